@@ -1,0 +1,110 @@
+// TBitmap32: a 32-bit raster. Pixels are packed 0xAARRGGBB and lie in memory
+// as rows from the top down, back to back without padding; in bytes each pixel
+// is blue, green, red, alpha. That is also the pixel block of a frame file, so
+// the writer can hand the memory straight to the file.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+// Frame files take the pixel memory as it is, which holds only where a
+// 32-bit value lies in memory low byte first.
+static_assert(std::endian::native == std::endian::little, "pixel memory is little-endian");
+
+using TColor32 = std::uint32_t;
+
+inline constexpr TColor32 kBackgroundGray = 0xFFAAAAAA;
+
+// Edges of a rectangle; Right and Bottom are exclusive.
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+};
+
+class TBitmap32 {
+ public:
+  // Largest raster we allocate: 2^28 pixels, 1 GiB of pixel memory. Beyond it
+  // the allocation error stands for the system's own limits on surfaces.
+  static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+  TBitmap32() = default;
+  TBitmap32(const TBitmap32&) = delete;
+  TBitmap32& operator=(const TBitmap32&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+
+  // Sizes below 0 become 0. A size change leaves every pixel 0x00000000 and
+  // sends the change notice. More than kMaxPixels raises the allocation error
+  // and leaves the raster as it was.
+  void SetWidth(int width) { SetSize(width, height_); }
+  void SetHeight(int height) { SetSize(width_, height); }
+  void SetSize(int width, int height);
+
+  // Reads outside the raster give OuterColor; writes outside are ignored.
+  TColor32 PixelS(int x, int y) const {
+    return Inside(x, y) ? bits_[Index(x, y)] : outer_color_;
+  }
+  void SetPixelS(int x, int y, TColor32 value) {
+    if (Inside(x, y)) bits_[Index(x, y)] = value;
+  }
+  TColor32 OuterColor() const { return outer_color_; }
+
+  // Every pixel takes the colour; an empty raster stays as it is and sends no
+  // change notice.
+  void Clear(TColor32 color);
+
+  // The canvas copy: the source rectangle of `source` onto the destination
+  // rectangle of this raster, one to one, the full 32-bit value of each pixel.
+  // Both rectangles must have the same size; parts outside either raster are
+  // left out. A raster of width or height 0 has no drawing surface: copying
+  // into it raises EInvalidOperation "Canvas does not allow drawing".
+  void CopyRect(const TRect& destination, const TBitmap32& source, const TRect& source_rect);
+
+  // Takes the other raster's size and pixels.
+  void Assign(const TBitmap32& other);
+
+  // Pixel memory, top row first; Width() * Height() values.
+  TColor32* Bits() { return bits_.data(); }
+  const TColor32* Bits() const { return bits_.data(); }
+  TColor32* ScanLine(int y) { return bits_.data() + static_cast<std::size_t>(y) * width_; }
+  const TColor32* ScanLine(int y) const {
+    return bits_.data() + static_cast<std::size_t>(y) * width_;
+  }
+  std::size_t PixelCount() const { return bits_.size(); }
+
+  // The change notice: called after a change of size, a clear, a copy or an
+  // explicit Changed(). The preview pane hooks it to schedule a repaint.
+  void SetOnChange(std::function<void()> on_change) { on_change_ = std::move(on_change); }
+  void Changed() {
+    if (on_change_) on_change_();
+  }
+
+ private:
+  bool Inside(int x, int y) const {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(height_);
+  }
+  std::size_t Index(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(x);
+  }
+
+  int width_ = 0;
+  int height_ = 0;
+  TColor32 outer_color_ = 0x00000000;
+  std::vector<TColor32> bits_;
+  std::function<void()> on_change_;
+};
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// Files as the program uses them: the GIF it reads whole while nobody may
+// write it, and the files it writes with nobody else allowed in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace platform {
+
+// A file created (or truncated) for reading and writing with exclusive access.
+// On Linux the exclusive lock is taken before the truncation, so a file that
+// another process holds locked keeps every byte it had.
+class ExclusiveFile {
+ public:
+  // Raises EFCreateError; nothing is changed on disk when it does.
+  static ExclusiveFile Create(const std::filesystem::path& path);
+
+  ExclusiveFile(ExclusiveFile&& other) noexcept;
+  ExclusiveFile& operator=(ExclusiveFile&&) = delete;
+  ExclusiveFile(const ExclusiveFile&) = delete;
+  ExclusiveFile& operator=(const ExclusiveFile&) = delete;
+  ~ExclusiveFile();  // closes the file if Close was not reached
+
+  // Writes every byte, repeating short writes. A write that moves no byte or
+  // fails raises EWriteError; the bytes written before stay.
+  void Write(const void* data, std::size_t size);
+
+  // Closes the file; a failure the system reports only now (a delayed write
+  // error) raises EWriteError rather than passing for success.
+  void Close();
+
+ private:
+  explicit ExclusiveFile(std::intptr_t handle) : handle_(handle) {}
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;
+};
+
+// Reads a whole file opened for reading only; other processes may read it
+// meanwhile but not write it. Only regular files are read: a folder, a pipe or
+// a device raises EFOpenError like a missing file, so nothing can hang or read
+// without end. The file is closed before the call returns.
+std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path);
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// What the program asks of the operating system besides files: its own path,
+// the system's text for an error code and the text code page. The calls live
+// in system_posix.cc (and its Windows twin), nowhere else.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// The system's text for an error code (errno here, GetLastError on Windows),
+// with trailing spaces, control characters and full stops removed, so that it
+// can stand inside a sentence of ours.
+std::string SystemErrorText(int error_code);
+
+// Removes trailing characters up to and including the space, and full stops,
+// from the end of a system message.
+std::string TrimSystemText(std::string text);
+
+// Full path of the running program's own file, whatever the working folder.
+std::filesystem::path ExeName();
+
+// The system's ANSI code page, or 0 on a system that has none.
+unsigned AnsiCodePage();
+
+// Separator of the paths the program forms itself ("\" on Windows).
+#ifdef _WIN32
+inline constexpr char kPathDelimiter = '\\';
+#else
+inline constexpr char kPathDelimiter = '/';
+#endif
+
+}  // namespace platform

@@ -1,0 +1,184 @@
+#include "platform/bitmap32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace platform {
+namespace {
+
+struct CountingBitmap {
+  TBitmap32 bitmap;
+  int changes = 0;
+  CountingBitmap() {
+    bitmap.SetOnChange([this] { ++changes; });
+  }
+};
+
+TEST(TBitmap32, StartsEmptyWithTransparentBlackOuterColor) {
+  TBitmap32 b;
+  EXPECT_EQ(b.Width(), 0);
+  EXPECT_EQ(b.Height(), 0);
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(b.OuterColor(), 0x00000000u);
+  EXPECT_EQ(b.PixelS(0, 0), 0x00000000u);
+}
+
+TEST(TBitmap32, NegativeSizesBecomeZero) {
+  struct Case {
+    int width, height, expect_width, expect_height;
+  };
+  for (const Case c : {Case{-5, 3, 0, 3}, Case{4, -1, 4, 0}, Case{-1, -1, 0, 0},
+                       Case{2, 3, 2, 3}}) {
+    TBitmap32 b;
+    b.SetWidth(c.width);
+    b.SetHeight(c.height);
+    EXPECT_EQ(b.Width(), c.expect_width) << c.width;
+    EXPECT_EQ(b.Height(), c.expect_height) << c.height;
+    EXPECT_EQ(b.PixelCount(), static_cast<std::size_t>(c.expect_width * c.expect_height));
+  }
+}
+
+TEST(TBitmap32, ReadsAndWritesOutsideAreClipped) {
+  TBitmap32 b;
+  b.SetSize(3, 2);
+  b.Clear(0xFF112233);
+  for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {-100000, 5}, {1 << 30, 1}}) {
+    b.SetPixelS(x, y, 0xDEADBEEF);
+    EXPECT_EQ(b.PixelS(x, y), 0x00000000u) << x << "," << y;
+  }
+  for (std::size_t i = 0; i < b.PixelCount(); ++i) EXPECT_EQ(b.Bits()[i], 0xFF112233u);
+  b.SetPixelS(2, 1, 0x80FF0000);
+  EXPECT_EQ(b.PixelS(2, 1), 0x80FF0000u);
+  EXPECT_EQ(b.Bits()[5], 0x80FF0000u);
+}
+
+TEST(TBitmap32, MemoryIsTopRowFirstWithoutPaddingLittleEndian) {
+  TBitmap32 b;
+  b.SetSize(3, 2);
+  b.SetPixelS(0, 0, 0x01020304);
+  b.SetPixelS(1, 0, 0x05060708);
+  b.SetPixelS(0, 1, 0xA0B0C0D0);
+  unsigned char bytes[24];
+  std::memcpy(bytes, b.Bits(), sizeof bytes);
+  EXPECT_EQ(bytes[0], 0x04);  // blue first
+  EXPECT_EQ(bytes[3], 0x01);  // alpha last
+  EXPECT_EQ(bytes[4], 0x08);
+  EXPECT_EQ(bytes[12], 0xD0);  // row 1 starts right after 3 pixels
+  EXPECT_EQ(b.ScanLine(1), b.Bits() + 3);
+}
+
+TEST(TBitmap32, ClearFillsAndNotifiesButEmptyStaysSilent) {
+  CountingBitmap empty;
+  empty.bitmap.Clear(kBackgroundGray);
+  EXPECT_EQ(empty.changes, 0);
+
+  CountingBitmap wide_but_flat;
+  wide_but_flat.bitmap.SetWidth(10);  // height still 0
+  wide_but_flat.changes = 0;
+  wide_but_flat.bitmap.Clear(kBackgroundGray);
+  EXPECT_EQ(wide_but_flat.changes, 0);
+  EXPECT_EQ(wide_but_flat.bitmap.Width(), 10);
+
+  CountingBitmap c;
+  c.bitmap.SetSize(2, 2);
+  c.changes = 0;
+  c.bitmap.Clear(kBackgroundGray);
+  EXPECT_EQ(c.changes, 1);
+  EXPECT_EQ(c.bitmap.Width(), 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(c.bitmap.PixelS(x, y), kBackgroundGray);
+}
+
+TEST(TBitmap32, SizeChangeNotifiesOnlyWhenTheSizeChanges) {
+  CountingBitmap c;
+  c.bitmap.SetSize(4, 4);
+  EXPECT_EQ(c.changes, 1);
+  c.bitmap.SetSize(4, 4);
+  EXPECT_EQ(c.changes, 1);
+  c.bitmap.SetWidth(-3);
+  EXPECT_EQ(c.changes, 2);
+  c.bitmap.SetWidth(0);
+  EXPECT_EQ(c.changes, 2);
+}
+
+TEST(TBitmap32, CopyRectMovesFullValuesOneToOne) {
+  TBitmap32 source;
+  source.SetSize(4, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x)
+      source.SetPixelS(x, y, 0x10000000u * static_cast<unsigned>(x) + static_cast<unsigned>(y));
+  CountingBitmap dest;
+  dest.bitmap.SetSize(2, 2);
+  dest.changes = 0;
+  dest.bitmap.CopyRect({0, 0, 2, 2}, source, {1, 1, 3, 3});
+  EXPECT_EQ(dest.changes, 1);
+  EXPECT_EQ(dest.bitmap.PixelS(0, 0), 0x10000001u);
+  EXPECT_EQ(dest.bitmap.PixelS(1, 0), 0x20000001u);
+  EXPECT_EQ(dest.bitmap.PixelS(0, 1), 0x10000002u);
+  EXPECT_EQ(dest.bitmap.PixelS(1, 1), 0x20000002u);
+}
+
+TEST(TBitmap32, CopyRectClipsAgainstBothRasters) {
+  TBitmap32 source;
+  source.SetSize(2, 2);
+  source.Clear(0xFF0000FF);
+  TBitmap32 dest;
+  dest.SetSize(3, 3);
+  dest.Clear(0xFF000000);
+  // Source rectangle hangs one pixel over the source's left and top edges.
+  dest.CopyRect({0, 0, 3, 3}, source, {-1, -1, 2, 2});
+  EXPECT_EQ(dest.PixelS(0, 0), 0xFF000000u);
+  EXPECT_EQ(dest.PixelS(1, 1), 0xFF0000FFu);
+  EXPECT_EQ(dest.PixelS(2, 2), 0xFF0000FFu);
+  EXPECT_EQ(dest.PixelS(2, 0), 0xFF000000u);
+}
+
+TEST(TBitmap32, CopyIntoARasterWithoutPixelsIsRefused) {
+  TBitmap32 source;
+  source.SetSize(2, 2);
+  for (auto [w, h] : {std::pair{0, 0}, {0, 5}, {5, 0}}) {
+    TBitmap32 dest;
+    dest.SetWidth(w);
+    dest.SetHeight(h);
+    try {
+      dest.CopyRect({0, 0, w, h}, source, {0, 0, w, h});
+      ADD_FAILURE() << "no error for " << w << "x" << h;
+    } catch (const EInvalidOperation& e) {
+      EXPECT_EQ(e.Message(), "Canvas does not allow drawing");
+    }
+  }
+}
+
+TEST(TBitmap32, RasterBeyondTheLimitGivesTheAllocationErrorAndKeepsItsSize) {
+  TBitmap32 b;
+  b.SetSize(3, 3);
+  try {
+    b.SetSize(65535, 65535);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Can't allocate the DIB handle");
+  }
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Height(), 3);
+  // Exactly at the limit is allowed by the rule (not allocated here: 1 GiB);
+  // one row more is refused.
+  b.SetWidth(1 << 14);
+  EXPECT_THROW(b.SetHeight((1 << 14) + 1), Exception);
+}
+
+TEST(TBitmap32, AssignTakesSizeAndPixels) {
+  TBitmap32 a;
+  a.SetSize(2, 1);
+  a.SetPixelS(1, 0, 0x12345678);
+  CountingBitmap b;
+  b.bitmap.Assign(a);
+  EXPECT_EQ(b.bitmap.Width(), 2);
+  EXPECT_EQ(b.bitmap.PixelS(1, 0), 0x12345678u);
+  EXPECT_GE(b.changes, 1);
+}
+
+}  // namespace
+}  // namespace platform
