@@ -2,8 +2,10 @@
 // throughout: std::filesystem::path holds UTF-16 here, so a path with any
 // letters reaches the system as it is, never through the ANSI code page.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <limits>
 #include <new>
 #include <string>
@@ -80,6 +82,17 @@ std::filesystem::path ExeName() {
 }
 
 unsigned AnsiCodePage() { return ::GetACP(); }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i], std::wcslen(wide[i])));
+  ::LocalFree(wide);
+  return arguments;
+}
 
 ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // Share mode 0: nobody else may open the file while it is ours, and the
