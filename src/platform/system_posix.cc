@@ -73,9 +73,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
     CloseRetryingNothing(fd);
     throw EFCreateError(path, error);
   }
-  // Writes block as usual from here on.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK stays set: it only guarded the open, and regular files ignore it.
   return ExclusiveFile(fd);
 }
 
