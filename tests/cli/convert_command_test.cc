@@ -156,7 +156,7 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"walk.gif"}, "\"walk.gif\" is not SLOT=GIF: the \"=\" is missing"},
       {{"walk="}, "no GIF path given for slot \"walk\""},
       {{"--frobnicate", "walk=walk.gif"}, "--frobnicate"},
-      {{"-o"}, "-o"},
+      {{"-o"}, "--export"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(arguments.front());

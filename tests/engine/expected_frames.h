@@ -2,6 +2,7 @@
 // reference passes, and a reader for frame files to look inside them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -43,9 +44,10 @@ inline void ConvertPicture(const testing_support::Picture& picture, bool clamp,
 
 inline std::vector<std::uint8_t> FileBytes(const platform::TBitmap32& frame) {
   const auto header = formats::BitmapFileHeader(frame.Width(), frame.Height());
-  std::vector<std::uint8_t> bytes(header.begin(), header.end());
-  const auto* pixels = reinterpret_cast<const std::uint8_t*>(frame.Bits());
-  bytes.insert(bytes.end(), pixels, pixels + frame.PixelCount() * 4);
+  std::vector<std::uint8_t> bytes(header.size() + frame.PixelCount() * 4);
+  std::copy(header.begin(), header.end(), bytes.begin());
+  if (frame.PixelCount() > 0)
+    std::memcpy(bytes.data() + header.size(), frame.Bits(), frame.PixelCount() * 4);
   return bytes;
 }
 

@@ -76,11 +76,9 @@ TEST(RecolorFrame, EqualsThePlainPassesOnEveryKindOfValue) {
   }
 }
 
-platform::TBitmap32 GrayRaster(int width, int height) {
-  platform::TBitmap32 raster;
+void MakeGray(platform::TBitmap32& raster, int width, int height) {
   raster.SetSize(width, height);
   raster.Clear(kBackgroundGray);
-  return raster;
 }
 
 struct CropCase {
@@ -103,7 +101,8 @@ TEST(ScanCropBox, Cases) {
       {"one row, figure beyond a block", 33, 1, {{32, 0}}, {32, 0, 32, 0}},
   };
   for (const CropCase& c : cases) {
-    platform::TBitmap32 raster = GrayRaster(c.width, c.height);
+    platform::TBitmap32 raster;
+    MakeGray(raster, c.width, c.height);
     for (auto [x, y] : c.figure) raster.SetPixelS(x, y, 0xFF102030);
     EXPECT_EQ(ScanCropBox(raster, c.width, c.height), c.expected) << c.name;
     EXPECT_EQ(reference::ScanCropBox(raster, c.width, c.height), c.expected) << c.name;
@@ -112,7 +111,8 @@ TEST(ScanCropBox, Cases) {
 
 TEST(ScanCropBox, EveryValueButBackgroundGrayIsFigure) {
   for (TColor32 figure : {0xFFADADADu, 0x00000000u, 0x00AAAAAAu, 0xFFAAAAABu, 0x7FAAAAAAu}) {
-    platform::TBitmap32 raster = GrayRaster(16, 16);
+    platform::TBitmap32 raster;
+    MakeGray(raster, 16, 16);
     raster.SetPixelS(9, 11, figure);
     EXPECT_EQ(ScanCropBox(raster, 16, 16), (CropBox{9, 11, 9, 11})) << std::hex << figure;
   }
@@ -120,7 +120,8 @@ TEST(ScanCropBox, EveryValueButBackgroundGrayIsFigure) {
 
 // Beyond the raster the scan reads the outer colour, which is figure.
 TEST(ScanCropBox, ASizeLargerThanTheRasterReadsTheOuterColour) {
-  platform::TBitmap32 raster = GrayRaster(4, 4);
+  platform::TBitmap32 raster;
+    MakeGray(raster, 4, 4);
   EXPECT_EQ(ScanCropBox(raster, 6, 5), reference::ScanCropBox(raster, 6, 5));
   EXPECT_EQ(ScanCropBox(raster, 6, 5), (CropBox{0, 0, 5, 4}));
 }
@@ -130,7 +131,8 @@ TEST(ScanCropBox, EqualsThePlainScanOnRandomFigures) {
   for (int round = 0; round < 3000; ++round) {
     const int width = 1 + static_cast<int>(random() % 70);
     const int height = 1 + static_cast<int>(random() % 20);
-    platform::TBitmap32 raster = GrayRaster(width, height);
+    platform::TBitmap32 raster;
+    MakeGray(raster, width, height);
     const int figures = static_cast<int>(random() % 6);
     for (int k = 0; k < figures; ++k) {
       const TColor32 value = random() % 4 == 0 ? kGray173 : 0xFF000000u | (random() & 0xFFFFFF);
