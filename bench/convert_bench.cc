@@ -232,8 +232,8 @@ int main(int argc, char** argv) {
   std::printf("\n");
   if (magick > 0)
     std::printf("ImageMagick / tessevar:         %6.1f x   (target: at least 10 x)\n", magick / ours);
-  std::printf("tessevar time / giflib time:    %6.2f     (target: at most 1 / 0.6 = 1.67, i.e. at least 0.6 of "
-              "giflib's speed)\n",
+  std::printf("tessevar time / giflib time:    %6.2f     (target: at most 0.6; read as \"at least 0.6 of "
+              "giflib's speed\", at most 1.67)\n",
               ours / giflib);
   std::printf("peak memory of this process:    %6.1f MiB (target: below 64 MiB; includes the giflib rounds: %.1f MiB)\n",
               our_peak / 1024.0, PeakKiB(RUSAGE_SELF) / 1024.0);
