@@ -155,6 +155,7 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"walk=walk.gif", "1=walk.gif"}, "slot 1 (walk) is given more than once"},
       {{"walk.gif"}, "\"walk.gif\" is not SLOT=GIF: the \"=\" is missing"},
       {{"walk="}, "no GIF path given for slot \"walk\""},
+      {{"walk=\xFF.gif"}, "the GIF path for slot \"walk\" is not valid UTF-8"},
       {{"--frobnicate", "walk=walk.gif"}, "--frobnicate"},
       {{"-o"}, "--export"},
   };
