@@ -422,6 +422,7 @@ TEST(GifImage, ItemWithoutImageAndEmptyFramesAssignAsEmptyRasters) {
   GifImage zero_width;
   zero_width.width = 0;
   zero_width.height = 4;
+  zero_width.interlaced = true;  // no rows to move, though there are four
   TGIFImage gif = Load(GifBuilder().GlobalTable(kFourColours).Image(zero_width).Comment("end").Trailer().Bytes());
   ASSERT_EQ(gif.Images().Count(), 2);
   EXPECT_FALSE(gif.Images().Frames(1).HasImage());
