@@ -1,16 +1,23 @@
 // tessevar-convert run as a user runs it: a copy of the program in a folder
 // of its own, started from another working folder.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "engine/expected_frames.h"
+#include "platform/system.h"
 #include "support/animation_gif.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
+#include "support/windows_command_line.h"
 
 namespace {
 
@@ -47,6 +54,46 @@ class ConvertCommandTest : public ::testing::Test {
   Result Run(const std::vector<std::string>& arguments) {
     const auto out_path = dir / "stdout.txt";
     const auto err_path = dir / "stderr.txt";
+    Result result;
+#ifdef _WIN32
+    std::wstring command = testing_support::QuotedArgument(program.wstring());
+    for (const std::string& a : arguments) command += L" " + testing_support::QuotedArgument(testing_support::Wide(a));
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    auto create = [&](const std::filesystem::path& path) {
+      return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const HANDLE out = create(out_path);
+    const HANDLE err = create(err_path);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION info{};
+    const std::wstring folder = work.wstring();
+    if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                         folder.c_str(), &startup, &info)) {
+      ::WaitForSingleObject(info.hProcess, INFINITE);
+      DWORD code = 0;
+      if (::GetExitCodeProcess(info.hProcess, &code)) result.exit_code = static_cast<int>(code);
+      ::CloseHandle(info.hThread);
+      ::CloseHandle(info.hProcess);
+    }
+    ::CloseHandle(out);
+    ::CloseHandle(err);
+    // The C runtime writes text streams with CR LF line ends on Windows; the
+    // lines themselves are what is compared.
+    auto lines = [](std::string text) {
+      std::string result;
+      for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) result += text[i];
+      return result;
+    };
+    result.out = lines(ReadText(out_path));
+    result.err = lines(ReadText(err_path));
+#else
     std::vector<std::string> argv_text = {program.string()};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -64,10 +111,10 @@ class ConvertCommandTest : public ::testing::Test {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    Result result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadText(out_path);
     result.err = ReadText(err_path);
+#endif
     return result;
   }
 
@@ -81,7 +128,11 @@ class ConvertCommandTest : public ::testing::Test {
 
   TempDir dir;
   std::filesystem::path bin = dir / "app" / "bin";
+#ifdef _WIN32
+  std::filesystem::path program = bin / "tessevar-convert.exe";
+#else
   std::filesystem::path program = bin / "tessevar-convert";
+#endif
   std::filesystem::path work = dir / "work";
   std::vector<Picture> frames;
 };
@@ -121,6 +172,24 @@ TEST_F(ConvertCommandTest, NumbersNamesOptionsAndTheGivenExportFolder) {
   EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
 }
 
+TEST_F(ConvertCommandTest, PathsWithCzechLettersInTheArgumentsAndTheMessage) {
+  const std::filesystem::path folder = work / std::filesystem::path(u8"Běh");
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(work / "walk.gif", folder / std::filesystem::path(u8"chůze.gif"));
+  const std::string separator(1, platform::kPathDelimiter);
+  const Result result = Run({"-q", "-o", "V\xC3\xBDstup", "run=B\xC4\x9Bh" + separator + "ch\xC5\xAFze.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::filesystem::path out = work / std::filesystem::path(u8"Výstup");
+  EXPECT_EQ(ReadBytes(out / "5_0.bmp"), engine::reference::ExpectedFile(frames[8], true));
+  EXPECT_EQ(result.out, "Converted 1 slot, 10 frames into \"" + testing_support::Utf8(out) + "\"\n");
+
+  // A missing one is named in UTF-8, whatever the system's code page.
+  const Result missing = Run({"-q", "-o", "out", "run=B\xC4\x9Bh" + separator + "\xC3\xBAtok.gif"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "Cannot open file \"" + testing_support::Utf8(folder / std::filesystem::path(u8"útok.gif")) +
+                             "\". " + platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
+}
+
 TEST_F(ConvertCommandTest, NoSlotsWritesAnEmptyListe) {
   const Result result = Run({"--export", (dir / "e").string()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -133,7 +202,8 @@ TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndKeepsEarlierSlots) {
   const Result result = Run({"-o", "out", "walk=walk.gif", "3=missing.gif", "die2=walk.gif"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\nCannot open file \"" +
-                            (work / "missing.gif").string() + "\". No such file or directory.\n");
+                            testing_support::Utf8(work / "missing.gif") + "\". " +
+                            platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(std::filesystem::exists(work / "out" / "4_1.bmp"));
   EXPECT_FALSE(std::filesystem::exists(work / "out" / "liste.txt"));
@@ -155,7 +225,10 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"walk=walk.gif", "1=walk.gif"}, "slot 1 (walk) is given more than once"},
       {{"walk.gif"}, "\"walk.gif\" is not SLOT=GIF: the \"=\" is missing"},
       {{"walk="}, "no GIF path given for slot \"walk\""},
+#ifndef _WIN32
+      // A Windows command line is UTF-16: every argument arrives as valid text.
       {{"walk=\xFF.gif"}, "the GIF path for slot \"walk\" is not valid UTF-8"},
+#endif
       {{"--frobnicate", "walk=walk.gif"}, "--frobnicate"},
       {{"-o"}, "--export"},
   };
