@@ -32,6 +32,8 @@ inline constexpr const char* kNoColorTable = "No global or local color table def
 // file is broken.
 inline constexpr platform::TColor32 kDamagedPixelColor = 0xFF000000;
 
+class GifBlockReader;
+
 class TGIFFrame {
  public:
   // Size from the frame's image descriptor (unsigned 16-bit values).
@@ -49,7 +51,7 @@ class TGIFFrame {
   void AssignTo(platform::TBitmap32& raster) const;
 
  private:
-  friend class TGIFImage;
+  friend class GifBlockReader;
 
   std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
   int width_ = 0;
