@@ -2,6 +2,8 @@
 // changed one and writes liste.txt into the export folder.
 #pragma once
 
+#include <filesystem>
+
 #include "engine/window_operations.h"
 
 namespace engine {
@@ -9,5 +11,12 @@ namespace engine {
 // The run as the window's Convert button does it: the export folder is the
 // folder Export beside ExeName(). Errors pass out unchanged.
 void Button1Click(WindowOperations& window);
+
+// The same run into a given export folder (a path without a separator at the
+// end), for the headless converter's --export.
+void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder);
+
+// The program's folder followed by the separator and "Export".
+std::filesystem::path ExportFolder(const std::filesystem::path& exe_name);
 
 }  // namespace engine

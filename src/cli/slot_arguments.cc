@@ -1,0 +1,54 @@
+#include "cli/slot_arguments.h"
+
+#include <filesystem>
+
+#include "engine/slot_table.h"
+
+namespace cli {
+
+const std::array<const char*, engine::kSlotCount> kSlotNames = {
+    "walk", "run",  "idle",   "eat",    "alert",   "attack1", "attack2",
+    "gethit", "die1", "idle2", "fidget", "liedown", "die2",
+};
+
+int SlotFromName(const std::string& name) {
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
+    if (name == kSlotNames[static_cast<std::size_t>(slot - 1)] || name == std::to_string(slot))
+      return slot;
+  }
+  return 0;
+}
+
+std::array<std::u16string, engine::kSlotCount> SlotTexts(const std::vector<std::string>& arguments) {
+  std::array<std::u16string, engine::kSlotCount> texts;
+  std::array<bool, engine::kSlotCount> given{};
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot)
+    texts[static_cast<std::size_t>(slot - 1)] = std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]);
+
+  for (const std::string& argument : arguments) {
+    const std::size_t equals = argument.find('=');
+    if (equals == std::string::npos)
+      throw UsageError("\"" + argument + "\" is not SLOT=GIF: the \"=\" is missing");
+    const std::string name = argument.substr(0, equals);
+    const std::string gif = argument.substr(equals + 1);
+    const int slot = SlotFromName(name);
+    if (slot == 0)
+      throw UsageError("unknown slot \"" + name + "\" in \"" + argument +
+                       "\": use 1 to 13 or an action name (see --help)");
+    const std::size_t index = static_cast<std::size_t>(slot - 1);
+    if (given[index])
+      throw UsageError("slot " + std::to_string(slot) + " (" + kSlotNames[index] +
+                       ") is given more than once");
+    if (gif.empty()) throw UsageError("no GIF path given for slot \"" + name + "\"");
+    try {
+      // Paths on the command line are UTF-8; the field holds UTF-16.
+      texts[index] = std::filesystem::path(gif).u16string();
+    } catch (const std::filesystem::filesystem_error&) {
+      throw UsageError("the GIF path for slot \"" + name + "\" is not valid UTF-8");
+    }
+    given[index] = true;
+  }
+  return texts;
+}
+
+}  // namespace cli

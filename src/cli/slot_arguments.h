@@ -1,0 +1,31 @@
+// The SLOT=GIF arguments of tessevar-convert, turned into the texts of the
+// thirteen slot fields.
+#pragma once
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/window_operations.h"
+
+namespace cli {
+
+// Lower-case action names, index 0 for slot 1.
+extern const std::array<const char*, engine::kSlotCount> kSlotNames;
+
+// Bad usage: the text says what is wrong with which argument.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Slot number 1 to 13 for "1" to "13" or an action name; 0 for anything else.
+int SlotFromName(const std::string& name);
+
+// Every slot's field text: the default text, or the GIF path given for it.
+// Raises UsageError for an unknown slot, a slot given twice, an argument
+// without "=", an empty path, or a path that is not UTF-8.
+std::array<std::u16string, engine::kSlotCount> SlotTexts(const std::vector<std::string>& arguments);
+
+}  // namespace cli

@@ -1,0 +1,110 @@
+#include "engine/convert_animation.h"
+
+#include <array>
+#include <cerrno>
+#include <string>
+
+#include "engine/frame_passes.h"
+#include "formats/bitmap_file.h"
+#include "formats/gif_image.h"
+#include "platform/errors.h"
+#include "platform/system.h"
+
+namespace engine {
+namespace {
+
+// The direction blocks kept, in the order of the output groups they become.
+constexpr std::array<int, 5> kKeptBlocks = {4, 0, 5, 1, 6};
+
+// The slot field's text as a file path. A text that no path can hold (a lone
+// surrogate, which the file dialog never gives but a field could) names no
+// file that could be opened, and is reported the way a missing GIF is.
+std::filesystem::path GifPathFromText(const std::u16string& text) {
+  try {
+    return std::filesystem::path(text);
+  } catch (const std::filesystem::filesystem_error&) {
+    std::u16string shown = text;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const char16_t unit = shown[i];
+      const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+      const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+      const bool paired_high = high && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF;
+      if (paired_high) {
+        ++i;
+      } else if (high || low) {
+        shown[i] = 0xFFFD;
+      }
+    }
+    throw platform::EFOpenError(std::filesystem::path(shown), EILSEQ);
+  }
+}
+
+void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, int group,
+                  int frame_number, const std::filesystem::path& export_folder,
+                  platform::TStringList& frame_list) {
+  platform::TBitmap32& preview = window.PreviewRaster();
+  source.AssignTo(preview);
+
+  const CropBox box = ScanCropBox(preview, source.Width(), source.Height());
+
+  // Without a single pixel other than background gray (a frame of width or
+  // height 0 included) the box has no size. The frame still gets a file of
+  // its own, one opaque black pixel, so the group keeps its length and its
+  // numbering.
+  const bool has_figure =
+      source.Width() > 0 && source.Height() > 0 && box.Left <= box.Right && box.Top <= box.Bottom;
+
+  platform::TBitmap32 frame;
+  if (!has_figure) {
+    frame.SetSize(1, 1);
+    frame.SetPixelS(0, 0, kBlack);
+  } else {
+    frame.SetWidth(box.Right - box.Left + 1);
+    frame.SetHeight(box.Bottom - box.Top + 1);
+    const int w = frame.Width();
+    const int h = frame.Height();
+    frame.CopyRect(platform::TRect{0, 0, w, h}, preview,
+                   platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
+    RecolorFrame(frame, window.ClampChecked());
+  }
+
+  window.ProcessMessages();
+
+  const std::string number = std::to_string(group) + "_" + std::to_string(frame_number);
+  formats::SaveToFile(frame, PathInFolder(export_folder, number + ".bmp"), false);
+
+  frame_list.Add(std::to_string(group) + ":" + std::to_string(frame_number));
+  frame_list.Add("CenterX:" + std::to_string(frame.Width() / 2));
+  frame_list.Add("CenterY:0");
+}
+
+}  // namespace
+
+std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name) {
+  std::filesystem::path::string_type text = folder.native();
+  text += static_cast<std::filesystem::path::value_type>(platform::kPathDelimiter);
+  text += std::filesystem::path(name).native();
+  return std::filesystem::path(std::move(text));
+}
+
+void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
+                      const std::u16string& gif_path, const std::filesystem::path& export_folder,
+                      platform::TStringList& frame_list) {
+  formats::TGIFImage gif;
+  gif.LoadFromFile(GifPathFromText(gif_path));
+
+  const int frame_count = gif.Images().Count();
+  const int block_length = frame_count / 8;
+
+  for (std::size_t order = 0; order < kKeptBlocks.size(); ++order) {
+    // Full integers: a first group number near 255 does not wrap.
+    const int group = int{first_group_number} + static_cast<int>(order);
+    const int first_index = kKeptBlocks[order] * block_length;
+    for (int n = 0; n < block_length; ++n)
+      ConvertFrame(window, gif.Images().Frames(first_index + n), group, n, export_folder,
+                   frame_list);
+    window.SetProgressPosition(group);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+// ConvertAnimation: one animated GIF into the five output groups of its slot.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/window_operations.h"
+#include "platform/string_list.h"
+
+namespace engine {
+
+// Keeps direction blocks 4, 0, 5, 1 and 6 of the GIF at gif_path, in that
+// order, as output groups first_group_number + 0 to + 4. Each kept frame goes
+// through the preview raster, is cut down to its figure, recoloured and
+// written as "<group>_<frame>.bmp" into export_folder (a path without a
+// separator at the end); three lines per written file go to frame_list. The
+// progress position is set after every group. Errors pass out unchanged;
+// what was written before them stays.
+void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
+                      const std::u16string& gif_path, const std::filesystem::path& export_folder,
+                      platform::TStringList& frame_list);
+
+// The path of a file in a folder the run formed itself: the folder, the
+// separator and the name.
+std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name);
+
+}  // namespace engine

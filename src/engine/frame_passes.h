@@ -1,0 +1,54 @@
+// The pixel work on one frame: finding the figure's box in the source frame,
+// and recolouring the cut-out (clamp pass and gray-to-black pass).
+#pragma once
+
+#include "platform/bitmap32.h"
+
+namespace engine {
+
+using platform::TColor32;
+
+inline constexpr TColor32 kBackgroundGray = platform::kBackgroundGray;  // 170, 170, 170
+inline constexpr TColor32 kGray173 = 0xFFADADAD;
+inline constexpr TColor32 kDarkLimit = 0xFF070707;
+inline constexpr TColor32 kDarkReplacement = 0xFF080808;
+inline constexpr TColor32 kLightLimit = 0xFFF8F8F8;
+inline constexpr TColor32 kLightReplacement = 0xFFF7F7F7;
+inline constexpr TColor32 kBlack = 0xFF000000;
+
+// The smallest box holding every pixel other than background gray. Right and
+// Bottom are inclusive. A frame without such a pixel keeps the starting box
+// Left = W, Top = H, Right = 0, Bottom = 0.
+struct CropBox {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  bool operator==(const CropBox&) const = default;
+};
+
+// Scans the first width x height pixels of the raster as PixelS reads them:
+// positions outside the raster read as its outer colour and so count as
+// figure.
+CropBox ScanCropBox(const platform::TBitmap32& raster, int width, int height);
+
+// One pixel through both passes: the clamp (when asked for) on the whole
+// packed value, then background gray and gray 173 to black.
+constexpr TColor32 RecolorPixel(TColor32 p, bool clamp) {
+  TColor32 q = p;
+  if (clamp) {
+    if (p <= kDarkLimit)
+      q = kDarkReplacement;
+    else if (p >= kLightLimit)
+      q = kLightReplacement;
+  }
+  // The clamp writes neither gray, and leaves both grays alone, so testing
+  // the clamped value is the same as a second pass over the raster.
+  if (q == kBackgroundGray || q == kGray173) q = kBlack;
+  return q;
+}
+
+// Both passes over every pixel of the raster, in one sweep.
+void RecolorFrame(platform::TBitmap32& frame, bool clamp);
+
+}  // namespace engine

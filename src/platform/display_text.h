@@ -1,0 +1,17 @@
+// How an error is worded when it is shown to the user: by the window's
+// failure display and by the headless converter alike.
+#pragma once
+
+#include <string>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+// The message, with a full stop added when its last character's code is
+// above that of the full stop: "... not found" gains one, "...!" or "(x)" or
+// "...." do not. An empty message stays empty.
+std::string DisplayText(const std::string& message);
+std::string DisplayText(const Exception& error);
+
+}  // namespace platform
