@@ -29,11 +29,14 @@ std::string SlotHelp() {
          "); GIF is the animation for that slot. Slots not given are skipped.";
 }
 
-// The folder as given, without separators at its end, since file names are
-// joined to it with one.
+// The folder as given (UTF-8), without separators at its end, since file
+// names are joined to it with one. Windows takes "/" as a separator too.
 std::filesystem::path ExportFolderArgument(std::string folder) {
-  while (folder.size() > 1 && folder.back() == platform::kPathDelimiter) folder.pop_back();
-  return std::filesystem::path(folder);
+  auto is_separator = [](char c) {
+    return c == platform::kPathDelimiter || c == '/';
+  };
+  while (folder.size() > 1 && is_separator(folder.back())) folder.pop_back();
+  return std::filesystem::path(std::u8string(folder.begin(), folder.end()));
 }
 
 int Usage(const std::string& message) {
@@ -57,8 +60,12 @@ int main(int argc, char** argv) {
   app.add_flag("-q,--quiet", quiet, "no progress output");
   app.set_version_flag("--version", "Tessevar 1.3.0");
 
+  // Paths may hold any letters: parse the arguments in UTF-8.
+  std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+  std::vector<char*> utf8_argv;
+  for (std::string& argument : arguments) utf8_argv.push_back(argument.data());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(utf8_argv.size()), utf8_argv.data());
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {

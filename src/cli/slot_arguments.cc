@@ -42,7 +42,9 @@ std::array<std::u16string, engine::kSlotCount> SlotTexts(const std::vector<std::
     if (gif.empty()) throw UsageError("no GIF path given for slot \"" + name + "\"");
     try {
       // Paths on the command line are UTF-8; the field holds UTF-16.
-      texts[index] = std::filesystem::path(gif).u16string();
+      // Said explicitly: a plain std::string would be taken as the ANSI code
+      // page on Windows.
+      texts[index] = std::filesystem::path(std::u8string(gif.begin(), gif.end())).u16string();
     } catch (const std::filesystem::filesystem_error&) {
       throw UsageError("the GIF path for slot \"" + name + "\" is not valid UTF-8");
     }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +23,12 @@ std::filesystem::path ExeName();
 
 // The system's ANSI code page, or 0 on a system that has none.
 unsigned AnsiCodePage();
+
+// The program's command-line arguments in UTF-8, its own name first. Linux
+// hands them over as they are; on Windows argv holds them in the ANSI code
+// page, which has no room for many letters of a path ("Běh" would become
+// "Beh"), so they are taken from the UTF-16 command line instead.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Separator of the paths the program forms itself ("\" on Windows).
 #ifdef _WIN32

@@ -40,6 +40,10 @@ std::filesystem::path ExeName() {
 // program's own lines are ASCII, which every reader takes as it is.
 unsigned AnsiCodePage() { return 0; }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // No O_TRUNC here: the file is truncated only once the lock is ours.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);

@@ -1,14 +1,18 @@
 #include "formats/bitmap_file.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
 #include <sstream>
 
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "support/lock_holder.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
 
 namespace formats {
@@ -124,11 +128,13 @@ TEST(SaveToFile, MissingFolderNamesTheAbsolutePathAndTheSystemText) {
   TBitmap32 bitmap;
   bitmap.SetSize(1, 1);
   try {
-    SaveToFile(bitmap, "Export/0_0.bmp", false);
+    SaveToFile(bitmap, std::string("Export") + platform::kPathDelimiter + "0_0.bmp", false);
     ADD_FAILURE() << "no error";
   } catch (const platform::EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + (dir.path() / "Export/0_0.bmp").string() +
-                               "\". No such file or directory");
+    // The frame paths the run forms use the system's own separator.
+    EXPECT_EQ(e.Message(), "Cannot create file \"" +
+                               testing_support::Utf8(dir.path() / "Export" / "0_0.bmp") + "\". " +
+                               platform::SystemErrorText(testing_support::kPathNotFound));
   }
   std::filesystem::current_path(cwd);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -139,18 +145,23 @@ TEST(SaveToFile, FileHeldByAnotherProcessKeepsItsBytes) {
   const auto path = dir / "5_0.bmp";
   const Bytes old = Hex("42 4D 01 02 03");
   WriteBytes(path, old);
-  testing_support::LockHolder other(path);
-  TBitmap32 bitmap;
-  bitmap.SetSize(4, 4);
-  try {
-    SaveToFile(bitmap, path, false);
-    ADD_FAILURE() << "no error";
-  } catch (const platform::EFCreateError& e) {
-    EXPECT_EQ(e.Message().rfind("Cannot create file \"" + path.string() + "\". ", 0), 0u);
+  {
+    testing_support::LockHolder other(path);
+    TBitmap32 bitmap;
+    bitmap.SetSize(4, 4);
+    try {
+      SaveToFile(bitmap, path, false);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::EFCreateError& e) {
+      EXPECT_EQ(e.Message(), "Cannot create file \"" + testing_support::Utf8(path) + "\". " +
+                                 platform::SystemErrorText(testing_support::kSharingViolation));
+    }
   }
+  // Read only now: on Windows the holder keeps even readers out.
   EXPECT_EQ(ReadBytes(path), old);
 }
 
+#ifndef _WIN32
 TEST(SaveToFile, DiskFullDuringThePixelsIsAStreamWriteErrorWithTheHeaderKept) {
   TempDir dir;
   const auto path = dir / "0_0.bmp";
@@ -173,6 +184,7 @@ TEST(SaveToFile, DiskFullDuringThePixelsIsAStreamWriteErrorWithTheHeaderKept) {
   EXPECT_EQ(message, "Stream write error");
   EXPECT_EQ(ReadBytes(path).size(), 1000u);
 }
+#endif
 
 TEST(SaveToFile, BottomUpLayoutStoresPositiveHeightAndBottomRowFirst) {
   TempDir dir;

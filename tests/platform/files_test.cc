@@ -1,15 +1,19 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
 
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "support/lock_holder.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
 
 namespace platform {
@@ -17,10 +21,15 @@ namespace {
 
 using testing_support::ReadBytes;
 using testing_support::TempDir;
+using testing_support::Utf8;
 using testing_support::WriteBytes;
 
 std::string CannotCreate(const std::filesystem::path& path, int error) {
-  return "Cannot create file \"" + path.string() + "\". " + SystemErrorText(error);
+  return "Cannot create file \"" + Utf8(path) + "\". " + SystemErrorText(error);
+}
+
+std::string CannotOpen(const std::filesystem::path& path, int error) {
+  return "Cannot open file \"" + Utf8(path) + "\". " + SystemErrorText(error);
 }
 
 TEST(ExclusiveFile, CreatesWritesAndTruncatesALongerFile) {
@@ -37,20 +46,29 @@ TEST(ExclusiveFile, CreatesWritesAndTruncatesALongerFile) {
 
 TEST(ExclusiveFile, MissingFolderNamesTheAbsolutePathAndLeavesNoFile) {
   TempDir dir;
-  const auto relative_dir = std::filesystem::relative(dir.path());
-  const auto path = relative_dir / "missing" / "0_0.bmp";
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const auto absolute = (dir.path() / "missing" / "0_0.bmp").make_preferred();
   try {
-    ExclusiveFile::Create(path);
-    FAIL() << "no error";
+    ExclusiveFile::Create(std::filesystem::path("missing") / "0_0.bmp");
+    ADD_FAILURE() << "no error";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), CannotCreate(dir.path() / "missing" / "0_0.bmp", ENOENT));
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + (dir.path() / "missing/0_0.bmp").string() +
-                               "\". No such file or directory");
+    EXPECT_EQ(e.Message(), CannotCreate(absolute, testing_support::kPathNotFound));
+#ifdef _WIN32
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + Utf8(dir.path()) + "\\missing\\0_0.bmp\". " +
+                               (testing_support::RunningUnderWine()
+                                    ? "Path not found"
+                                    : "The system cannot find the path specified"));
+#else
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + Utf8(dir.path()) +
+                               "/missing/0_0.bmp\". No such file or directory");
+#endif
   }
+  std::filesystem::current_path(cwd);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
-TEST(ExclusiveFile, FileLockedByAnotherProcessFailsAndKeepsItsBytes) {
+TEST(ExclusiveFile, FileHeldByAnotherProcessFailsAndKeepsItsBytes) {
   TempDir dir;
   const auto path = dir / "liste.txt";
   const std::vector<std::uint8_t> old_bytes{'o', 'l', 'd', '\r', '\n'};
@@ -59,13 +77,20 @@ TEST(ExclusiveFile, FileLockedByAnotherProcessFailsAndKeepsItsBytes) {
     testing_support::LockHolder other(path);
     try {
       ExclusiveFile::Create(path);
-      FAIL() << "no error";
+      ADD_FAILURE() << "no error";
     } catch (const EFCreateError& e) {
-      EXPECT_EQ(e.Message().rfind("Cannot create file \"" + path.string() + "\". ", 0), 0u)
-          << e.Message();
+      EXPECT_EQ(e.Message(), CannotCreate(path, testing_support::kSharingViolation));
+#ifdef _WIN32
+      EXPECT_EQ(e.Message(), "Cannot create file \"" + Utf8(path) + "\". " +
+                                 (testing_support::RunningUnderWine()
+                                      ? "Sharing violation"
+                                      : "The process cannot access the file because it is being "
+                                        "used by another process"));
+#endif
     }
-    EXPECT_EQ(ReadBytes(path), old_bytes);
   }
+  // Read only now: on Windows the holder keeps even readers out.
+  EXPECT_EQ(ReadBytes(path), old_bytes);
   // Once the other process lets go, the file can be written.
   ExclusiveFile::Create(path).Close();
   EXPECT_TRUE(ReadBytes(path).empty());
@@ -80,6 +105,35 @@ TEST(ExclusiveFile, KeepsOtherReadersOutWhileOpen) {
   EXPECT_NO_THROW(ReadFileShared(path));
 }
 
+TEST(ExclusiveFile, PathsWithCzechLettersReachTheSystemUnchanged) {
+  TempDir dir;
+  const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"Běh");
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path path = folder / std::filesystem::path(u8"chůze.bmp");
+  {
+    ExclusiveFile file = ExclusiveFile::Create(path);
+    file.Write("BM", 2);
+    file.Close();
+  }
+  EXPECT_EQ(ReadFileShared(path), (std::vector<std::uint8_t>{'B', 'M'}));
+  // The directory listing shows the very name, not a transliteration.
+  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_EQ(Utf8(std::filesystem::directory_iterator(folder)->path().filename()), "ch\xC5\xAFze.bmp");
+
+  // Messages carry the name in UTF-8.
+  const std::filesystem::path missing = folder / std::filesystem::path(u8"Útok") / "0_0.bmp";
+  try {
+    ExclusiveFile::Create(missing);
+    FAIL() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), CannotCreate(missing.lexically_normal(), testing_support::kPathNotFound));
+    // "Běh" and "Útok" as UTF-8 bytes.
+    EXPECT_NE(e.Message().find("B\xC4\x9Bh"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("\xC3\x9Atok"), std::string::npos) << e.Message();
+  }
+}
+
+#ifndef _WIN32
 // A file size limit makes the disk "full" after a given number of bytes: the
 // first write is cut short, the retry for the rest fails.
 class FileSizeLimit {
@@ -116,13 +170,24 @@ TEST(ExclusiveFile, FullDiskIsAStreamWriteErrorAndKeepsWhatWasWritten) {
   }
   EXPECT_EQ(ReadBytes(path).size(), 10u);
 }
+#endif
+
+// Something that is no regular file: a fifo here, the NUL device on Windows.
+std::filesystem::path NotAFile(const TempDir& dir) {
+#ifdef _WIN32
+  (void)dir;
+  return L"NUL";
+#else
+  const auto fifo = dir / "pipe";
+  if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
+  return fifo;
+#endif
+}
 
 TEST(ExclusiveFile, RefusesFoldersAndNonRegularFiles) {
   TempDir dir;
   EXPECT_THROW(ExclusiveFile::Create(dir.path()), EFCreateError);
-  const auto fifo = dir / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_THROW(ExclusiveFile::Create(fifo), EFCreateError);
+  EXPECT_THROW(ExclusiveFile::Create(NotAFile(dir)), EFCreateError);
 }
 
 TEST(ReadFileShared, ReadsTheWholeFile) {
@@ -144,30 +209,49 @@ TEST(ReadFileShared, OtherReadersMayReadMeanwhile) {
 
 TEST(ReadFileShared, FailuresNameThePathAndNeverHang) {
   TempDir dir;
-  const auto fifo = dir / "pipe.gif";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::filesystem::create_symlink(dir / "gone.gif", dir / "link.gif");
   struct Case {
     std::filesystem::path path;
     int error;
   };
-  for (const Case& c : {Case{dir / "missing.gif", ENOENT}, Case{dir.path(), EISDIR},
-                        Case{fifo, EPERM}, Case{dir / "link.gif", ENOENT}}) {
+  std::vector<Case> cases{{dir / "missing.gif", testing_support::kFileNotFound},
+                          {dir.path() / "gone" / "x.gif", testing_support::kPathNotFound},
+                          {dir.path(), testing_support::kIsAFolder}};
+#ifndef _WIN32
+  cases.push_back({NotAFile(dir), testing_support::kNotAFile});
+  std::filesystem::create_symlink(dir / "gone.gif", dir / "link.gif");
+  cases.push_back({dir / "link.gif", ENOENT});
+#endif
+  for (const Case& c : cases) {
     try {
       ReadFileShared(c.path);
       ADD_FAILURE() << "no error for " << c.path;
     } catch (const EFOpenError& e) {
-      EXPECT_EQ(e.Message(),
-                "Cannot open file \"" + c.path.string() + "\". " + SystemErrorText(c.error));
+      EXPECT_EQ(e.Message(), CannotOpen(std::filesystem::path(c.path).make_preferred(), c.error));
     }
   }
+#ifdef _WIN32
+  // A device has no folder; only the reason is ours to check.
+  try {
+    ReadFileShared(NotAFile(dir));
+    ADD_FAILURE() << "no error for NUL";
+  } catch (const EFOpenError& e) {
+    const std::string reason = ". " + SystemErrorText(testing_support::kNotAFile);
+    EXPECT_TRUE(e.Message().starts_with("Cannot open file \"")) << e.Message();
+    EXPECT_TRUE(e.Message().ends_with(reason)) << e.Message();
+  }
+#endif
 }
 
-TEST(ReadFileShared, FileLockedForWritingCannotBeOpened) {
+TEST(ReadFileShared, FileHeldForWritingCannotBeOpened) {
   TempDir dir;
   WriteBytes(dir / "g.gif", {'G'});
   testing_support::LockHolder writer(dir / "g.gif");
-  EXPECT_THROW(ReadFileShared(dir / "g.gif"), EFOpenError);
+  try {
+    ReadFileShared(dir / "g.gif");
+    FAIL() << "no error";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), CannotOpen(dir / "g.gif", testing_support::kSharingViolation));
+  }
 }
 
 }  // namespace

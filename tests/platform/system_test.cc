@@ -1,9 +1,9 @@
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/errors.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
 
 namespace platform {
@@ -24,16 +24,37 @@ TEST(TrimSystemText, RemovesTrailingSpacesControlsAndFullStops) {
   }
 }
 
-TEST(SystemErrorText, IsTheSystemsWording) {
-  EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
-  EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
+TEST(SystemErrorText, IsTheSystemsWordingTrimmed) {
+  struct Case {
+    int code;
+    const char* text;
+  };
+#ifdef _WIN32
+  // Windows ends its texts with ".\r\n", which must not reach our sentence.
+  const bool wine = testing_support::RunningUnderWine();
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, wine ? "File not found" : "The system cannot find the file specified"},
+      {ERROR_PATH_NOT_FOUND, wine ? "Path not found" : "The system cannot find the path specified"},
+      {ERROR_ACCESS_DENIED, wine ? "Access denied" : "Access is denied"},
+      {ERROR_SHARING_VIOLATION,
+       wine ? "Sharing violation"
+            : "The process cannot access the file because it is being used by another process"},
+  };
+#else
+  const Case cases[] = {{ENOENT, "No such file or directory"}, {EACCES, "Permission denied"}};
+#endif
+  for (const Case& c : cases) EXPECT_EQ(SystemErrorText(c.code), c.text) << c.code;
+}
+
+TEST(SystemErrorText, NamesACodeTheSystemDoesNotKnow) {
+  EXPECT_EQ(SystemErrorText(99999).rfind("Unknown error", 0), 0u) << SystemErrorText(99999);
 }
 
 TEST(ExeName, IsTheTestProgramWhateverTheWorkingFolder) {
   const std::filesystem::path before = ExeName();
   ASSERT_TRUE(before.is_absolute());
   EXPECT_TRUE(std::filesystem::is_regular_file(before));
-  EXPECT_EQ(before.filename(), "platform_test");
+  EXPECT_EQ(before.stem(), "platform_test");
   const auto cwd = std::filesystem::current_path();
   testing_support::TempDir dir;
   std::filesystem::current_path(dir.path());
@@ -45,8 +66,9 @@ TEST(Errors, MessagesAreTheFixedTexts) {
   EXPECT_EQ(EWriteError().Message(), "Stream write error");
   EXPECT_EQ(AllocationError().Message(), "Can't allocate the DIB handle");
   const auto cwd = std::filesystem::current_path();
-  EXPECT_EQ(EFOpenError("x.gif", ENOENT).Message(),
-            "Cannot open file \"" + (cwd / "x.gif").string() + "\". No such file or directory");
+  EXPECT_EQ(EFOpenError("x.gif", testing_support::kFileNotFound).Message(),
+            "Cannot open file \"" + testing_support::Utf8(cwd / "x.gif") + "\". " +
+                SystemErrorText(testing_support::kFileNotFound));
   // Every class is caught as the common base the failure display uses.
   try {
     throw GIFException("Invalid GIF signature");
@@ -54,6 +76,16 @@ TEST(Errors, MessagesAreTheFixedTexts) {
     EXPECT_EQ(e.Message(), "Invalid GIF signature");
     EXPECT_STREQ(e.what(), "Invalid GIF signature");
   }
+}
+
+TEST(AnsiCodePage, IsTheSystemsOrNoneOnLinux) {
+#ifdef _WIN32
+  EXPECT_NE(AnsiCodePage(), 0u);
+  EXPECT_EQ(kPathDelimiter, '\\');
+#else
+  EXPECT_EQ(AnsiCodePage(), 0u);
+  EXPECT_EQ(kPathDelimiter, '/');
+#endif
 }
 
 }  // namespace

@@ -1,13 +1,101 @@
 #include "support/lock_holder.h"
 
+#include <stdexcept>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/system.h"
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <stdexcept>
+#endif
 
 namespace testing_support {
+
+#ifdef _WIN32
+
+namespace {
+
+// Quotes one argument of a command line the way the C runtime splits it.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring result = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    result.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    result += c;
+  }
+  result.append(2 * backslashes, L'\\');
+  return result + L"\"";
+}
+
+}  // namespace
+
+LockHolder::LockHolder(const std::filesystem::path& path, bool exclusive) {
+  // fork() has no Windows twin: a second process is the helper program,
+  // which opens the file, answers one byte and holds on until its input ends.
+  const std::filesystem::path helper = platform::ExeName().parent_path() / L"hold_file.exe";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE in_read, in_write, out_read, out_write;
+  if (!::CreatePipe(&in_read, &in_write, &inherit, 0)) throw std::runtime_error("CreatePipe");
+  if (!::CreatePipe(&out_read, &out_write, &inherit, 0)) throw std::runtime_error("CreatePipe");
+  // Only the child's ends are inherited.
+  ::SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+
+  std::wstring command = Quoted(helper.wstring()) + L" " + Quoted(path.wstring()) + L" " +
+                         (exclusive ? L"exclusive" : L"shared");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_read;
+  startup.hStdOutput = out_write;
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  const BOOL started = ::CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &info);
+  ::CloseHandle(in_read);
+  ::CloseHandle(out_write);
+  if (!started) {
+    ::CloseHandle(in_write);
+    ::CloseHandle(out_read);
+    throw std::runtime_error("cannot start " + helper.string());
+  }
+  ::CloseHandle(info.hThread);
+  process_ = reinterpret_cast<std::intptr_t>(info.hProcess);
+  release_ = reinterpret_cast<std::intptr_t>(in_write);
+
+  char ok = 'n';
+  DWORD got = 0;
+  const bool answered = ::ReadFile(out_read, &ok, 1, &got, nullptr) && got == 1;
+  ::CloseHandle(out_read);
+  if (!answered || ok != 'y') {
+    Release();
+    throw std::runtime_error("child could not open " + path.string());
+  }
+}
+
+LockHolder::~LockHolder() { Release(); }
+
+void LockHolder::Release() {
+  if (release_ != 0) ::CloseHandle(reinterpret_cast<HANDLE>(release_));
+  release_ = 0;
+  if (process_ != 0) {
+    ::WaitForSingleObject(reinterpret_cast<HANDLE>(process_), INFINITE);
+    ::CloseHandle(reinterpret_cast<HANDLE>(process_));
+  }
+  process_ = 0;
+}
+
+#else
 
 LockHolder::LockHolder(const std::filesystem::path& path, bool exclusive) {
   int ready[2], release[2];
@@ -41,5 +129,7 @@ LockHolder::~LockHolder() {
     ::waitpid(child_, &status, 0);
   }
 }
+
+#endif
 
 }  // namespace testing_support

@@ -2,22 +2,32 @@
 // that has the file open looks to us, until the object goes out of scope.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <filesystem>
 
 namespace testing_support {
 
 class LockHolder {
  public:
+  // exclusive: open for reading and writing, nobody else allowed in (flock
+  // LOCK_EX on Linux, share mode 0 on Windows). Otherwise open for reading,
+  // others allowed to read (LOCK_SH, FILE_SHARE_READ).
   explicit LockHolder(const std::filesystem::path& path, bool exclusive = true);
   ~LockHolder();
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
 
  private:
-  pid_t child_ = -1;
+#ifdef _WIN32
+  void Release();
+  // The helper program hold_file.exe beside the test program, and the write
+  // end of its standard input: closing it lets the helper go.
+  std::intptr_t process_ = 0;
+  std::intptr_t release_ = 0;
+#else
+  int child_ = -1;
   int release_fd_ = -1;
+#endif
 };
 
 }  // namespace testing_support

@@ -41,6 +41,11 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::filesystem::path TestDataDir() { return TESSEVAR_TESTDATA_DIR; }
 
 }  // namespace testing_support

@@ -26,6 +26,10 @@ class TempDir {
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// A path in UTF-8, as the error messages show it (path::string() would use
+// the ANSI code page on Windows).
+std::string Utf8(const std::filesystem::path& path);
+
 // The public GIF test files beside the project.
 std::filesystem::path TestDataDir();
 

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The Windows build, checked on Linux: cross-builds the libraries, their tests
+# and tessevar-convert.exe with MinGW-w64, runs the tests under Wine, and
+# compares what tessevar-convert.exe writes with what the Linux build writes
+# from the same GIFs, byte for byte. Also checks that a file held open by a
+# second Windows process fails with the system's sharing-violation text and
+# keeps its bytes.
+#
+# It installs its own packages (they are not part of the normal build). When
+# they cannot be installed it says why and skips, with exit status 0; every
+# other failure is a failure.
+#
+# Environment: TESSEVAR_BUILD_DIR (Linux build, default build/),
+# TESSEVAR_WINDOWS_BUILD_DIR (default build-mingw/),
+# CMAKE_BUILD_PARALLEL_LEVEL (jobs of the cross build).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+top="$(dirname "$here")"
+native="${TESSEVAR_BUILD_DIR:-$top/build}"
+cross="${TESSEVAR_WINDOWS_BUILD_DIR:-$top/build-mingw}"
+started=$SECONDS
+
+say() { echo "windows-test: $*"; }
+skip() {
+  say "SKIPPED: $*"
+  exit 0
+}
+fail() {
+  say "FAILED: $*" >&2
+  exit 1
+}
+
+# --- packages ---------------------------------------------------------------
+# The posix thread model of the cross compiler; wine64 runs 64-bit programs
+# without the 32-bit half (no i386 multiarch needed).
+packages=(g++-mingw-w64-x86-64-posix wine wine64)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  command -v apt-get >/dev/null || skip "no apt-get to install ${missing[*]}"
+  sudo=()
+  if [[ "$(id -u)" -ne 0 ]]; then
+    command -v sudo >/dev/null && sudo -n true 2>/dev/null ||
+      skip "not root and no password-less sudo to install ${missing[*]}"
+    sudo=(sudo -n)
+  fi
+  say "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq || skip "apt-get update failed"
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+    skip "cannot install ${missing[*]}"
+fi
+command -v wine >/dev/null || skip "wine is not on the PATH"
+# A prefix of our own inside the build folder; no Mono or Gecko installer.
+export WINEPREFIX="$cross/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+say "$(wine --version), $(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
+
+# --- builds -----------------------------------------------------------------
+if [[ ! -x "$native/bin/tessevar-convert" || ! -x "$native/bin/make_sample_gifs" ]]; then
+  "$here/setup.sh"
+fi
+cmake -S "$top" -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSEVAR_WERROR=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$cross"
+
+# --- Wine -------------------------------------------------------------------
+work="$(mktemp -d)"
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+wine wineboot --init >/dev/null 2>&1 || true
+
+say "test suite under Wine"
+ctest --test-dir "$cross" --output-on-failure || fail "tests under Wine"
+
+# --- the same conversions on both systems -------------------------------------
+lin_exe="$native/bin/tessevar-convert"
+win_exe="$cross/bin/tessevar-convert.exe"
+# A Unix path as Wine's drive Z: shows it, with "\" separators.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+gifs="$work/gifs"
+"$native/bin/make_sample_gifs" "$gifs"
+real="$top/../shared/testdata/gif-real"
+slot_args() { # $1: folder of the GIFs, $2: "unix" or "windows"
+  local folder="$1" args=() name gif
+  local -A slots=([walk]=walk [run]=run [idle]=idle [eat]=short [alert]=die [die2]=walk)
+  for name in "${!slots[@]}"; do
+    gif="$folder/${slots[$name]}.gif"
+    [[ "$2" == windows ]] && gif="$(winpath "$gif")"
+    args+=("$name=$gif")
+  done
+  if [[ -f "$real/muybridge.gif" ]]; then
+    gif="$real/muybridge.gif"
+    [[ "$2" == windows ]] && gif="$(winpath "$gif")"
+    args+=("attack1=$gif")
+  fi
+  printf '%s\n' "${args[@]}"
+}
+mapfile -t lin_args < <(slot_args "$gifs" unix)
+mapfile -t win_args < <(slot_args "$gifs" windows)
+
+same_files() { # $1 Linux output, $2 Windows output, $3 what
+  diff <(cd "$1" && ls) <(cd "$2" && ls) >/dev/null || fail "$3: the two folders hold different files"
+  local file count=0
+  for file in "$1"/*; do
+    cmp "$file" "$2/$(basename "$file")" || fail "$3: $(basename "$file") differs"
+    count=$((count + 1))
+  done
+  [[ $count -gt 1 ]] || fail "$3: nothing was written"
+  say "$3: $count files identical"
+}
+
+# With the clamp pass and without, into a folder given on the command line.
+for clamp in "" "--no-clamp"; do
+  "$lin_exe" -q $clamp -o "$work/lin$clamp" "${lin_args[@]}" >/dev/null
+  wine "$win_exe" -q $clamp -o "$(winpath "$work/win$clamp")" "${win_args[@]}" >/dev/null
+  same_files "$work/lin$clamp" "$work/win$clamp" "conversion ${clamp:-with the clamp pass}"
+done
+
+# The default export folder is Export beside the program, whatever the
+# working folder.
+mkdir -p "$work/lin-bin" "$work/win-bin"
+cp "$lin_exe" "$work/lin-bin/"
+cp "$win_exe" "$work/win-bin/"
+(cd / && "$work/lin-bin/tessevar-convert" -q "${lin_args[@]}" >/dev/null)
+(cd / && wine "$work/win-bin/tessevar-convert.exe" -q "${win_args[@]}" >/dev/null)
+same_files "$work/lin-bin/Export" "$work/win-bin/Export" "Export beside the program"
+
+# Czech letters in the GIF path and in the export folder's name.
+czech_gif="$work/Běh/chůze.gif"
+mkdir -p "$(dirname "$czech_gif")"
+cp "$gifs/run.gif" "$czech_gif"
+"$lin_exe" -q -o "$work/lin-Výstup" "run=$czech_gif" >/dev/null
+wine "$win_exe" -q -o "$(winpath "$work/win-Výstup")" "run=$(winpath "$czech_gif")" >/dev/null
+same_files "$work/lin-Výstup" "$work/win-Výstup" "paths with Czech letters"
+
+# A UTF-8 ANSI code page (Wine takes it for a locale without an ANSI code
+# page): liste.txt begins with the byte-order mark, the rest is unchanged.
+LC_ALL=hi_IN.UTF-8 wine "$win_exe" -q -o "$(winpath "$work/win-65001")" "${win_args[@]}" >/dev/null
+{ printf '\xEF\xBB\xBF'; cat "$work/lin/liste.txt"; } | cmp - "$work/win-65001/liste.txt" ||
+  fail "liste.txt on code page 65001 is not the byte-order mark and the Linux text"
+for file in "$work/lin"/*.bmp; do cmp "$file" "$work/win-65001/$(basename "$file")"; done
+say "code page 65001: liste.txt has the byte-order mark EF BB BF, frame files identical"
+
+# --- a file that a second Windows process holds open --------------------------
+hold_file="$cross/bin/hold_file.exe"
+held_run() { # $1: name of the file in the export folder that is held open
+  local folder="$work/held-$1" ready="$work/ready-$1" release="$work/release-$1"
+  mkdir -p "$folder"
+  printf 'old\r\n' >"$folder/$1"
+  rm -f "$release" && mkfifo "$release"
+  wine "$hold_file" "$(winpath "$folder/$1")" exclusive <"$release" >"$ready" &
+  local holder=$!
+  exec 3>"$release"
+  local waited=0
+  until [[ -s "$ready" ]]; do
+    ((waited++ < 300)) || fail "the holding process did not start"
+    sleep 0.1
+  done
+  [[ "$(cat "$ready")" == y ]] || fail "the holding process could not open $1"
+
+  local status=0
+  wine "$win_exe" -q -o "$(winpath "$folder")" "${win_args[@]}" >/dev/null 2>"$work/stderr-$1" ||
+    status=$?
+  exec 3>&-
+  wait "$holder"
+  local message
+  message="$(tr -d '\r' <"$work/stderr-$1")"
+  [[ $status -eq 1 ]] || fail "held $1: exit status $status, not 1"
+  local expected="Cannot create file \"$(winpath "$folder/$1")\". "
+  [[ "$message" == "${expected}Sharing violation." ||
+    "$message" == "${expected}The process cannot access the file because it is being used by another process." ]] ||
+    fail "held $1: message was: $message"
+  printf 'old\r\n' | cmp - "$folder/$1" || fail "held $1: the file lost its bytes"
+  say "held $1: \"$message\"; the file kept its bytes"
+}
+held_run liste.txt
+# The frames before liste.txt were all written.
+for file in "$work/lin"/*.bmp; do cmp "$file" "$work/held-liste.txt/$(basename "$file")"; done
+held_run 0_0.bmp
+
+say "passed in $((SECONDS - started)) s"

@@ -1,0 +1,172 @@
+// The Windows half of the operating-system calls. Wide-character calls
+// throughout: std::filesystem::path holds UTF-16 here, so a path with any
+// letters reaches the system as it is, never through the ANSI code page.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace {
+
+// Error codes travel as int through the error classes; GetLastError's DWORD
+// values all fit (the system's codes stay below 2^31).
+int LastError() { return static_cast<int>(::GetLastError()); }
+
+std::string Utf8(const wchar_t* text, std::size_t length) {
+  if (length == 0) return {};
+  const int wide_length = static_cast<int>(std::min<std::size_t>(length, std::numeric_limits<int>::max()));
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string result(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, result.data(), size, nullptr, nullptr);
+  return result;
+}
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// A device (NUL, CON, COM1), a pipe or a console is no file of ours: the
+// bytes would go elsewhere, or a read could wait without end. They are
+// refused as the system refuses a folder.
+bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
+
+struct HandleCloser {
+  HANDLE handle;
+  ~HandleCloser() { ::CloseHandle(handle); }
+};
+
+// ReadFile and WriteFile take a DWORD count; larger blocks go in pieces.
+constexpr std::size_t kMaxRequest = 1u << 30;
+
+}  // namespace
+
+std::string SystemErrorText(int error_code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, static_cast<DWORD>(error_code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length == 0 || buffer == nullptr) {
+    // The system has no text for this code; say which code it was, as the
+    // C library does for an errno it does not know.
+    return "Unknown error " + std::to_string(static_cast<unsigned long>(static_cast<DWORD>(error_code)));
+  }
+  std::string text = Utf8(buffer, length);
+  ::LocalFree(buffer);
+  return TrimSystemText(std::move(text));
+}
+
+std::filesystem::path ExeName() {
+  // MAX_PATH is only where most paths end: a long path (\\?\ or with long
+  // path support) can reach 32767 characters, so the buffer grows until the
+  // name fits.
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(buffer.size());
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), size);
+    if (length == 0) return {};
+    if (length < size) {
+      buffer.resize(length);
+      return std::filesystem::path(buffer);
+    }
+    if (buffer.size() >= 65536) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+unsigned AnsiCodePage() { return ::GetACP(); }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i], std::wcslen(wide[i])));
+  ::LocalFree(wide);
+  return arguments;
+}
+
+ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
+  // Share mode 0: nobody else may open the file while it is ours, and the
+  // call fails with a sharing violation while anybody else has it open. The
+  // system checks the sharing before CREATE_ALWAYS truncates, so such a file
+  // keeps every byte it had.
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastError());
+  if (!IsDiskFile(handle)) {
+    ::CloseHandle(handle);
+    throw EFCreateError(path, ERROR_ACCESS_DENIED);
+  }
+  return ExclusiveFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
+ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = kClosed;
+}
+
+ExclusiveFile::~ExclusiveFile() {
+  if (handle_ != kClosed) ::CloseHandle(AsHandle(handle_));
+}
+
+void ExclusiveFile::Write(const void* data, std::size_t size) {
+  auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const DWORD request = static_cast<DWORD>(std::min(size, kMaxRequest));
+    DWORD written = 0;
+    if (!::WriteFile(AsHandle(handle_), bytes, request, &written, nullptr) || written == 0)
+      throw EWriteError();
+    bytes += written;
+    size -= written;
+  }
+}
+
+void ExclusiveFile::Close() {
+  const HANDLE handle = AsHandle(handle_);
+  handle_ = kClosed;
+  if (!::CloseHandle(handle)) throw EWriteError();
+}
+
+std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path) {
+  // Others may read the file meanwhile but not write it; an open fails with
+  // a sharing violation while somebody has it open for writing.
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(path, LastError());
+  HandleCloser closer{handle};
+  if (!IsDiskFile(handle)) throw EFOpenError(path, ERROR_ACCESS_DENIED);
+
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle, &size)) throw EFOpenError(path, LastError());
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  } catch (const std::bad_alloc&) {
+    throw EFOpenError(path, ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::length_error&) {
+    throw EFOpenError(path, ERROR_NOT_ENOUGH_MEMORY);
+  }
+  // With writers shut out by the share mode the size cannot change while
+  // the file is open, so the bytes it reported are all there is.
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const DWORD request = static_cast<DWORD>(std::min(bytes.size() - filled, kMaxRequest));
+    DWORD got = 0;
+    if (!::ReadFile(handle, bytes.data() + filled, request, &got, nullptr))
+      throw EFOpenError(path, LastError());
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// The operating system's error codes the tests meet, in the system's own
+// numbering (errno on Linux, GetLastError on Windows), so that one test can
+// say "a missing folder" on both.
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
+
+namespace testing_support {
+
+#ifdef _WIN32
+inline constexpr int kFileNotFound = ERROR_FILE_NOT_FOUND;
+inline constexpr int kPathNotFound = ERROR_PATH_NOT_FOUND;
+inline constexpr int kAccessDenied = ERROR_ACCESS_DENIED;
+inline constexpr int kIsAFolder = ERROR_ACCESS_DENIED;
+inline constexpr int kNotAFile = ERROR_ACCESS_DENIED;
+inline constexpr int kSharingViolation = ERROR_SHARING_VIOLATION;
+#else
+inline constexpr int kFileNotFound = ENOENT;
+inline constexpr int kPathNotFound = ENOENT;
+inline constexpr int kAccessDenied = EACCES;
+inline constexpr int kIsAFolder = EISDIR;
+inline constexpr int kNotAFile = EPERM;
+inline constexpr int kSharingViolation = EWOULDBLOCK;  // what flock(LOCK_NB) reports
+#endif
+
+// Wine has message texts of its own ("Path not found." where Windows says
+// "The system cannot find the path specified."); tests of the exact wording
+// need to know which of the two they run on.
+bool RunningUnderWine();
+
+}  // namespace testing_support
