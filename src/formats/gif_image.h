@@ -26,7 +26,8 @@ inline constexpr const char* kNoColorTable = "No global or local color table def
 
 // What a pixel shows when its colour index lies beyond the frame's colour
 // table, and what the part of a frame shows that its damaged or truncated
-// data never reached: opaque black. The animations are drawn on background
+// data never reached (all of it, when its LZW minimum code size lies outside
+// 1 to 11): opaque black. The animations are drawn on background
 // gray, so gray would hide the damage and crop it away silently; black counts
 // as figure, lands in the frame files and lets the user see that the source
 // file is broken.
