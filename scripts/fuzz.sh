@@ -16,7 +16,8 @@ build="${TESSEVAR_FUZZ_BUILD_DIR:-$top/build-fuzz}"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DTESSEVAR_BUILD_FUZZERS=ON -DTESSEVAR_BUILD_TESTS=OFF -DTESSEVAR_BUILD_BENCH=OFF >/dev/null
+  -DTESSEVAR_BUILD_FUZZERS=ON -DTESSEVAR_BUILD_TESTS=OFF -DTESSEVAR_BUILD_BENCH=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON >/dev/null
 cmake --build "$build" --parallel
 
 seeds="$build/seeds"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and builds like run.sh, then runs the whole test suite: the normal
-# Release build, then the same tests under the sanitizers.
+# Release build, the same tests under the sanitizers, the fuzz targets for a
+# bounded time and the Windows build under Wine.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/setup.sh"
@@ -9,6 +10,10 @@ ctest --test-dir "$build" --output-on-failure --parallel 2
 
 echo "== The test suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer"
 "$here/sanitize.sh"
+
+# Each fuzz target for a bounded time (TESSEVAR_FUZZ_SECONDS, default 120).
+echo "== Fuzzing"
+"$here/fuzz.sh"
 
 # The Windows build: cross-compiled with MinGW-w64, its tests and an
 # end-to-end comparison run under Wine. It installs its own packages and

@@ -1,0 +1,76 @@
+// Runs the whole animation conversion on arbitrary bytes stored as a GIF file,
+// writing into an export folder of its own. Only the program's own errors may
+// come out of it.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/convert_animation.h"
+#include "engine/window_operations.h"
+#include "platform/bitmap32.h"
+#include "platform/errors.h"
+#include "platform/string_list.h"
+
+namespace {
+
+class QuietWindow : public engine::WindowOperations {
+ public:
+  std::u16string SlotText(int) override { return {}; }
+  void SetSlotColor(int, engine::SlotColor) override {}
+  void SetConvertEnabled(bool) override {}
+  int ProgressMax() override { return 65; }
+  void SetProgressPosition(int) override {}
+  bool ClampChecked() override { return clamp; }
+  platform::TBitmap32& PreviewRaster() override { return preview; }
+  void ProcessMessages() override {}
+  std::filesystem::path ExeName() override { return {}; }
+
+  bool clamp = true;
+  platform::TBitmap32 preview;
+};
+
+struct Workspace {
+  std::filesystem::path folder;
+  std::filesystem::path gif;
+  std::filesystem::path export_folder;
+  Workspace() {
+    folder = std::filesystem::temp_directory_path() /
+             ("tessevar-convert-fuzz-" + std::to_string(::getpid()));
+    export_folder = folder / "Export";
+    gif = folder / "input.gif";
+    std::filesystem::create_directories(export_folder);
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Workspace workspace;
+  {
+    std::ofstream out(workspace.gif, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  QuietWindow window;
+  // One byte of the input picks the check box, so both paths get explored.
+  window.clamp = size == 0 || (data[size - 1] & 1) != 0;
+  platform::TStringList frame_list;
+  try {
+    engine::ConvertAnimation(window, 0, workspace.gif.u16string(), workspace.export_folder,
+                             frame_list);
+  } catch (const platform::Exception&) {
+  }
+  // Three lines for every file written, and no more files than records.
+  if (frame_list.Count() % 3 != 0) __builtin_trap();
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(workspace.export_folder))
+    std::filesystem::remove(entry.path(), ignored);
+  return 0;
+}
