@@ -98,7 +98,9 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // Share mode 0: nobody else may open the file while it is ours, and the
   // call fails with a sharing violation while anybody else has it open. The
   // system checks the sharing before CREATE_ALWAYS truncates, so such a file
-  // keeps every byte it had.
+  // keeps every byte it had. A read-only file, and (with
+  // FILE_ATTRIBUTE_NORMAL) a hidden or system one, is refused as access
+  // denied rather than replaced.
   const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastError());
