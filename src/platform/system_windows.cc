@@ -83,6 +83,16 @@ std::filesystem::path ExeName() {
 
 unsigned AnsiCodePage() { return ::GetACP(); }
 
+Utf8Console::Utf8Console() {
+  // GetConsoleOutputCP is 0 without a console: then there is nothing to set.
+  const UINT current = ::GetConsoleOutputCP();
+  if (current != 0 && current != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) saved_code_page_ = current;
+}
+
+Utf8Console::~Utf8Console() {
+  if (saved_code_page_ != 0) ::SetConsoleOutputCP(saved_code_page_);
+}
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
