@@ -42,7 +42,8 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
-  unsigned saved_code_page_ = 0;
+  // Used by the Windows half only.
+  [[maybe_unused]] unsigned saved_code_page_ = 0;
 };
 
 // Separator of the paths the program forms itself ("\" on Windows).
