@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -87,6 +88,7 @@ struct CountCase {
   std::function<GifBuilder()> build;
   int count;
 };
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
 
 class FrameCount : public ::testing::TestWithParam<CountCase> {};
 
@@ -128,6 +130,7 @@ struct FailureCase {
   std::function<GifBytes()> bytes;
   const char* message;
 };
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class LoadFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -278,6 +281,7 @@ struct DamageCase {
   std::function<GifBytes()> image_block;  // placed after a four-colour global table
   std::vector<TColor32> pixels;           // of a 3 x 2 frame
 };
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedData : public ::testing::TestWithParam<DamageCase> {};
 
