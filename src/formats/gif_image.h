@@ -1,7 +1,13 @@
 // TGIFImage: our GIF87a/GIF89a reader. It gives each frame as its own raw
 // picture: no compositing, no disposal, no transparency, no dithering.
+//
+// Loading parses every block and keeps the file's bytes; a frame's pixels are
+// decoded from its compressed byte range only when it is assigned to a
+// raster. So memory stays at the file's size plus the frame in use, however
+// many frames or however large the frames a file claims.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,28 +17,66 @@
 
 namespace formats {
 
+// The reader's failure texts.
+inline constexpr const char* kInvalidGIFSignature = "Invalid GIF signature";
+inline constexpr const char* kPrematureEndOfData = "Premature end of data";
+inline constexpr const char* kInvalidGIFData = "Invalid GIF data";
+inline constexpr const char* kUnknownExtensionType = "Unknown extension type";
+inline constexpr const char* kNoColorTable = "No global or local color table defined";
+
+// What a pixel shows when its colour index lies beyond the frame's colour
+// table, and what the part of a frame shows that its damaged or truncated
+// data never reached: opaque black. The animations are drawn on background
+// gray, so gray would hide the damage and crop it away silently; black counts
+// as figure, lands in the frame files and lets the user see that the source
+// file is broken.
+inline constexpr platform::TColor32 kDamagedPixelColor = 0xFF000000;
+
 class TGIFFrame {
  public:
   // Size from the frame's image descriptor (unsigned 16-bit values).
-  int Width() const;
-  int Height() const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   // False for the item formed by extension blocks after the last image.
-  bool HasImage() const;
+  bool HasImage() const { return has_image_; }
 
   // Assigns the frame's picture to a raster: the raster takes Width x Height
   // and each pixel the frame's colour-table colour with alpha 255, rows in
   // natural order; the raster's change notice is sent. Raises GIFException
   // "No global or local color table defined" when the frame has no table to
   // use, and the allocation error for a frame beyond the raster limit.
+  // An item without an image gives an empty raster.
   void AssignTo(platform::TBitmap32& raster) const;
 
-  // (internals are the reader's own)
+ private:
+  friend class TGIFImage;
+
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  int width_ = 0;
+  int height_ = 0;
+  bool has_image_ = false;
+  bool interlaced_ = false;
+  // The colour table this frame uses (local, else global, else the first
+  // frame's local), as an offset of its RGB triples in the file; 0 entries
+  // when there is none.
+  std::size_t table_offset_ = 0;
+  int table_entries_ = 0;
+  // The image data: the LZW minimum code size byte, then the sub-blocks up to
+  // (not including) the terminator or the end of the file. Empty when the
+  // file ends before the minimum code size byte.
+  std::size_t data_begin_ = 0;
+  std::size_t data_end_ = 0;
 };
 
 class TGIFImages {
  public:
-  int Count() const;
+  int Count() const { return static_cast<int>(frames_.size()); }
+  // Raises std::out_of_range for an index outside 0 to Count() - 1.
   const TGIFFrame& Frames(int index) const;
+
+ private:
+  friend class TGIFImage;
+  std::vector<TGIFFrame> frames_;
 };
 
 class TGIFImage {
@@ -44,7 +88,10 @@ class TGIFImage {
   // The same from bytes in memory.
   void LoadFromBytes(std::vector<std::uint8_t> bytes);
 
-  const TGIFImages& Images() const;
+  const TGIFImages& Images() const { return images_; }
+
+ private:
+  TGIFImages images_;
 };
 
 }  // namespace formats

@@ -1,0 +1,305 @@
+#include "formats/gif_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "formats/gif_lzw.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace formats {
+namespace {
+
+using platform::GIFException;
+using platform::TColor32;
+
+constexpr std::uint8_t kExtensionIntroducer = 0x21;
+constexpr std::uint8_t kImageSeparator = 0x2C;
+constexpr std::uint8_t kTrailer = 0x3B;
+
+constexpr std::uint8_t kPlainTextLabel = 0x01;
+constexpr std::uint8_t kGraphicControlLabel = 0xF9;
+constexpr std::uint8_t kCommentLabel = 0xFE;
+constexpr std::uint8_t kApplicationLabel = 0xFF;
+
+constexpr std::size_t kHeaderSize = 6;
+constexpr std::size_t kScreenDescriptorSize = 7;
+constexpr std::size_t kImageDescriptorSize = 9;  // after the separator byte
+
+bool IsGifSignatureAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  if (bytes.size() < at + 3) return false;
+  auto upper = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
+  return upper(bytes[at]) == 'G' && upper(bytes[at + 1]) == 'I' && upper(bytes[at + 2]) == 'F';
+}
+
+int Word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8);
+}
+
+// Entries of a colour table whose presence bit and size field are in `flags`.
+int TableEntries(std::uint8_t flags) { return (flags & 0x80) ? (2 << (flags & 0x07)) : 0; }
+
+}  // namespace
+
+void TGIFImage::LoadFromFile(const std::filesystem::path& path) {
+  LoadFromBytes(platform::ReadFileShared(path));
+}
+
+// Walks the file's blocks once. Every frame item gets its size, its colour
+// table and the byte range of its compressed data; nothing is decoded here.
+//
+// What we accept, beyond what the format requires:
+// - The version after "GIF" may be any three bytes: files labelled neither
+//   87a nor 89a (or in other letter cases) are read like 89a files.
+// - A frame item is a run of extension blocks followed by one image block.
+//   At the start of an item, the trailer, the end of the file or a byte that
+//   begins no known block ends the reading without an error. Inside an item,
+//   after one or more extensions, the next block must be another extension or
+//   the image: any other byte there is "Invalid GIF data", except the trailer
+//   or the end of the file, which make the run the last item, one without an
+//   image (a file that lost its trailer reads like the one that has it).
+// - A file without any image block has no frames, or only the image-less
+//   item when it holds extensions; that is not an error.
+// - Variable-length data that the file cuts short (extension sub-blocks,
+//   image data, even the minimum code size byte) ends the reading without an
+//   error, and a frame keeps the data it has. Only the fixed-size structures
+//   (header, screen descriptor, colour tables, image descriptor) must be
+//   whole, else "Premature end of data".
+void TGIFImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
+  auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  const std::vector<std::uint8_t>& b = *shared;
+
+  std::size_t pos;
+  if (IsGifSignatureAt(b, 0)) {
+    pos = 0;
+  } else if (IsGifSignatureAt(b, 4)) {
+    pos = 4;  // a 4-byte prefix before the header (a length field, say)
+  } else {
+    throw GIFException(kInvalidGIFSignature);
+  }
+  auto has = [&](std::size_t n) { return b.size() - pos >= n; };
+  auto need = [&](std::size_t n) {
+    if (!has(n)) throw GIFException(kPrematureEndOfData);
+  };
+  auto skip_sub_blocks = [&]() {
+    while (has(1)) {
+      const std::size_t n = b[pos++];
+      if (n == 0) return true;
+      if (!has(n)) break;
+      pos += n;
+    }
+    pos = b.size();
+    return false;
+  };
+
+  need(kHeaderSize);
+  pos += kHeaderSize;
+  need(kScreenDescriptorSize);
+  const int global_entries = TableEntries(b[pos + 4]);
+  pos += kScreenDescriptorSize;
+  const std::size_t global_offset = pos;
+  need(static_cast<std::size_t>(global_entries) * 3);
+  pos += static_cast<std::size_t>(global_entries) * 3;
+
+  std::vector<TGIFFrame> frames;
+  auto image_less_item = [&] {
+    TGIFFrame item;
+    item.bytes_ = shared;
+    frames.push_back(std::move(item));
+  };
+
+  bool reading = true;
+  while (reading && has(1)) {
+    const std::uint8_t first = b[pos];
+    if (first != kExtensionIntroducer && first != kImageSeparator) break;  // trailer or unknown
+
+    // One frame item: extensions, then the image block.
+    bool extensions = false;
+    for (;;) {
+      if (!has(1)) {
+        image_less_item();
+        reading = false;
+        break;
+      }
+      const std::uint8_t kind = b[pos];
+      if (kind == kExtensionIntroducer) {
+        ++pos;
+        if (!has(1)) {
+          image_less_item();
+          reading = false;
+          break;
+        }
+        const std::uint8_t label = b[pos++];
+        if (label != kGraphicControlLabel && label != kCommentLabel && label != kPlainTextLabel &&
+            label != kApplicationLabel)
+          throw GIFException(kUnknownExtensionType);
+        extensions = true;
+        if (!skip_sub_blocks()) {
+          image_less_item();
+          reading = false;
+          break;
+        }
+        continue;
+      }
+      if (kind == kImageSeparator) {
+        ++pos;
+        need(kImageDescriptorSize);
+        TGIFFrame frame;
+        frame.bytes_ = shared;
+        frame.has_image_ = true;
+        frame.width_ = Word(b, pos + 4);
+        frame.height_ = Word(b, pos + 6);
+        const std::uint8_t flags = b[pos + 8];
+        frame.interlaced_ = (flags & 0x40) != 0;
+        pos += kImageDescriptorSize;
+        const int local_entries = TableEntries(flags);
+        need(static_cast<std::size_t>(local_entries) * 3);
+        frame.table_offset_ = pos;
+        frame.table_entries_ = local_entries;
+        pos += static_cast<std::size_t>(local_entries) * 3;
+        frame.data_begin_ = pos;
+        if (has(1)) {
+          ++pos;  // the minimum code size byte
+          if (!skip_sub_blocks()) reading = false;
+          frame.data_end_ = reading ? pos - 1 : pos;
+        } else {
+          frame.data_end_ = pos;
+          reading = false;
+        }
+        frames.push_back(std::move(frame));
+        break;
+      }
+      if (kind == kTrailer && extensions) {
+        image_less_item();
+        reading = false;
+        break;
+      }
+      throw GIFException(kInvalidGIFData);
+    }
+  }
+
+  // Resolve each frame's colour table now; a frame without one raises its
+  // error only when it is assigned.
+  std::size_t first_local_offset = 0;
+  int first_local_entries = 0;
+  for (const TGIFFrame& frame : frames) {
+    if (frame.has_image_) {
+      first_local_offset = frame.table_offset_;
+      first_local_entries = frame.table_entries_;
+      break;
+    }
+  }
+  for (TGIFFrame& frame : frames) {
+    if (!frame.has_image_ || frame.table_entries_ > 0) continue;
+    if (global_entries > 0) {
+      frame.table_offset_ = global_offset;
+      frame.table_entries_ = global_entries;
+    } else {
+      frame.table_offset_ = first_local_offset;
+      frame.table_entries_ = first_local_entries;
+    }
+  }
+  images_.frames_ = std::move(frames);
+}
+
+const TGIFFrame& TGIFImages::Frames(int index) const {
+  if (index < 0 || index >= Count())
+    throw std::out_of_range("frame index " + std::to_string(index) + " out of range");
+  return frames_[static_cast<std::size_t>(index)];
+}
+
+namespace {
+
+// Rows of an interlaced image in the order the data stores them.
+std::vector<int> InterlacedRows(int height) {
+  std::vector<int> rows;
+  rows.reserve(static_cast<std::size_t>(height));
+  static constexpr int kStart[] = {0, 4, 2, 1};
+  static constexpr int kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
+  return rows;
+}
+
+// Moves the rows decoded in stored order to their natural places, in place:
+// stored row s belongs at row order[s]. Each cycle of the permutation is
+// walked with one spare row.
+void DeInterlace(platform::TBitmap32& raster) {
+  const int width = raster.Width();
+  const int height = raster.Height();
+  const std::vector<int> order = InterlacedRows(height);
+  std::vector<bool> done(static_cast<std::size_t>(height), false);
+  std::vector<TColor32> carried(static_cast<std::size_t>(width));
+  std::vector<TColor32> spare(static_cast<std::size_t>(width));
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(TColor32);
+  for (int start = 0; start < height; ++start) {
+    if (done[static_cast<std::size_t>(start)] || order[static_cast<std::size_t>(start)] == start) {
+      done[static_cast<std::size_t>(start)] = true;
+      continue;
+    }
+    std::memcpy(carried.data(), raster.ScanLine(start), row_bytes);
+    int s = start;
+    do {
+      const int target = order[static_cast<std::size_t>(s)];
+      std::memcpy(spare.data(), raster.ScanLine(target), row_bytes);
+      std::memcpy(raster.ScanLine(target), carried.data(), row_bytes);
+      carried.swap(spare);
+      done[static_cast<std::size_t>(s)] = true;
+      s = target;
+    } while (s != start);
+  }
+}
+
+}  // namespace
+
+void TGIFFrame::AssignTo(platform::TBitmap32& raster) const {
+  if (!has_image_) {
+    raster.SetSize(0, 0);
+    raster.Changed();
+    return;
+  }
+  if (table_entries_ == 0) throw GIFException(kNoColorTable);
+  raster.SetSize(width_, height_);
+  const std::size_t pixels = raster.PixelCount();
+  TColor32* const out = raster.Bits();
+
+  std::size_t decoded = 0;
+  const std::vector<std::uint8_t>& b = *bytes_;
+  if (pixels > 0 && data_end_ > data_begin_) {
+    const int min_code_size = b[data_begin_];
+    if (min_code_size >= 1 && min_code_size <= kMaxLzwMinCodeSize) {
+      // The colour of every literal index, once per frame; indices beyond
+      // the table get the damage colour.
+      std::array<TColor32, std::size_t{1} << kMaxLzwMinCodeSize> palette;
+      const std::size_t literals = std::size_t{1} << min_code_size;
+      const std::size_t entries = std::min<std::size_t>(literals, static_cast<std::size_t>(table_entries_));
+      const std::uint8_t* rgb = b.data() + table_offset_;
+      for (std::size_t i = 0; i < entries; ++i)
+        palette[i] = 0xFF000000u | (TColor32{rgb[3 * i]} << 16) | (TColor32{rgb[3 * i + 1]} << 8) |
+                     TColor32{rgb[3 * i + 2]};
+      std::fill(palette.begin() + static_cast<std::ptrdiff_t>(entries),
+                palette.begin() + static_cast<std::ptrdiff_t>(literals), kDamagedPixelColor);
+
+      // Join the sub-blocks; the copy is no larger than the frame's share of
+      // the file and lives only while the frame is decoded.
+      std::vector<std::uint8_t> joined;
+      joined.reserve(data_end_ - data_begin_);
+      std::size_t at = data_begin_ + 1;
+      while (at < data_end_) {
+        const std::size_t n = std::min<std::size_t>(b[at], data_end_ - at - 1);
+        joined.insert(joined.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                      b.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
+        at += 1 + n;
+      }
+      decoded = LzwDecode(joined.data(), joined.size(), min_code_size, palette.data(), out, pixels);
+    }
+  }
+  std::fill(out + decoded, out + pixels, kDamagedPixelColor);
+  if (interlaced_ && height_ > 1) DeInterlace(raster);
+  raster.Changed();
+}
+
+}  // namespace formats

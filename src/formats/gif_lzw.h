@@ -1,0 +1,25 @@
+// The LZW decoder of GIF image data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace formats {
+
+// Largest LZW minimum code size we decode: its clear code 2^11 still leaves
+// room in the 12-bit code space. A stream with a size outside 1 to 11 yields
+// no pixels.
+inline constexpr int kMaxLzwMinCodeSize = 11;
+
+// Decodes the codes in `data` (the image data with its sub-block framing
+// already removed) and writes palette[index] for each decoded index to
+// out[0], out[1], ... in stream order, at most out_count values. `palette`
+// must hold 2^min_code_size entries. Decoding stops at the end code, at the
+// end of the data, at the first invalid code (a code beyond the next free
+// one, or a string code where a literal must come) and when out_count values
+// are written. Returns the number of values written; the rest of `out` is
+// left as it was.
+std::size_t LzwDecode(const std::uint8_t* data, std::size_t size, int min_code_size,
+                      const std::uint32_t* palette, std::uint32_t* out, std::size_t out_count);
+
+}  // namespace formats
