@@ -119,6 +119,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   img = new TImage32(this);
   img->setGeometry(351, 8, 265, 306);
 
+  // The component names, so a control can be found by the name it goes by.
+  const std::initializer_list<std::pair<QWidget*, const char*>> names = {
+      {Edit1, "Edit1"},       {Button1, "Button1"},   {Edit2, "Edit2"},       {Edit3, "Edit3"},
+      {Edit4, "Edit4"},       {Edit5, "Edit5"},       {Edit6, "Edit6"},       {Edit7, "Edit7"},
+      {Edit8, "Edit8"},       {Edit9, "Edit9"},       {Edit10, "Edit10"},     {Edit11, "Edit11"},
+      {Edit12, "Edit12"},     {Edit13, "Edit13"},     {Button2, "Button2"},   {Button3, "Button3"},
+      {Button4, "Button4"},   {Button5, "Button5"},   {Button6, "Button6"},   {Button7, "Button7"},
+      {Button8, "Button8"},   {Button9, "Button9"},   {Button10, "Button10"}, {Button11, "Button11"},
+      {Button12, "Button12"}, {Button13, "Button13"}, {Button14, "Button14"}, {ProgressBar, "ProgressBar"},
+      {CheckBox, "CheckBox"}, {Button15, "Button15"}, {img, "img"},
+  };
+  for (const auto& [control, name] : names) control->setObjectName(QString::fromLatin1(name));
+  setObjectName(QStringLiteral("Form1"));
+
   slot_fields_ = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13};
   picker_buttons_ = {Button2, Button3,  Button4,  Button5,  Button6,  Button7, Button8,
                      Button9, Button10, Button11, Button12, Button13, Button14};

@@ -1,0 +1,4 @@
+#include "ui_test_support.h"
+class T : public QObject { Q_OBJECT };
+TESSEVAR_UI_TEST_MAIN(T)
+#include "failure_display_test.moc"
