@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <cstdlib>
 #include <memory>
@@ -65,11 +66,19 @@ void ShowFailureBox(const FailureBox& box) {
     Presenter()(box);
     return;
   }
-  // The box disables the application's other windows while it is open and
-  // gives the focus back to the active window when it closes.
-  QMessageBox message_box(QMessageBox::Critical, box.caption, box.text, QMessageBox::Ok,
-                          QApplication::activeWindow());
-  message_box.exec();
+  // The box disables the application's other windows while it is open.
+  // Afterwards the window that was active, and its focused control, get
+  // activation and focus back; not every window system does that by itself.
+  const QPointer<QWidget> active = QApplication::activeWindow();
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  {
+    QMessageBox message_box(QMessageBox::Critical, box.caption, box.text, QMessageBox::Ok, active);
+    message_box.exec();
+  }
+  if (active && active->isVisible()) {
+    active->activateWindow();
+    if (focus && focus->isEnabled()) focus->setFocus(Qt::ActiveWindowFocusReason);
+  }
 }
 
 FailurePresenter SetFailurePresenter(FailurePresenter presenter) {
