@@ -298,7 +298,7 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster) const {
     }
   }
   std::fill(out + decoded, out + pixels, kDamagedPixelColor);
-  if (interlaced_ && height_ > 1) DeInterlace(raster);
+  if (interlaced_ && pixels > 0 && height_ > 1) DeInterlace(raster);
   raster.Changed();
 }
 

@@ -10,6 +10,10 @@ constexpr unsigned kUtf8CodePage = 65001;
 
 }  // namespace
 
+std::string_view ByteOrderMark(unsigned code_page) {
+  return code_page == kUtf8CodePage ? std::string_view("\xEF\xBB\xBF") : std::string_view();
+}
+
 std::string TStringList::Text() const {
   std::size_t size = 0;
   for (const std::string& line : lines_) size += line.size() + 2;
@@ -28,8 +32,7 @@ void TStringList::SaveToFile(const std::filesystem::path& path) const {
   // needed anywhere. Only the UTF-8 code page announces itself with a
   // byte-order mark. Linux has no ANSI code page at all (AnsiCodePage() is
   // 0), so there is nothing to announce and the file starts with the text.
-  std::string bytes;
-  if (AnsiCodePage() == kUtf8CodePage) bytes = "\xEF\xBB\xBF";
+  std::string bytes(ByteOrderMark(AnsiCodePage()));
   bytes += Text();
 
   ExclusiveFile file = ExclusiveFile::Create(path);

@@ -6,9 +6,15 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
+
+// The byte-order mark a text file starts with in the given ANSI code page:
+// EF BB BF for UTF-8 (65001), nothing for every other code page and for 0,
+// which stands for a system without one.
+std::string_view ByteOrderMark(unsigned code_page);
 
 class TStringList {
  public:

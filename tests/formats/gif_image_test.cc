@@ -216,3 +216,310 @@ TEST(GifImage, MissingColourTableRaisesOnlyWhenTheFrameIsAssigned) {
 
 }  // namespace
 }  // namespace formats
+
+namespace formats {
+namespace {
+
+// LZW codes packed as the image data stores them. The width of each code
+// follows the format: minimum code size + 1 after a clear code, one more
+// each time the codes defined so far fill the current width (every code but
+// the first after a clear defines one), at most 12.
+GifBytes PackCodes(int min_code_size, const std::vector<unsigned>& codes) {
+  const unsigned clear = 1u << min_code_size;
+  GifBytes out;
+  std::uint64_t buffer = 0;
+  int bits = 0;
+  int width = min_code_size + 1;
+  unsigned next = clear + 2;
+  bool first = true;
+  for (unsigned code : codes) {
+    buffer |= static_cast<std::uint64_t>(code) << bits;
+    bits += width;
+    while (bits >= 8) {
+      out.push_back(static_cast<std::uint8_t>(buffer & 0xFF));
+      buffer >>= 8;
+      bits -= 8;
+    }
+    if (code == clear) {
+      width = min_code_size + 1;
+      next = clear + 2;
+      first = true;
+    } else if (code != clear + 1) {
+      if (!first && next < 4096) ++next;
+      first = false;
+      if (next >= (1u << width) && width < 12) ++width;
+    }
+  }
+  if (bits > 0) out.push_back(static_cast<std::uint8_t>(buffer & 0xFF));
+  return out;
+}
+
+// An image block with any descriptor, minimum code size and compressed data,
+// framed as sub-blocks (or left raw when `framed` is false).
+GifBytes ImageBlock(int width, int height, std::uint8_t flags, int min_code_size, const GifBytes& data,
+                    bool framed = true) {
+  GifBytes out = {0x2C, 0, 0, 0, 0};
+  for (int v : {width, height}) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  out.push_back(flags);
+  out.push_back(static_cast<std::uint8_t>(min_code_size));
+  const GifBytes body = framed ? testing_support::SubBlocks(data) : data;
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+const TColor32 kBlack = kDamagedPixelColor;
+const TColor32 kC0 = 0xFFAAAAAA, kC1 = 0xFF102030, kC2 = 0xFFFF0000, kC3 = 0xFF00FF7F;
+
+struct DamageCase {
+  const char* name;
+  std::function<GifBytes()> image_block;  // placed after a four-colour global table
+  std::vector<TColor32> pixels;           // of a 3 x 2 frame
+};
+
+class DamagedData : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedData, KeepsWhatWasDecodedAndShowsTheRestInTheDamageColour) {
+  const GifBytes bytes = GifBuilder().GlobalTable(kFourColours).Raw(GetParam().image_block()).Bytes();
+  TGIFImage gif = Load(bytes);
+  ASSERT_EQ(gif.Images().Count(), 1);
+  TBitmap32 raster;
+  gif.Images().Frames(0).AssignTo(raster);
+  ASSERT_EQ(raster.Width(), 3);
+  ASSERT_EQ(raster.Height(), 2);
+  EXPECT_EQ(Pixels(raster), GetParam().pixels);
+}
+
+// With minimum code size 2: clear 4, end 5, first free code 6, codes 3 bits
+// wide until code 7 is defined.
+INSTANTIATE_TEST_SUITE_P(
+    Gif, DamagedData,
+    ::testing::Values(
+        DamageCase{"Complete", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 3, 0, 1, 2, 5})); },
+                   {kC1, kC2, kC3, kC0, kC1, kC2}},
+        DamageCase{"NoClearCodeFirst", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {1, 2, 3, 0, 1, 2, 5})); },
+                   {kC1, kC2, kC3, kC0, kC1, kC2}},
+        DamageCase{"StringCodes", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 6, 6, 5})); },
+                   // 1, then code 6 defined by itself as 1 1, then code 6 again
+                   {kC1, kC1, kC1, kC1, kC1, kBlack}},
+        DamageCase{"DataEndsEarly", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 3, 0})); },
+                   {kC1, kC2, kC3, kC0, kBlack, kBlack}},
+        DamageCase{"NoEndCode", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 3, 3, 3, 3, 3, 3})); },
+                   {kC3, kC3, kC3, kC3, kC3, kC3}},
+        DamageCase{"InvalidCodeEndsTheData",
+                   [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 7, 1, 1, 5})); },
+                   // code 7 while 6 is the next free one
+                   {kC1, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        DamageCase{"StringCodeRightAfterClear",
+                   [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 4, 6, 1})); },
+                   {kC1, kC2, kBlack, kBlack, kBlack, kBlack}},
+        DamageCase{"ClearInTheMiddleForgetsTheTable",
+                   [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 4, 3, 0, 6})); },
+                   // after the clear, code 6 is 3 0 rather than 1 2
+                   {kC1, kC2, kC3, kC0, kC3, kC0}},
+        DamageCase{"ExtraPixelsAreDropped",
+                   [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 1, 1, 1, 1, 2, 2, 2, 5})); },
+                   {kC1, kC1, kC1, kC1, kC1, kC2}},
+        DamageCase{"NoDataSubBlocks", [] { return ImageBlock(3, 2, 0, 2, {}); },
+                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        DamageCase{"FileEndsInsideTheSubBlocks",
+                   [] {
+                     GifBytes block = ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 3, 0, 1, 2, 5}));
+                     block.resize(block.size() - 2);  // drop the last data byte and the terminator
+                     return block;
+                   },
+                   {kC3, kC0, kC1, kC2, kBlack, kBlack}},
+        DamageCase{"FileEndsBeforeTheMinimumCodeSize",
+                   [] {
+                     GifBytes block = ImageBlock(3, 2, 0, 2, {});
+                     block.resize(10);
+                     return block;
+                   },
+                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        DamageCase{"MinimumCodeSizeZero", [] { return ImageBlock(3, 2, 0, 0, PackCodes(0, {1, 0, 0})); },
+                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        DamageCase{"MinimumCodeSizeTwelve", [] { return ImageBlock(3, 2, 0, 12, GifBytes(20, 0)); },
+                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        DamageCase{"MinimumCodeSizeOne",
+                   // clear 2, end 3; codes widen to 3 bits after the first code
+                   [] { return ImageBlock(3, 2, 0, 1, PackCodes(1, {2, 1, 0, 4, 5, 3})); },
+                   {kC1, kC0, kC1, kC0, kC0, kC1}},
+        DamageCase{"IndexBeyondTheTable",
+                   // code size 3 allows indices 4 to 7 beyond the four colours
+                   [] { return ImageBlock(3, 2, 0, 3, PackCodes(3, {8, 1, 4, 7, 3, 5, 6, 9})); },
+                   {kC1, kBlack, kBlack, kC3, kBlack, kBlack}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GifImage, RoundTripsEveryCodeSizeAndTableFill) {
+  // Large noisy pictures fill the 4096-code table and make the writer clear
+  // it; small ones stay in short codes.
+  for (int colours : {2, 3, 4, 16, 200, 256}) {
+    for (auto [width, height] : {std::pair{1, 1}, {5, 3}, {64, 64}, {300, 211}}) {
+      std::vector<std::uint32_t> table;
+      for (int i = 0; i < colours; ++i) table.push_back(0x010203u * static_cast<std::uint32_t>(i) + 7);
+      const GifImage image = Picture(width, height, static_cast<unsigned>(colours * width), colours);
+      TBitmap32 raster;
+      Load(GifBuilder().GlobalTable(table).Image(image).Trailer().Bytes()).Images().Frames(0).AssignTo(raster);
+      EXPECT_EQ(Pixels(raster), Expected(image, table)) << colours << " colours, " << width << " x " << height;
+    }
+  }
+}
+
+TEST(GifImage, DecodesEveryMinimumCodeSizeUpToEleven) {
+  for (int code_size = 1; code_size <= 11; ++code_size) {
+    const int colours = code_size == 1 ? 2 : 4;
+    GifImage image = Picture(40, 30, static_cast<unsigned>(code_size), colours);
+    image.min_code_size = code_size;
+    TBitmap32 raster;
+    Load(GifBuilder().GlobalTable(kFourColours).Image(image).Trailer().Bytes()).Images().Frames(0).AssignTo(raster);
+    EXPECT_EQ(Pixels(raster), Expected(image, kFourColours)) << "code size " << code_size;
+  }
+}
+
+TEST(GifImage, ColourTableIsLocalElseGlobalElseTheFirstFramesLocal) {
+  const std::vector<std::uint32_t> global = {0x111111, 0x222222};
+  const std::vector<std::uint32_t> first_local = {0x333333, 0x444444};
+  const std::vector<std::uint32_t> second_local = {0x555555, 0x666666};
+  GifImage first = Picture(2, 2, 1, 2), second = Picture(2, 2, 2, 2), third = Picture(2, 2, 3, 2);
+  first.local_table = first_local;
+  second.local_table = second_local;
+  struct {
+    bool with_global;
+    std::vector<std::uint32_t> third_uses;
+  } cases[] = {{true, global}, {false, first_local}};
+  for (const auto& c : cases) {
+    GifBuilder builder;
+    if (c.with_global) builder.GlobalTable(global);
+    TGIFImage gif = Load(builder.Image(first).Image(second).Image(third).Trailer().Bytes());
+    TBitmap32 raster;
+    gif.Images().Frames(0).AssignTo(raster);
+    EXPECT_EQ(Pixels(raster), Expected(first, first_local));
+    gif.Images().Frames(1).AssignTo(raster);
+    EXPECT_EQ(Pixels(raster), Expected(second, second_local));
+    gif.Images().Frames(2).AssignTo(raster);
+    EXPECT_EQ(Pixels(raster), Expected(third, c.third_uses)) << "with global " << c.with_global;
+  }
+}
+
+TEST(GifImage, TransparencyPositionAndEarlierFramesPlayNoPart) {
+  GifImage big = Picture(6, 5, 1);
+  GifImage small = Picture(3, 2, 2);
+  small.left = 2;
+  small.top = 1;
+  TGIFImage gif = Load(GifBuilder().Screen(6, 5).GlobalTable(kFourColours).GraphicControl(0, 0).Image(big)
+                           .GraphicControl(0, 1).Image(small).Trailer().Bytes());
+  TBitmap32 raster;
+  gif.Images().Frames(0).AssignTo(raster);
+  gif.Images().Frames(1).AssignTo(raster);
+  EXPECT_EQ(raster.Width(), 3);
+  EXPECT_EQ(raster.Height(), 2);
+  EXPECT_EQ(Pixels(raster), Expected(small, kFourColours));
+}
+
+TEST(GifImage, ItemWithoutImageAndEmptyFramesAssignAsEmptyRasters) {
+  GifImage zero_width;
+  zero_width.width = 0;
+  zero_width.height = 4;
+  zero_width.interlaced = true;  // no rows to move, though there are four
+  TGIFImage gif = Load(GifBuilder().GlobalTable(kFourColours).Image(zero_width).Comment("end").Trailer().Bytes());
+  ASSERT_EQ(gif.Images().Count(), 2);
+  EXPECT_FALSE(gif.Images().Frames(1).HasImage());
+  EXPECT_EQ(gif.Images().Frames(1).Width(), 0);
+  EXPECT_EQ(gif.Images().Frames(1).Height(), 0);
+  for (int i : {0, 1}) {
+    TBitmap32 raster;
+    raster.SetSize(2, 2);
+    gif.Images().Frames(i).AssignTo(raster);
+    EXPECT_EQ(raster.Width(), gif.Images().Frames(i).Width());
+    EXPECT_EQ(raster.PixelCount(), 0u);
+  }
+  EXPECT_THROW(gif.Images().Frames(2), std::out_of_range);
+  EXPECT_THROW(gif.Images().Frames(-1), std::out_of_range);
+}
+
+TEST(GifImage, HugeFramesLoadButRaiseTheAllocationErrorWhenAssigned) {
+  // 65535 x 65535 claimed by a file of a few dozen bytes: loading keeps only
+  // the byte ranges, and only the assignment asks for the pixels.
+  const GifBytes bytes = GifBuilder()
+                             .GlobalTable(kFourColours)
+                             .Raw(ImageBlock(65535, 65535, 0x40, 2, PackCodes(2, {4, 1})))
+                             .Raw(ImageBlock(65535, 1, 0, 2, PackCodes(2, {4, 2, 5})))
+                             .Trailer()
+                             .Bytes();
+  TGIFImage gif = Load(bytes);
+  ASSERT_EQ(gif.Images().Count(), 2);
+  EXPECT_EQ(gif.Images().Frames(0).Width(), 65535);
+  EXPECT_EQ(gif.Images().Frames(0).Height(), 65535);
+  TBitmap32 raster;
+  try {
+    gif.Images().Frames(0).AssignTo(raster);
+    FAIL() << "no error";
+  } catch (const platform::Exception& error) {
+    EXPECT_EQ(error.Message(), platform::kCantAllocateDIBHandle);
+  }
+  gif.Images().Frames(1).AssignTo(raster);
+  ASSERT_EQ(raster.Width(), 65535);
+  EXPECT_EQ(raster.PixelS(0, 0), kC2);
+  EXPECT_EQ(raster.PixelS(1, 0), kBlack);
+  EXPECT_EQ(raster.PixelS(65534, 0), kBlack);
+}
+
+TEST(GifImage, LoadFromFileReadsTheFileAndReportsOneThatCannotBeOpened) {
+  testing_support::TempDir dir;
+  const GifImage image = Picture(5, 4);
+  GifBuilder().GlobalTable(kFourColours).Image(image).Trailer().WriteTo(dir / "walk.gif");
+  TGIFImage gif;
+  gif.LoadFromFile(dir / "walk.gif");
+  ASSERT_EQ(gif.Images().Count(), 1);
+  TBitmap32 raster;
+  gif.Images().Frames(0).AssignTo(raster);
+  EXPECT_EQ(Pixels(raster), Expected(image, kFourColours));
+
+  try {
+    gif.LoadFromFile(dir / "missing.gif");
+    FAIL() << "no error";
+  } catch (const platform::EFOpenError& error) {
+    const std::string prefix = "Cannot open file \"" + platform::DisplayPath(dir / "missing.gif") + "\". ";
+    EXPECT_EQ(error.Message().substr(0, prefix.size()), prefix);
+    EXPECT_GT(error.Message().size(), prefix.size());
+  }
+}
+
+TEST(GifImage, HippopotamusInterlacedAndRegularGiveTheSamePixels) {
+  TESSEVAR_REQUIRE_TESTDATA(folder);
+  TGIFImage interlaced, regular, truncated;
+  interlaced.LoadFromFile(folder / "gif-real" / "hippopotamus.interlaced.gif");
+  regular.LoadFromFile(folder / "gif-real" / "hippopotamus.regular.gif");
+  ASSERT_EQ(interlaced.Images().Count(), 1);
+  ASSERT_EQ(regular.Images().Count(), 1);
+  TBitmap32 a, b;
+  interlaced.Images().Frames(0).AssignTo(a);
+  regular.Images().Frames(0).AssignTo(b);
+  EXPECT_EQ(a.Width(), 36);
+  EXPECT_EQ(a.Height(), 28);
+  EXPECT_EQ(Pixels(a), Pixels(b));
+
+  // The truncated copy loads; the rows its data reached equal the whole
+  // picture's, and the rest shows the damage colour.
+  ASSERT_NO_THROW(truncated.LoadFromFile(folder / "gif-real" / "hippopotamus.interlaced.truncated.gif"));
+  ASSERT_EQ(truncated.Images().Count(), 1);
+  TBitmap32 c;
+  truncated.Images().Frames(0).AssignTo(c);
+  ASSERT_EQ(c.Width(), 36);
+  ASSERT_EQ(c.Height(), 28);
+  int same = 0, damaged = 0;
+  for (int y = 0; y < 28; ++y)
+    for (int x = 0; x < 36; ++x) {
+      if (c.PixelS(x, y) == b.PixelS(x, y)) ++same;
+      else if (c.PixelS(x, y) == kBlack) ++damaged;
+      else ADD_FAILURE() << "pixel (" << x << ", " << y << ") neither decoded nor damage colour";
+    }
+  EXPECT_GT(same, 0);
+  EXPECT_GT(damaged, 0);
+  for (int x = 0; x < 36; ++x) EXPECT_EQ(c.PixelS(x, 0), b.PixelS(x, 0)) << "first row, x " << x;
+}
+
+}  // namespace
+}  // namespace formats

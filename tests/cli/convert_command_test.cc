@@ -1,0 +1,183 @@
+// tessevar-convert run as a user runs it: a copy of the program in a folder
+// of its own, started from another working folder.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/expected_frames.h"
+#include "support/animation_gif.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::MarkedFrame;
+using testing_support::Picture;
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+struct Result {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::filesystem::path& path) {
+  const auto bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class ConvertCommandTest : public ::testing::Test {
+ protected:
+  ConvertCommandTest() {
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(work);
+    std::filesystem::copy_file(TESSEVAR_CONVERT_PROGRAM, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    for (int i = 0; i < 16; ++i) frames.push_back(MarkedFrame(i));
+    frames[8] = Picture(40, 12).Fill(0, 0, 7, 5, 0x000000).Fill(2, 1, 4, 3, testing_support::kGifGray);
+    testing_support::WriteAnimation(work / "walk.gif", frames);
+  }
+
+  // Runs the program in `work` with stdout and stderr caught in files.
+  Result Run(const std::vector<std::string>& arguments) {
+    const auto out_path = dir / "stdout.txt";
+    const auto err_path = dir / "stderr.txt";
+    std::vector<std::string> argv_text = {program.string()};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(work.c_str()) != 0)
+        _exit(127);
+      ::execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Result result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadText(out_path);
+    result.err = ReadText(err_path);
+    return result;
+  }
+
+  std::vector<std::string> FileNames(const std::filesystem::path& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir;
+  std::filesystem::path bin = dir / "app" / "bin";
+  std::filesystem::path program = bin / "tessevar-convert";
+  std::filesystem::path work = dir / "work";
+  std::vector<Picture> frames;
+};
+
+TEST_F(ConvertCommandTest, ConvertsIntoTheExportFolderBesideTheProgram) {
+  const Result result = Run({"walk=walk.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto export_folder = bin / "Export";
+  EXPECT_EQ(FileNames(export_folder),
+            (std::vector<std::string>{"0_0.bmp", "0_1.bmp", "1_0.bmp", "1_1.bmp", "2_0.bmp", "2_1.bmp",
+                                      "3_0.bmp", "3_1.bmp", "4_0.bmp", "4_1.bmp", "liste.txt"}));
+  const int sources[] = {8, 9, 0, 1, 10, 11, 2, 3, 12, 13};
+  std::string liste;
+  for (int k = 0; k < 10; ++k) {
+    const std::string name = std::to_string(k / 2) + "_" + std::to_string(k % 2);
+    EXPECT_EQ(ReadBytes(export_folder / (name + ".bmp")),
+              engine::reference::ExpectedFile(frames[static_cast<std::size_t>(sources[k])], true))
+        << name;
+    const int width = k == 0 ? 7 : sources[k] + 1;
+    liste += std::to_string(k / 2) + ":" + std::to_string(k % 2) + "\r\nCenterX:" + std::to_string(width / 2) +
+             "\r\nCenterY:0\r\n";
+  }
+  EXPECT_EQ(ReadText(export_folder / "liste.txt"), liste);
+  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\n");
+  EXPECT_EQ(result.out, "Converted 1 slot, 10 frames into \"" + export_folder.string() + "\"\n");
+  EXPECT_FALSE(std::filesystem::exists(work / "Export"));
+}
+
+TEST_F(ConvertCommandTest, NumbersNamesOptionsAndTheGivenExportFolder) {
+  const Result result = Run({"--no-clamp", "-q", "-o", "out/", "13=walk.gif", "idle=walk.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "Converted 2 slots, 20 frames into \"" + (work / "out").string() + "\"\n");
+  EXPECT_EQ(ReadBytes(work / "out" / "10_0.bmp"), engine::reference::ExpectedFile(frames[8], false));
+  EXPECT_EQ(ReadBytes(work / "out" / "64_1.bmp"), engine::reference::ExpectedFile(frames[13], false));
+  EXPECT_EQ(FileNames(work / "out").size(), 21u);
+  EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
+}
+
+TEST_F(ConvertCommandTest, NoSlotsWritesAnEmptyListe) {
+  const Result result = Run({"--export", (dir / "e").string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(ReadBytes(dir / "e" / "liste.txt"), std::vector<std::uint8_t>{});
+  EXPECT_EQ(result.out, "Converted 0 slots, 0 frames into \"" + (dir / "e").string() + "\"\n");
+}
+
+// The failure wording: the message with a full stop added after a letter.
+TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndKeepsEarlierSlots) {
+  const Result result = Run({"-o", "out", "walk=walk.gif", "3=missing.gif", "die2=walk.gif"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\nCannot open file \"" +
+                            (work / "missing.gif").string() + "\". No such file or directory.\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(std::filesystem::exists(work / "out" / "4_1.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(work / "out" / "liste.txt"));
+  EXPECT_FALSE(std::filesystem::exists(work / "out" / "60_0.bmp"));
+}
+
+TEST_F(ConvertCommandTest, ADamagedGifFailsWithItsMessage) {
+  WriteBytes(work / "bad.gif", {'G', 'I', 'X', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0});
+  const Result result = Run({"-q", "-o", "out", "run=bad.gif"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "Invalid GIF signature.\n");
+}
+
+TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"jump=walk.gif"}, "unknown slot \"jump\""},
+      {{"14=walk.gif"}, "unknown slot \"14\""},
+      {{"0=walk.gif"}, "unknown slot \"0\""},
+      {{"walk=walk.gif", "1=walk.gif"}, "slot 1 (walk) is given more than once"},
+      {{"walk.gif"}, "\"walk.gif\" is not SLOT=GIF: the \"=\" is missing"},
+      {{"walk="}, "no GIF path given for slot \"walk\""},
+      {{"walk=\xFF.gif"}, "the GIF path for slot \"walk\" is not valid UTF-8"},
+      {{"--frobnicate", "walk=walk.gif"}, "--frobnicate"},
+      {{"-o"}, "--export"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(arguments.front());
+    const Result result = Run(arguments);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
+  }
+}
+
+TEST_F(ConvertCommandTest, VersionAndHelp) {
+  const Result version = Run({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "Tessevar 1.3.0\n");
+  const Result help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("liedown"), std::string::npos);
+  EXPECT_NE(help.out.find("--no-clamp"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
+}
+
+}  // namespace

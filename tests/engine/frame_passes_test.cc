@@ -1,0 +1,147 @@
+#include "engine/frame_passes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/reference_passes.h"
+
+namespace engine {
+namespace {
+
+struct ColourCase {
+  TColor32 source;
+  TColor32 with_clamp;
+  TColor32 without_clamp;
+};
+
+// The clamp compares the whole packed value, not each channel.
+const ColourCase kColourCases[] = {
+    {0xFF070707, 0xFF080808, 0xFF070707},  // (7, 7, 7)
+    {0xFF000000, 0xFF080808, 0xFF000000},  // black
+    {0xFF00FFFF, 0xFF080808, 0xFF00FFFF},  // (0, 255, 255): red below 7
+    {0xFF070708, 0xFF070708, 0xFF070708},  // (7, 7, 8) stays
+    {0xFF080000, 0xFF080000, 0xFF080000},  // (8, 0, 0) stays
+    {0xFFF8F8F8, 0xFFF7F7F7, 0xFFF8F8F8},  // (248, 248, 248)
+    {0xFFFFFFFF, 0xFFF7F7F7, 0xFFFFFFFF},  // white
+    {0xFFFF0000, 0xFFF7F7F7, 0xFFFF0000},  // pure red
+    {0xFFF90000, 0xFFF7F7F7, 0xFFF90000},  // (249, 0, 0)
+    {0xFFF8F8F7, 0xFFF8F8F7, 0xFFF8F8F7},  // (248, 248, 247) stays
+    {0xFFAAAAAA, 0xFF000000, 0xFF000000},  // background gray
+    {0xFFADADAD, 0xFF000000, 0xFF000000},  // gray 173
+    {0xFFABABAB, 0xFFABABAB, 0xFFABABAB},  // a gray between them is no gray of ours
+    {0xFF080808, 0xFF080808, 0xFF080808},
+    {0xFFF7F7F7, 0xFFF7F7F7, 0xFFF7F7F7},
+};
+
+TEST(RecolorFrame, ColoursWithTheCheckBoxSetAndClear) {
+  for (const ColourCase& c : kColourCases) {
+    for (const bool clamp : {true, false}) {
+      platform::TBitmap32 fast, plain;
+      fast.SetSize(1, 1);
+      plain.SetSize(1, 1);
+      fast.SetPixelS(0, 0, c.source);
+      plain.SetPixelS(0, 0, c.source);
+      RecolorFrame(fast, clamp);
+      reference::RecolorFrame(plain, clamp);
+      const TColor32 expected = clamp ? c.with_clamp : c.without_clamp;
+      EXPECT_EQ(fast.PixelS(0, 0), expected) << std::hex << c.source << " clamp " << clamp;
+      EXPECT_EQ(plain.PixelS(0, 0), expected) << std::hex << c.source << " clamp " << clamp;
+    }
+  }
+}
+
+// Values around every limit and every gray, with any alpha, and random ones.
+TEST(RecolorFrame, EqualsThePlainPassesOnEveryKindOfValue) {
+  std::vector<TColor32> values;
+  for (TColor32 anchor : {kDarkLimit, kLightLimit, kBackgroundGray, kGray173, kBlack, 0u, 0xFFFFFFFFu,
+                          kDarkReplacement, kLightReplacement})
+    for (int delta = -3; delta <= 3; ++delta) values.push_back(anchor + static_cast<TColor32>(delta));
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) values.push_back(random());
+  for (int i = 0; i < 20000; ++i) values.push_back(0xFF000000u | (random() & 0xFFFFFF));
+
+  for (const bool clamp : {true, false}) {
+    platform::TBitmap32 fast, plain;
+    fast.SetSize(static_cast<int>(values.size()), 1);
+    plain.SetSize(static_cast<int>(values.size()), 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      fast.SetPixelS(static_cast<int>(i), 0, values[i]);
+      plain.SetPixelS(static_cast<int>(i), 0, values[i]);
+    }
+    RecolorFrame(fast, clamp);
+    reference::RecolorFrame(plain, clamp);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(fast.Bits()[i], plain.Bits()[i]) << std::hex << values[i] << " clamp " << clamp;
+  }
+}
+
+void MakeGray(platform::TBitmap32& raster, int width, int height) {
+  raster.SetSize(width, height);
+  raster.Clear(kBackgroundGray);
+}
+
+struct CropCase {
+  const char* name;
+  int width, height;
+  std::vector<std::pair<int, int>> figure;  // pixels other than gray
+  CropBox expected;
+};
+
+TEST(ScanCropBox, Cases) {
+  const CropCase cases[] = {
+      {"single pixel", 20, 10, {{7, 3}}, {7, 3, 7, 3}},
+      {"touching all edges", 20, 10, {{0, 4}, {19, 5}, {3, 0}, {4, 9}}, {0, 0, 19, 9}},
+      {"top-left corner", 20, 10, {{0, 0}}, {0, 0, 0, 0}},
+      {"bottom-right corner", 20, 10, {{19, 9}}, {19, 9, 19, 9}},
+      {"widest row is not the first", 40, 6, {{10, 1}, {2, 3}, {37, 3}, {12, 5}}, {2, 1, 37, 5}},
+      {"right end found in a later, shorter row", 40, 4, {{1, 0}, {20, 0}, {25, 2}}, {1, 0, 25, 2}},
+      {"no figure", 20, 10, {}, {20, 10, 0, 0}},
+      {"one column", 1, 30, {{0, 12}}, {0, 12, 0, 12}},
+      {"one row, figure beyond a block", 33, 1, {{32, 0}}, {32, 0, 32, 0}},
+  };
+  for (const CropCase& c : cases) {
+    platform::TBitmap32 raster;
+    MakeGray(raster, c.width, c.height);
+    for (auto [x, y] : c.figure) raster.SetPixelS(x, y, 0xFF102030);
+    EXPECT_EQ(ScanCropBox(raster, c.width, c.height), c.expected) << c.name;
+    EXPECT_EQ(reference::ScanCropBox(raster, c.width, c.height), c.expected) << c.name;
+  }
+}
+
+TEST(ScanCropBox, EveryValueButBackgroundGrayIsFigure) {
+  for (TColor32 figure : {0xFFADADADu, 0x00000000u, 0x00AAAAAAu, 0xFFAAAAABu, 0x7FAAAAAAu}) {
+    platform::TBitmap32 raster;
+    MakeGray(raster, 16, 16);
+    raster.SetPixelS(9, 11, figure);
+    EXPECT_EQ(ScanCropBox(raster, 16, 16), (CropBox{9, 11, 9, 11})) << std::hex << figure;
+  }
+}
+
+// Beyond the raster the scan reads the outer colour, which is figure.
+TEST(ScanCropBox, ASizeLargerThanTheRasterReadsTheOuterColour) {
+  platform::TBitmap32 raster;
+    MakeGray(raster, 4, 4);
+  EXPECT_EQ(ScanCropBox(raster, 6, 5), reference::ScanCropBox(raster, 6, 5));
+  EXPECT_EQ(ScanCropBox(raster, 6, 5), (CropBox{0, 0, 5, 4}));
+}
+
+TEST(ScanCropBox, EqualsThePlainScanOnRandomFigures) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    const int width = 1 + static_cast<int>(random() % 70);
+    const int height = 1 + static_cast<int>(random() % 20);
+    platform::TBitmap32 raster;
+    MakeGray(raster, width, height);
+    const int figures = static_cast<int>(random() % 6);
+    for (int k = 0; k < figures; ++k) {
+      const TColor32 value = random() % 4 == 0 ? kGray173 : 0xFF000000u | (random() & 0xFFFFFF);
+      raster.SetPixelS(static_cast<int>(random() % width), static_cast<int>(random() % height), value);
+    }
+    ASSERT_EQ(ScanCropBox(raster, width, height), reference::ScanCropBox(raster, width, height))
+        << width << " x " << height << " round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace engine

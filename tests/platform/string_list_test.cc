@@ -1,0 +1,68 @@
+#include "platform/string_list.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "platform/system.h"
+#include "support/lock_holder.h"
+#include "support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes AsBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+TEST(TStringList, KeepsTheOrderOfAddingAndDuplicates) {
+  TStringList list;
+  for (const char* line : {"b", "a", "b", "", "c"}) list.Add(line);
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"b", "a", "b", "", "c"}));
+  EXPECT_EQ(list.Text(), "b\r\na\r\nb\r\n\r\nc\r\n");
+}
+
+TEST(TStringList, SavesEveryLineWithCrLfOverALongerFile) {
+  TempDir dir;
+  const auto path = dir / "liste.txt";
+  WriteBytes(path, Bytes(500, 'x'));
+  TStringList list;
+  list.Add("5:0");
+  list.Add("CenterX:23");
+  list.Add("CenterY:0");
+  list.SaveToFile(path);
+  // No byte-order mark: Linux has no ANSI code page to announce.
+  ASSERT_EQ(AnsiCodePage(), 0u);
+  EXPECT_EQ(ReadBytes(path), AsBytes("5:0\r\nCenterX:23\r\nCenterY:0\r\n"));
+}
+
+TEST(TStringList, AnEmptyListGivesZeroBytes) {
+  TempDir dir;
+  const auto path = dir / "liste.txt";
+  WriteBytes(path, AsBytes("0:0\r\nCenterX:1\r\nCenterY:0\r\n"));
+  TStringList().SaveToFile(path);
+  EXPECT_EQ(ReadBytes(path), Bytes{});
+}
+
+TEST(TStringList, AFileHeldByAnotherProgramKeepsItsBytes) {
+  TempDir dir;
+  const auto path = dir / "liste.txt";
+  WriteBytes(path, AsBytes("earlier\r\n"));
+  TStringList list;
+  list.Add("0:0");
+  {
+    testing_support::LockHolder other(path);
+    EXPECT_THROW(list.SaveToFile(path), EFCreateError);
+  }
+  EXPECT_EQ(ReadBytes(path), AsBytes("earlier\r\n"));
+}
+
+TEST(ByteOrderMark, OnlyTheUtf8CodePageHasOne) {
+  EXPECT_EQ(ByteOrderMark(65001), "\xEF\xBB\xBF");
+  for (unsigned code_page : {0u, 1250u, 1252u, 65000u}) EXPECT_EQ(ByteOrderMark(code_page), "") << code_page;
+}
+
+}  // namespace
+}  // namespace platform
