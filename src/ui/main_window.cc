@@ -10,6 +10,7 @@
 #include "engine/slot_table.h"
 #include "platform/system.h"
 #include "ui/application.h"
+#include "ui/smooth_progress_bar.h"
 #include "ui/window_font.h"
 
 namespace ui {
@@ -102,12 +103,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Button13 = NewPickerButton(this, 12);
   Button14 = NewPickerButton(this, 13);
 
-  ProgressBar = new QProgressBar(this);
+  ProgressBar = new SmoothProgressBar(this);
   ProgressBar->setGeometry(8, 347, 608, 17);
   ProgressBar->setRange(0, kGroupCount);
   ProgressBar->setValue(0);
-  ProgressBar->setTextVisible(false);  // a plain continuous bar
-  ProgressBar->setFocusPolicy(Qt::NoFocus);
 
   CheckBox = new QCheckBox(QStringLiteral("Remove transparency from animation | Odstranění průhledných oblastí z animace"),
                            this);

@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <cstddef>
+#include <chrono>
 
 namespace ui {
 
@@ -13,9 +15,7 @@ TImage32::TImage32(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   setFocusPolicy(Qt::NoFocus);
-  // update() only marks the pane; any number of changes between two rounds
-  // of event processing give one repaint showing the latest raster.
-  bitmap_.SetOnChange([this] { update(); });
+  bitmap_.SetOnChange([this] { RasterChanged(); });
 }
 
 void TImage32::SetColor(const QColor& color) {
@@ -31,30 +31,51 @@ QRect TImage32::RasterPlace(QSize control, int raster_width, int raster_height) 
   return QRect(left, top, raster_width, raster_height);
 }
 
-void TImage32::paintEvent(QPaintEvent* /*event*/) {
+QRect TImage32::VisiblePlace() const {
+  if (bitmap_.Empty()) return QRect();
+  return RasterPlace(size(), bitmap_.Width(), bitmap_.Height()).intersected(rect());
+}
+
+void TImage32::RasterChanged() {
+  // Only marks the pane; any number of changes between two rounds of event
+  // processing give one repaint showing the latest raster. Of the pane, only
+  // where the raster is now and where it was shown last can look different:
+  // the margins elsewhere are background either way. That keeps a run's
+  // repaints, one per frame, down to the frame's own area.
+  update(shown_place_.united(VisiblePlace()));
+}
+
+void TImage32::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QColor background = QColor(color_.red(), color_.green(), color_.blue());
-  if (bitmap_.Empty()) {
-    painter.fillRect(rect(), background);
+  const QColor background(color_.red(), color_.green(), color_.blue());
+  const QRect clip = event->rect().intersected(rect());
+  shown_place_ = VisiblePlace();
+  if (shown_place_.isEmpty()) {
+    painter.fillRect(clip, background);
     return;
   }
 
   const QRect place = RasterPlace(size(), bitmap_.Width(), bitmap_.Height());
-  for (const QRect& margin : QRegion(rect()).subtracted(QRegion(place))) painter.fillRect(margin, background);
+  for (const QRect& margin : QRegion(clip).subtracted(QRegion(place))) painter.fillRect(margin, background);
 
-  const QRect visible = place.intersected(rect());
-  if (visible.isEmpty()) return;
-  // Only the visible part is copied, with the alpha byte forced to opaque:
-  // on screen only red, green and blue count.
-  QImage image(visible.size(), QImage::Format_RGB32);
-  const int first_column = visible.left() - place.left();
-  const int first_row = visible.top() - place.top();
-  for (int y = 0; y < visible.height(); ++y) {
+  const QRect drawn = shown_place_.intersected(clip);
+  if (drawn.isEmpty()) return;
+  // The raster's part in the clip, copied with the alpha byte forced to
+  // opaque: on screen only red, green and blue count, and the window's
+  // surface may well keep an alpha channel.
+  if (buffer_.width() < drawn.width() || buffer_.height() < drawn.height())
+    buffer_ = QImage(drawn.size().expandedTo(buffer_.size()), QImage::Format_RGB32);
+  const int first_column = drawn.left() - place.left();
+  const int first_row = drawn.top() - place.top();
+  const auto stride = static_cast<std::size_t>(buffer_.bytesPerLine()) / sizeof(QRgb);
+  auto* target_row = reinterpret_cast<QRgb*>(buffer_.bits());
+  for (int y = 0; y < drawn.height(); ++y, target_row += stride) {
     const platform::TColor32* source = bitmap_.ScanLine(first_row + y) + first_column;
-    auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < visible.width(); ++x) target[x] = source[x] | 0xFF000000u;
+    QRgb* target = target_row;
+    for (int x = 0; x < drawn.width(); ++x) target[x] = source[x] | 0xFF000000u;
   }
-  painter.drawImage(visible.topLeft(), image);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(drawn.topLeft(), buffer_, QRect(QPoint(0, 0), drawn.size()));
 }
 
 }  // namespace ui

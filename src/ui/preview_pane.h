@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -35,7 +36,15 @@ class TImage32 : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void RasterChanged();
+  // Where the raster lies now, clipped to the pane; empty for an empty raster.
+  QRect VisiblePlace() const;
+
   platform::TBitmap32 bitmap_;
+  QRect shown_place_;  // the raster's visible part at the last paint
+  // Opaque copy of the part being drawn, kept between paints: a run repaints
+  // once per frame, mostly at one size.
+  QImage buffer_;
   QColor color_{128, 128, 128};  // clGray until the window sets its own
 };
 

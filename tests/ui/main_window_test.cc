@@ -26,6 +26,8 @@ class MainWindowTest : public QObject {
   void TypingIntoASlotFieldChangesNothing();
   void StatusColoursShowOnTheFields_data();
   void StatusColoursShowOnTheFields();
+  void ProgressBarFillsInProportion_data();
+  void ProgressBarFillsInProportion();
   void ClosingWhileIdleEndsTheLoopWithZero();
 };
 
@@ -212,6 +214,28 @@ void MainWindowTest::StatusColoursShowOnTheFields() {
   // The neighbours keep theirs.
   QCOMPARE(form.Edit5->palette().color(QPalette::Base), ui::clWindow());
   QCOMPARE(form.Edit7->palette().color(QPalette::Base), ui::clWindow());
+}
+
+void MainWindowTest::ProgressBarFillsInProportion_data() {
+  QTest::addColumn<int>("position");
+  QTest::addColumn<int>("filled");  // of the 606 pixels inside the frame
+  QTest::newRow("empty") << 0 << 0;
+  QTest::newRow("one slot of thirteen") << 5 << 46;
+  QTest::newRow("five slots") << 25 << 233;
+  QTest::newRow("full") << 65 << 606;
+}
+
+void MainWindowTest::ProgressBarFillsInProportion() {
+  QFETCH(int, position);
+  QFETCH(int, filled);
+  ui::TForm1 form;
+  form.SetProgressPosition(position);
+  QCOMPARE(form.ProgressBar->value(), position);
+  const QImage bar = form.ProgressBar->grab().toImage();
+  const QColor highlight = form.ProgressBar->palette().color(QPalette::Highlight);
+  int painted = 0;
+  for (int x = 1; x < bar.width() - 1; ++x) painted += QColor(bar.pixel(x, bar.height() / 2)) == highlight ? 1 : 0;
+  QCOMPARE(painted, filled);
 }
 
 void MainWindowTest::ClosingWhileIdleEndsTheLoopWithZero() {

@@ -1,6 +1,7 @@
 // The preview pane: where a raster is shown, and when it is repainted.
 #include <QEvent>
 #include <QImage>
+#include <QScreen>
 #include <QtTest>
 
 #include "ui/main_window.h"
@@ -14,6 +15,7 @@ class PreviewPaneTest : public QObject {
   void RasterIsCentredAtScaleOne_data();
   void RasterIsCentredAtScaleOne();
   void ChangesRepaintOnceWhenEventsAreProcessed();
+  void ScreenShowsTheLatestRasterAfterEachChange();
 };
 
 namespace {
@@ -119,6 +121,34 @@ void PreviewPaneTest::ChangesRepaintOnceWhenEventsAreProcessed() {
   raster.Clear(platform::kBackgroundGray);
   form.ProcessMessages();
   QCOMPARE(counter.paints, 0);
+}
+
+void PreviewPaneTest::ScreenShowsTheLatestRasterAfterEachChange() {
+  // Repaints cover only where the raster lies now and where it lay before;
+  // what is on screen after each round must still be the whole picture.
+  ui::TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  platform::TBitmap32& raster = form.img->Bitmap();
+  struct Step {
+    int width, height;
+    platform::TColor32 colour;
+  };
+  const Step steps[] = {{300, 400, 0xFF204060}, {100, 80, 0xFF802010}, {120, 60, 0xFF108020},
+                        {7, 300, 0xFF000000},   {0, 0, 0},             {50, 50, 0xFFFFFFFF}};
+  for (const Step& step : steps) {
+    raster.SetSize(step.width, step.height);
+    raster.Clear(step.colour);
+    form.ProcessMessages();
+    const QImage screen = form.screen()->grabWindow(form.winId()).toImage().copy(form.img->geometry());
+    const QImage full = form.img->grab().toImage();
+    QCOMPARE(screen.size(), full.size());
+    for (int y = 0; y < full.height(); ++y)
+      for (int x = 0; x < full.width(); ++x)
+        if ((screen.pixel(x, y) & 0xFFFFFF) != (full.pixel(x, y) & 0xFFFFFF))
+          QFAIL(qPrintable(QStringLiteral("%1 x %2: pane pixel (%3, %4) is stale")
+                               .arg(step.width).arg(step.height).arg(x).arg(y)));
+  }
 }
 
 TESSEVAR_UI_TEST_MAIN(PreviewPaneTest)
