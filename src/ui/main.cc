@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
   ui::TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("Tessevar"));
   application.setApplicationName(QStringLiteral("Tessevar"));
+  // Ties the window to the desktop entry tessevar.desktop.
+  application.setDesktopFileName(QStringLiteral("tessevar"));
   try {
     ui::Form1 = new ui::TForm1;
   } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QPalette>
 #include <QScreen>
 #include <exception>
@@ -10,12 +11,22 @@
 #include "engine/slot_table.h"
 #include "platform/system.h"
 #include "ui/application.h"
+#include "ui/slot_pickers.h"
 #include "ui/smooth_progress_bar.h"
 #include "ui/window_font.h"
+
+// The icon is compiled into the window library; a static library's
+// resources have to be registered by hand, outside any namespace.
+static void InitResources() { Q_INIT_RESOURCE(tessevar); }
 
 namespace ui {
 
 TForm1* Form1 = nullptr;
+
+QIcon ApplicationIcon() {
+  InitResources();
+  return QIcon(QStringLiteral(":/tessevar/tessevar.png"));
+}
 
 QColor clWindow() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }
 
@@ -41,13 +52,20 @@ QString FromUtf16(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A field shows the start of its text, as it does at start-up, also for a
+// path longer than the field.
+void SetSlotFieldText(QLineEdit* field, const QString& text) {
+  field->setText(text);
+  field->setCursorPosition(0);
+}
+
 QLineEdit* NewSlotField(QWidget* parent, int slot) {
-  auto* field = new QLineEdit(FromUtf16(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]), parent);
+  auto* field = new QLineEdit(parent);
+  SetSlotFieldText(field, FromUtf16(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]));
   field->setGeometry(kFieldLeft, kFieldTops[static_cast<std::size_t>(slot - 1)], kFieldWidth, kFieldHeight);
   // The text can be selected and copied but only the pickers and Reset
   // change it.
   field->setReadOnly(true);
-  field->setCursorPosition(0);
   return field;
 }
 
@@ -70,6 +88,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Tessevar 1.3.0"));
+  setWindowIcon(ApplicationIcon());
   setFont(WindowFont());
   resize(kClientWidth, kClientHeight);
 
@@ -102,6 +121,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Button12 = NewPickerButton(this, 11);
   Button13 = NewPickerButton(this, 12);
   Button14 = NewPickerButton(this, 13);
+
+  OpenPictureDialog = new TOpenPictureDialog(this);
+  OpenPictureDialog->SetFilter(QStringLiteral("GIF Image (*.gif)|*.gif"));
 
   ProgressBar = new SmoothProgressBar(this);
   ProgressBar->setGeometry(8, 347, 608, 17);
@@ -155,6 +177,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FitCaption(control);
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+  connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+  connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+  connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+  connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+  connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+  connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+  connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
+  connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
 
   // Centred on the screen, frame and all; the frame is not known before the
   // window is first shown, so the client area stands for it.
@@ -196,6 +232,19 @@ void TForm1::Button1Click() {
     ~RunScope() { running = false; }
   } scope(running_);
   engine::Button1Click(*this);
+}
+
+void TForm1::PickSlot(int slot) {
+  OpenPictureDialog->SetTitle(PickerTitle(slot));
+  if (!OpenPictureDialog->Execute()) return;
+  const QString file_name = OpenPictureDialog->FileName();
+  if (file_name.isEmpty()) return;
+  SetSlotFieldText(SlotField(slot), file_name);
+}
+
+void TForm1::Button15Click() {
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot)
+    SetSlotFieldText(SlotField(slot), FromUtf16(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QIcon>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <array>
 
 #include "engine/window_operations.h"
+#include "ui/open_picture_dialog.h"
 #include "ui/preview_pane.h"
 
 namespace ui {
@@ -20,6 +22,9 @@ namespace ui {
 inline const QColor clYellow{255, 255, 0};
 inline const QColor clLime{0, 255, 0};
 QColor clWindow();
+
+// The program's icon, 64 x 64: the window's and the desktop entry's.
+QIcon ApplicationIcon();
 
 class TForm1 : public QWidget, public engine::WindowOperations {
   Q_OBJECT
@@ -77,6 +82,7 @@ class TForm1 : public QWidget, public engine::WindowOperations {
   QPushButton* Button12;
   QPushButton* Button13;
   QPushButton* Button14;
+  TOpenPictureDialog* OpenPictureDialog;
   QProgressBar* ProgressBar;
   QCheckBox* CheckBox;
   QPushButton* Button15;
@@ -86,12 +92,33 @@ class TForm1 : public QWidget, public engine::WindowOperations {
   // Convert: the conversion run over the thirteen slots.
   void Button1Click();
 
+  // The pickers of slots 1 to 13: the shared dialog with the slot's title;
+  // a confirmed file's path goes into the slot's field.
+  void Button2Click() { PickSlot(1); }
+  void Button3Click() { PickSlot(2); }
+  void Button4Click() { PickSlot(3); }
+  void Button5Click() { PickSlot(4); }
+  void Button6Click() { PickSlot(5); }
+  void Button7Click() { PickSlot(6); }
+  void Button8Click() { PickSlot(7); }
+  void Button9Click() { PickSlot(8); }
+  void Button10Click() { PickSlot(9); }
+  void Button11Click() { PickSlot(10); }
+  void Button12Click() { PickSlot(11); }
+  void Button13Click() { PickSlot(12); }
+  void Button14Click() { PickSlot(13); }
+
+  // Reset: every field back to its slot's default text; nothing else.
+  void Button15Click();
+
  protected:
   // A close while a run goes on is only noted: the run finishes (remaining
   // slots, liste.txt, controls restored) and the program ends after it.
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void PickSlot(int slot);
+
   std::array<QLineEdit*, engine::kSlotCount> slot_fields_{};
   std::array<QPushButton*, engine::kSlotCount> picker_buttons_{};
   bool running_ = false;
