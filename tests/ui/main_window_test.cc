@@ -49,6 +49,7 @@ void MainWindowTest::StartsInItsDesignedState() {
   QVERIFY(QTest::qWaitForWindowExposed(&form));
 
   QCOMPARE(form.windowTitle(), QStringLiteral("Tessevar 1.3.0 (x64)"));
+  QVERIFY(form.windowIcon().availableSizes().contains(QSize(64, 64)));
   QCOMPARE(form.size(), QSize(624, 364));
   const Qt::WindowFlags flags = form.windowFlags();
   QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));

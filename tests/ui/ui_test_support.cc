@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 
 #include "engine/slot_table.h"
 #include "support/gif_writer.h"
@@ -68,6 +69,38 @@ void MessageBoxCloser::Poll() {
   } else {
     box->reject();
   }
+}
+
+FileDialogDriver::FileDialogDriver() {
+  connect(&timer_, &QTimer::timeout, this, &FileDialogDriver::Poll);
+  timer_.start(10);
+}
+
+void FileDialogDriver::Poll() {
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (dialog == nullptr || !dialog->isVisible()) return;
+  // A dialog still open from the last round has not taken its answer yet
+  // (its folder may still be loading): the same answer again.
+  if (dialog != answering_) {
+    answering_ = dialog;
+    const QStringList proposed = dialog->selectedFiles();
+    seen.push_back({dialog->windowTitle(), proposed.isEmpty() ? QString() : proposed.first()});
+    answer_ = answers_.empty() ? QString() : answers_.front();
+    if (!answers_.empty()) answers_.erase(answers_.begin());
+  }
+  if (answer_.isEmpty()) {
+    dialog->reject();
+    return;
+  }
+  // Typed into the file name field and confirmed, as a user would.
+  if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    name->setText(answer_);
+  } else {
+    dialog->selectFile(answer_);
+  }
+  // QFileDialog::accept, reached through the public QDialog slot, checks
+  // and takes the name as the Open button would.
+  static_cast<QDialog*>(dialog)->accept();
 }
 
 }  // namespace ui_testing

@@ -1,8 +1,10 @@
 // Helpers of the window tests.
 #pragma once
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QtTest>
@@ -23,6 +25,8 @@
 // which the failure display and the end of the loop belong to.
 #define TESSEVAR_UI_TEST_MAIN(TestClass)                   \
   int main(int argc, char** argv) {                        \
+    /* Qt's own file dialog, which the tests can drive. */  \
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); \
     ui::TApplication application(argc, argv);              \
     application.SetTitle(QStringLiteral("Tessevar"));      \
     /* Tests open and close many windows outside a loop. */ \
@@ -117,6 +121,31 @@ class MessageBoxCloser : public QObject {
  private:
   void Poll();
   QTimer timer_;
+};
+
+// Answers every file dialog as soon as it is open, with the next of the
+// queued answers: a path to choose, or an empty string to cancel. Records
+// each dialog's title and the file it proposed.
+class FileDialogDriver : public QObject {
+  Q_OBJECT
+
+ public:
+  FileDialogDriver();
+  void Choose(const QString& path) { answers_.push_back(path); }
+  void Cancel() { answers_.push_back(QString()); }
+
+  struct Seen {
+    QString title;
+    QString proposed;  // the file name the dialog opened with
+  };
+  std::vector<Seen> seen;
+
+ private:
+  void Poll();
+  QTimer timer_;
+  std::vector<QString> answers_;
+  QPointer<QFileDialog> answering_;
+  QString answer_;
 };
 
 }  // namespace ui_testing
