@@ -73,6 +73,7 @@ void ShowFailureBox(const FailureBox& box) {
   const QPointer<QWidget> focus = QApplication::focusWidget();
   {
     QMessageBox message_box(QMessageBox::Critical, box.caption, box.text, QMessageBox::Ok, active);
+    message_box.setFont(QApplication::font());  // the system's, as a system box has
     message_box.exec();
   }
   if (active && active->isVisible()) {

@@ -1,5 +1,6 @@
 #include "ui/open_picture_dialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +26,8 @@ QStringList TOpenPictureDialog::NameFilters(const QString& filter) {
 bool TOpenPictureDialog::Execute() {
   // The system's own dialog where the platform has one, Qt's otherwise.
   QFileDialog dialog(owner_, title_);
+  // A system dialog's look, not the main window's small design font.
+  dialog.setFont(QApplication::font());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // A typed name is taken as it is, whether or not the file or its folder
   // exists: the run reports a missing file when it reaches the slot.
