@@ -40,7 +40,8 @@ class BenchHost : public engine::WindowOperations {
  public:
   explicit BenchHost(std::vector<fs::path> gifs) {
     for (int slot = 1; slot <= engine::kSlotCount; ++slot)
-      texts_[static_cast<std::size_t>(slot - 1)] = gifs[static_cast<std::size_t>(slot - 1)].u16string();
+      texts_[static_cast<std::size_t>(slot - 1)] =
+          gifs[static_cast<std::size_t>(slot - 1)].u16string();
   }
   std::u16string SlotText(int slot) override { return texts_[static_cast<std::size_t>(slot - 1)]; }
   void SetSlotColor(int, engine::SlotColor) override {}
@@ -62,11 +63,14 @@ class BenchHost : public engine::WindowOperations {
 // outlines, near-white highlights, and shaded body colours.
 std::vector<std::uint32_t> CreaturePalette(std::mt19937& random) {
   std::vector<std::uint32_t> palette = {0xAAAAAA, 0xADADAD, 0x000000, 0xFFFFFF, 0x040404, 0xFAFAFA};
-  const int hue_r = 60 + static_cast<int>(random() % 150), hue_g = 40 + static_cast<int>(random() % 150),
+  const int hue_r = 60 + static_cast<int>(random() % 150),
+            hue_g = 40 + static_cast<int>(random() % 150),
             hue_b = 30 + static_cast<int>(random() % 150);
   for (int shade = 0; palette.size() < 64; ++shade) {
     const double f = 0.35 + 0.65 * shade / 58.0;
-    auto c = [&](int v) { return static_cast<std::uint32_t>(std::clamp(static_cast<int>(v * f), 0, 255)); };
+    auto c = [&](int v) {
+      return static_cast<std::uint32_t>(std::clamp(static_cast<int>(v * f), 0, 255));
+    };
     palette.push_back(c(hue_r) << 16 | c(hue_g) << 8 | c(hue_b));
   }
   return palette;
@@ -81,7 +85,8 @@ std::vector<std::uint8_t> CreatureFrame(int creature, int block, int phase) {
   const double cy = 105 + 3 * std::cos(2 * angle);
   const double body_w = 28 + creature % 5 * 3, body_h = 38 + creature % 4 * 4;
   auto put = [&](int x, int y, std::uint8_t c) {
-    if (x >= 0 && y >= 0 && x < kSize && y < kSize) pixels[static_cast<std::size_t>(y * kSize + x)] = c;
+    if (x >= 0 && y >= 0 && x < kSize && y < kSize)
+      pixels[static_cast<std::size_t>(y * kSize + x)] = c;
   };
   // Shadow of gray 173 on the ground.
   for (int y = 160; y < 170; ++y)
@@ -105,7 +110,8 @@ std::vector<std::uint8_t> CreatureFrame(int creature, int block, int phase) {
   }
   ellipse(cx, cy, body_w, body_h, 20);
   ellipse(cx + (block % 2 ? 20 : -20), cy - body_h - 8, 16, 14, 25);
-  put(static_cast<int>(cx) + (block % 2 ? 24 : -24), static_cast<int>(cy - body_h - 12), 3);  // eye highlight
+  put(static_cast<int>(cx) + (block % 2 ? 24 : -24), static_cast<int>(cy - body_h - 12),
+      3);  // eye highlight
   put(static_cast<int>(cx) + (block % 2 ? 25 : -25), static_cast<int>(cy - body_h - 12), 5);
   return pixels;
 }
@@ -168,7 +174,8 @@ double GiflibDecodeAll(const std::vector<fs::path>& gifs) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const fs::path work = fs::temp_directory_path() / ("tessevar-bench-" + std::to_string(::getpid()));
+  const fs::path work =
+      fs::temp_directory_path() / ("tessevar-bench-" + std::to_string(::getpid()));
   fs::create_directories(work);
 
   std::vector<fs::path> gifs;
@@ -181,8 +188,9 @@ int main(int argc, char** argv) {
     std::fclose(out);
     gif_bytes += bytes.size();
   }
-  std::printf("input: %d GIFs, %d frames of %dx%d each (%d blocks of %d), %.1f MiB\n", engine::kSlotCount,
-              kBlocks * kFramesPerBlock, kSize, kSize, kBlocks, kFramesPerBlock, gif_bytes / 1048576.0);
+  std::printf("input: %d GIFs, %d frames of %dx%d each (%d blocks of %d), %.1f MiB\n",
+              engine::kSlotCount, kBlocks * kFramesPerBlock, kSize, kSize, kBlocks, kFramesPerBlock,
+              gif_bytes / 1048576.0);
 
   // Ours, end to end: 13 slots, 60 frames each written, liste.txt.
   double ours = 1e9;
@@ -199,7 +207,8 @@ int main(int argc, char** argv) {
 
   double giflib = 1e9;
   for (int round = 0; round < rounds; ++round) giflib = std::min(giflib, GiflibDecodeAll(gifs));
-  std::printf("giflib decode only:%8.3f s  (DGifSlurp of all 96 frames, best of %d)\n", giflib, rounds);
+  std::printf("giflib decode only:%8.3f s  (DGifSlurp of all 96 frames, best of %d)\n", giflib,
+              rounds);
 
   const std::string convert = FindConvert();
   double magick = 0;
@@ -231,12 +240,16 @@ int main(int argc, char** argv) {
 
   std::printf("\n");
   if (magick > 0)
-    std::printf("ImageMagick / tessevar:         %6.1f x   (target: at least 10 x)\n", magick / ours);
-  std::printf("tessevar time / giflib time:    %6.2f     (target: at most 0.6; read as \"at least 0.6 of "
-              "giflib's speed\", at most 1.67)\n",
-              ours / giflib);
-  std::printf("peak memory of this process:    %6.1f MiB (target: below 64 MiB; includes the giflib rounds: %.1f MiB)\n",
-              our_peak / 1024.0, PeakKiB(RUSAGE_SELF) / 1024.0);
+    std::printf("ImageMagick / tessevar:         %6.1f x   (target: at least 10 x)\n",
+                magick / ours);
+  std::printf(
+      "tessevar time / giflib time:    %6.2f     (target: at most 0.6; read as \"at least 0.6 of "
+      "giflib's speed\", at most 1.67)\n",
+      ours / giflib);
+  std::printf(
+      "peak memory of this process:    %6.1f MiB (target: below 64 MiB; includes the giflib "
+      "rounds: %.1f MiB)\n",
+      our_peak / 1024.0, PeakKiB(RUSAGE_SELF) / 1024.0);
 
   std::error_code ignored;
   fs::remove_all(work, ignored);

@@ -11,7 +11,9 @@ ConsoleHost::ConsoleHost(std::array<std::u16string, engine::kSlotCount> slot_tex
                          Progress progress, std::ostream& out)
     : slot_texts_(std::move(slot_texts)), clamp_(clamp), progress_(progress), out_(out) {}
 
-std::u16string ConsoleHost::SlotText(int slot) { return slot_texts_.at(static_cast<std::size_t>(slot - 1)); }
+std::u16string ConsoleHost::SlotText(int slot) {
+  return slot_texts_.at(static_cast<std::size_t>(slot - 1));
+}
 
 void ConsoleHost::SetSlotColor(int slot, engine::SlotColor color) {
   // Yellow opens a slot's conversion, the lime that follows closes it; a

@@ -16,9 +16,9 @@ namespace cli {
 class ConsoleHost : public engine::WindowOperations {
  public:
   enum class Progress {
-    None,      // --quiet
-    Lines,     // one line per converted slot, for logs and pipes
-    Bar,       // a bar over the output groups, redrawn in place on a terminal
+    None,   // --quiet
+    Lines,  // one line per converted slot, for logs and pipes
+    Bar,    // a bar over the output groups, redrawn in place on a terminal
   };
 
   ConsoleHost(std::array<std::u16string, engine::kSlotCount> slot_texts, bool clamp,

@@ -73,10 +73,13 @@ int main(int argc, char** argv) {
   } catch (const cli::UsageError& e) {
     return Usage(e.what());
   }
-  if (app.count("--export") > 0 && export_folder.empty()) return Usage("the export folder is empty");
+  if (app.count("--export") > 0 && export_folder.empty())
+    return Usage("the export folder is empty");
 
   using Progress = cli::ConsoleHost::Progress;
-  const Progress progress = quiet ? Progress::None : ::isatty(STDERR_FILENO) ? Progress::Bar : Progress::Lines;
+  const Progress progress = quiet                     ? Progress::None
+                            : ::isatty(STDERR_FILENO) ? Progress::Bar
+                                                      : Progress::Lines;
   cli::ConsoleHost host(std::move(texts), !no_clamp, progress, std::cerr);
 
   std::filesystem::path folder;
@@ -95,8 +98,9 @@ int main(int argc, char** argv) {
   }
   host.FinishOutput();
 
-  std::cout << "Converted " << host.ConvertedSlots() << (host.ConvertedSlots() == 1 ? " slot, " : " slots, ")
-            << host.WrittenFrames() << (host.WrittenFrames() == 1 ? " frame" : " frames") << " into \""
+  std::cout << "Converted " << host.ConvertedSlots()
+            << (host.ConvertedSlots() == 1 ? " slot, " : " slots, ") << host.WrittenFrames()
+            << (host.WrittenFrames() == 1 ? " frame" : " frames") << " into \""
             << platform::DisplayPath(folder) << "\"\n";
   return 0;
 }

@@ -7,7 +7,7 @@
 namespace cli {
 
 const std::array<const char*, engine::kSlotCount> kSlotNames = {
-    "walk", "run",  "idle",   "eat",    "alert",   "attack1", "attack2",
+    "walk",   "run",  "idle",  "eat",    "alert",   "attack1", "attack2",
     "gethit", "die1", "idle2", "fidget", "liedown", "die2",
 };
 
@@ -19,11 +19,13 @@ int SlotFromName(const std::string& name) {
   return 0;
 }
 
-std::array<std::u16string, engine::kSlotCount> SlotTexts(const std::vector<std::string>& arguments) {
+std::array<std::u16string, engine::kSlotCount> SlotTexts(
+    const std::vector<std::string>& arguments) {
   std::array<std::u16string, engine::kSlotCount> texts;
   std::array<bool, engine::kSlotCount> given{};
   for (int slot = 1; slot <= engine::kSlotCount; ++slot)
-    texts[static_cast<std::size_t>(slot - 1)] = std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]);
+    texts[static_cast<std::size_t>(slot - 1)] =
+        std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]);
 
   for (const std::string& argument : arguments) {
     const std::size_t equals = argument.find('=');

@@ -48,7 +48,9 @@ std::filesystem::path ExportFolder(const std::filesystem::path& exe_name) {
   return PathInFolder(exe_name.parent_path(), "Export");
 }
 
-void Button1Click(WindowOperations& window) { RunConversion(window, ExportFolder(window.ExeName())); }
+void Button1Click(WindowOperations& window) {
+  RunConversion(window, ExportFolder(window.ExeName()));
+}
 
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder) {
   platform::TStringList frame_list;

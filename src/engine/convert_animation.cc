@@ -28,7 +28,8 @@ std::filesystem::path GifPathFromText(const std::u16string& text) {
       const char16_t unit = shown[i];
       const bool high = unit >= 0xD800 && unit <= 0xDBFF;
       const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-      const bool paired_high = high && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF;
+      const bool paired_high =
+          high && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF;
       if (paired_high) {
         ++i;
       } else if (high || low) {

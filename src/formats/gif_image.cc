@@ -44,10 +44,6 @@ int TableEntries(std::uint8_t flags) { return (flags & 0x80) ? (2 << (flags & 0x
 
 }  // namespace
 
-void TGIFImage::LoadFromFile(const std::filesystem::path& path) {
-  LoadFromBytes(platform::ReadFileShared(path));
-}
-
 // Walks the file's blocks once. Every frame item gets its size, its colour
 // table and the byte range of its compressed data; nothing is decoded here.
 //
@@ -68,141 +64,157 @@ void TGIFImage::LoadFromFile(const std::filesystem::path& path) {
 //   error, and a frame keeps the data it has. Only the fixed-size structures
 //   (header, screen descriptor, colour tables, image descriptor) must be
 //   whole, else "Premature end of data".
-void TGIFImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
-  auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-  const std::vector<std::uint8_t>& b = *shared;
+class GifBlockReader {
+ public:
+  explicit GifBlockReader(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
+      : shared_(std::move(bytes)), b_(*shared_) {}
 
-  std::size_t pos;
-  if (IsGifSignatureAt(b, 0)) {
-    pos = 0;
-  } else if (IsGifSignatureAt(b, 4)) {
-    pos = 4;  // a 4-byte prefix before the header (a length field, say)
-  } else {
-    throw GIFException(kInvalidGIFSignature);
+  std::vector<TGIFFrame> ReadAll() {
+    ReadHeaderAndScreen();
+    while (reading_ && Has(1) && (b_[pos_] == kExtensionIntroducer || b_[pos_] == kImageSeparator))
+      ReadItem();
+    ResolveColourTables();
+    return std::move(frames_);
   }
-  auto has = [&](std::size_t n) { return b.size() - pos >= n; };
-  auto need = [&](std::size_t n) {
-    if (!has(n)) throw GIFException(kPrematureEndOfData);
-  };
-  auto skip_sub_blocks = [&]() {
-    while (has(1)) {
-      const std::size_t n = b[pos++];
-      if (n == 0) return true;
-      if (!has(n)) break;
-      pos += n;
+
+ private:
+  bool Has(std::size_t n) const { return b_.size() - pos_ >= n; }
+  void Need(std::size_t n) const {
+    if (!Has(n)) throw GIFException(kPrematureEndOfData);
+  }
+
+  void ReadHeaderAndScreen() {
+    if (IsGifSignatureAt(b_, 0)) {
+      pos_ = 0;
+    } else if (IsGifSignatureAt(b_, 4)) {
+      pos_ = 4;  // a 4-byte prefix before the header (a length field, say)
+    } else {
+      throw GIFException(kInvalidGIFSignature);
     }
-    pos = b.size();
-    return false;
-  };
+    Need(kHeaderSize);
+    pos_ += kHeaderSize;
+    Need(kScreenDescriptorSize);
+    global_entries_ = TableEntries(b_[pos_ + 4]);
+    pos_ += kScreenDescriptorSize;
+    global_offset_ = pos_;
+    SkipTable(global_entries_);
+  }
 
-  need(kHeaderSize);
-  pos += kHeaderSize;
-  need(kScreenDescriptorSize);
-  const int global_entries = TableEntries(b[pos + 4]);
-  pos += kScreenDescriptorSize;
-  const std::size_t global_offset = pos;
-  need(static_cast<std::size_t>(global_entries) * 3);
-  pos += static_cast<std::size_t>(global_entries) * 3;
+  void SkipTable(int entries) {
+    Need(static_cast<std::size_t>(entries) * 3);
+    pos_ += static_cast<std::size_t>(entries) * 3;
+  }
 
-  std::vector<TGIFFrame> frames;
-  auto image_less_item = [&] {
-    TGIFFrame item;
-    item.bytes_ = shared;
-    frames.push_back(std::move(item));
-  };
+  // Skips sub-blocks up to and including the terminator. When the file ends
+  // first, the reading ends there.
+  void SkipSubBlocks() {
+    while (Has(1)) {
+      const std::size_t n = b_[pos_++];
+      if (n == 0) return;
+      if (!Has(n)) break;
+      pos_ += n;
+    }
+    pos_ = b_.size();
+    reading_ = false;
+  }
 
-  bool reading = true;
-  while (reading && has(1)) {
-    const std::uint8_t first = b[pos];
-    if (first != kExtensionIntroducer && first != kImageSeparator) break;  // trailer or unknown
-
-    // One frame item: extensions, then the image block.
+  // One frame item: any extensions, then the image block.
+  void ReadItem() {
     bool extensions = false;
-    for (;;) {
-      if (!has(1)) {
-        image_less_item();
-        reading = false;
-        break;
+    while (reading_) {
+      if (!Has(1)) break;
+      const std::uint8_t kind = b_[pos_];
+      if (kind == kImageSeparator) {
+        ReadImage();
+        return;
       }
-      const std::uint8_t kind = b[pos];
       if (kind == kExtensionIntroducer) {
-        ++pos;
-        if (!has(1)) {
-          image_less_item();
-          reading = false;
-          break;
-        }
-        const std::uint8_t label = b[pos++];
-        if (label != kGraphicControlLabel && label != kCommentLabel && label != kPlainTextLabel &&
-            label != kApplicationLabel)
-          throw GIFException(kUnknownExtensionType);
+        ReadExtension();
         extensions = true;
-        if (!skip_sub_blocks()) {
-          image_less_item();
-          reading = false;
-          break;
-        }
         continue;
       }
-      if (kind == kImageSeparator) {
-        ++pos;
-        need(kImageDescriptorSize);
-        TGIFFrame frame;
-        frame.bytes_ = shared;
-        frame.has_image_ = true;
-        frame.width_ = Word(b, pos + 4);
-        frame.height_ = Word(b, pos + 6);
-        const std::uint8_t flags = b[pos + 8];
-        frame.interlaced_ = (flags & 0x40) != 0;
-        pos += kImageDescriptorSize;
-        const int local_entries = TableEntries(flags);
-        need(static_cast<std::size_t>(local_entries) * 3);
-        frame.table_offset_ = pos;
-        frame.table_entries_ = local_entries;
-        pos += static_cast<std::size_t>(local_entries) * 3;
-        frame.data_begin_ = pos;
-        if (has(1)) {
-          ++pos;  // the minimum code size byte
-          if (!skip_sub_blocks()) reading = false;
-          frame.data_end_ = reading ? pos - 1 : pos;
-        } else {
-          frame.data_end_ = pos;
-          reading = false;
-        }
-        frames.push_back(std::move(frame));
-        break;
-      }
-      if (kind == kTrailer && extensions) {
-        image_less_item();
-        reading = false;
-        break;
-      }
+      if (kind == kTrailer && extensions) break;
       throw GIFException(kInvalidGIFData);
+    }
+    // The trailer or the end of the file after a run of extensions.
+    TGIFFrame item;
+    item.bytes_ = shared_;
+    frames_.push_back(std::move(item));
+    reading_ = false;
+  }
+
+  void ReadExtension() {
+    ++pos_;
+    if (!Has(1)) {
+      reading_ = false;
+      return;
+    }
+    const std::uint8_t label = b_[pos_++];
+    if (label != kGraphicControlLabel && label != kCommentLabel && label != kPlainTextLabel &&
+        label != kApplicationLabel)
+      throw GIFException(kUnknownExtensionType);
+    SkipSubBlocks();
+  }
+
+  void ReadImage() {
+    ++pos_;
+    Need(kImageDescriptorSize);
+    TGIFFrame frame;
+    frame.bytes_ = shared_;
+    frame.has_image_ = true;
+    frame.width_ = Word(b_, pos_ + 4);
+    frame.height_ = Word(b_, pos_ + 6);
+    const std::uint8_t flags = b_[pos_ + 8];
+    frame.interlaced_ = (flags & 0x40) != 0;
+    pos_ += kImageDescriptorSize;
+    frame.table_offset_ = pos_;
+    frame.table_entries_ = TableEntries(flags);
+    SkipTable(frame.table_entries_);
+    frame.data_begin_ = pos_;
+    if (Has(1)) {
+      ++pos_;  // the minimum code size byte
+      SkipSubBlocks();
+      frame.data_end_ = reading_ ? pos_ - 1 : pos_;  // without the terminator
+    } else {
+      frame.data_end_ = pos_;
+      reading_ = false;
+    }
+    frames_.push_back(std::move(frame));
+  }
+
+  // Local table, else global, else the first frame's local. A frame left
+  // without one raises its error only when it is assigned.
+  void ResolveColourTables() {
+    if (frames_.empty()) return;
+    const TGIFFrame& first = frames_.front();
+    for (TGIFFrame& frame : frames_) {
+      if (!frame.has_image_ || frame.table_entries_ > 0) continue;
+      if (global_entries_ > 0) {
+        frame.table_offset_ = global_offset_;
+        frame.table_entries_ = global_entries_;
+      } else {
+        frame.table_offset_ = first.table_offset_;
+        frame.table_entries_ = first.table_entries_;
+      }
     }
   }
 
-  // Resolve each frame's colour table now; a frame without one raises its
-  // error only when it is assigned.
-  std::size_t first_local_offset = 0;
-  int first_local_entries = 0;
-  for (const TGIFFrame& frame : frames) {
-    if (frame.has_image_) {
-      first_local_offset = frame.table_offset_;
-      first_local_entries = frame.table_entries_;
-      break;
-    }
-  }
-  for (TGIFFrame& frame : frames) {
-    if (!frame.has_image_ || frame.table_entries_ > 0) continue;
-    if (global_entries > 0) {
-      frame.table_offset_ = global_offset;
-      frame.table_entries_ = global_entries;
-    } else {
-      frame.table_offset_ = first_local_offset;
-      frame.table_entries_ = first_local_entries;
-    }
-  }
-  images_.frames_ = std::move(frames);
+  std::shared_ptr<const std::vector<std::uint8_t>> shared_;
+  const std::vector<std::uint8_t>& b_;
+  std::size_t pos_ = 0;
+  bool reading_ = true;
+  std::size_t global_offset_ = 0;
+  int global_entries_ = 0;
+  std::vector<TGIFFrame> frames_;
+};
+
+void TGIFImage::LoadFromFile(const std::filesystem::path& path) {
+  LoadFromBytes(platform::ReadFileShared(path));
+}
+
+void TGIFImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
+  images_.frames_ =
+      GifBlockReader(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))).ReadAll();
 }
 
 const TGIFFrame& TGIFImages::Frames(int index) const {

@@ -26,11 +26,14 @@ inline constexpr const char* kNoColorTable = "No global or local color table def
 
 // What a pixel shows when its colour index lies beyond the frame's colour
 // table, and what the part of a frame shows that its damaged or truncated
-// data never reached: opaque black. The animations are drawn on background
+// data never reached (all of it, when its LZW minimum code size lies outside
+// 1 to 11): opaque black. The animations are drawn on background
 // gray, so gray would hide the damage and crop it away silently; black counts
 // as figure, lands in the frame files and lets the user see that the source
 // file is broken.
 inline constexpr platform::TColor32 kDamagedPixelColor = 0xFF000000;
+
+class GifBlockReader;
 
 class TGIFFrame {
  public:
@@ -49,7 +52,7 @@ class TGIFFrame {
   void AssignTo(platform::TBitmap32& raster) const;
 
  private:
-  friend class TGIFImage;
+  friend class GifBlockReader;
 
   std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
   int width_ = 0;

@@ -1,6 +1,7 @@
 // tessevar-convert run as a user runs it: a copy of the program in a folder
 // of its own, started from another working folder.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +44,9 @@ class ConvertCommandTest : public ::testing::Test {
     testing_support::WriteAnimation(work / "walk.gif", frames);
   }
 
-  // Runs the program in `work` with stdout and stderr caught in files.
-  Result Run(const std::vector<std::string>& arguments) {
+  // Runs the program in `work` with stdout and stderr caught in files, or
+  // with stderr on a terminal of its own.
+  Result Run(const std::vector<std::string>& arguments, bool stderr_on_terminal = false) {
     const auto out_path = dir / "stdout.txt";
     const auto err_path = dir / "stderr.txt";
     std::vector<std::string> argv_text = {program.string()};
@@ -53,21 +55,38 @@ class ConvertCommandTest : public ::testing::Test {
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    int terminal = -1, terminal_end = -1;
+    if (stderr_on_terminal && ::openpty(&terminal, &terminal_end, nullptr, nullptr, nullptr) != 0)
+      return {};
     const pid_t child = fork();
     if (child == 0) {
       const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = stderr_on_terminal
+                          ? terminal_end
+                          : ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(work.c_str()) != 0)
         _exit(127);
       ::execv(argv[0], argv.data());
       _exit(127);
     }
+    Result result;
+    if (stderr_on_terminal) {
+      // Read until the child's end of the terminal is closed, so that it
+      // never blocks on a full terminal.
+      ::close(terminal_end);
+      char buffer[4096];
+      for (;;) {
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;
+        result.err.append(buffer, static_cast<std::size_t>(got));
+      }
+      ::close(terminal);
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
-    Result result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadText(out_path);
-    result.err = ReadText(err_path);
+    if (!stderr_on_terminal) result.err = ReadText(err_path);
     return result;
   }
 
@@ -119,6 +138,20 @@ TEST_F(ConvertCommandTest, NumbersNamesOptionsAndTheGivenExportFolder) {
   EXPECT_EQ(ReadBytes(work / "out" / "64_1.bmp"), engine::reference::ExpectedFile(frames[13], false));
   EXPECT_EQ(FileNames(work / "out").size(), 21u);
   EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
+}
+
+TEST_F(ConvertCommandTest, OnATerminalProgressIsABarOverTheGroups) {
+  const Result result = Run({"-o", "out", "2=walk.gif", "12=walk.gif"}, true);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  // Redrawn in place after every group of the converted slots, full at the end.
+  for (const char* step : {"6/65 groups", "10/65 groups", "56/65 groups", "60/65 groups"})
+    EXPECT_NE(result.err.find(std::string("] ") + step), std::string::npos) << step;
+  EXPECT_EQ(result.err.find("11/65"), std::string::npos);
+  EXPECT_NE(result.err.find("\r[########################################] 65/65 groups"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("slot 2"), std::string::npos);
+  EXPECT_EQ(result.out.rfind("Converted 2 slots, 20 frames", 0), 0u);
 }
 
 TEST_F(ConvertCommandTest, NoSlotsWritesAnEmptyListe) {

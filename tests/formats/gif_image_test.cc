@@ -352,6 +352,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {kC1, kBlack, kBlack, kC3, kBlack, kBlack}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(GifImage, FullCodeTableIsUsedToItsLastCodeAndKeptWithoutAClear) {
+  // Literals 0 1 2 3 0 1 ... define codes 6 to 4095, each as two literals in
+  // a row; code 4095 is then the pair (4089 % 4, 4090 % 4) = (1, 2). With the
+  // table full, later codes define nothing and decoding goes on at 12 bits.
+  std::vector<unsigned> codes = {4};
+  std::vector<TColor32> expected;
+  const TColor32 colour[] = {kC0, kC1, kC2, kC3};
+  for (unsigned i = 0; i < 4091; ++i) {
+    codes.push_back(i % 4);
+    expected.push_back(colour[i % 4]);
+  }
+  for (unsigned code : {4095u, 4095u, 6u}) {
+    codes.push_back(code);
+    if (code == 4095) expected.insert(expected.end(), {kC1, kC2});
+    else expected.insert(expected.end(), {kC0, kC1});
+  }
+  codes.push_back(5);
+  const int width = static_cast<int>(expected.size());
+  TGIFImage gif = Load(GifBuilder().GlobalTable(kFourColours).Raw(ImageBlock(width, 1, 0, 2, PackCodes(2, codes))).Bytes());
+  TBitmap32 raster;
+  gif.Images().Frames(0).AssignTo(raster);
+  EXPECT_EQ(Pixels(raster), expected);
+}
+
 TEST(GifImage, RoundTripsEveryCodeSizeAndTableFill) {
   // Large noisy pictures fill the 4096-code table and make the writer clear
   // it; small ones stay in short codes.
