@@ -12,6 +12,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // The one place where errors from handlers are caught. An error leaves a
+  // click handler through Qt's own frames between here and the slot; they
+  // keep their state consistent for that (a button is released before it
+  // emits clicked), so the window goes on working after the box, which the
+  // window tests check.
   bool handled = false;
   ++dispatch_depth_;
   try {
