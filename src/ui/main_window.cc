@@ -17,7 +17,13 @@
 
 // The icon is compiled into the window library; a static library's
 // resources have to be registered by hand, outside any namespace.
-static void InitResources() { Q_INIT_RESOURCE(tessevar); }
+static void InitResources() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(tessevar);
+    return true;
+  }();
+  (void)registered;
+}
 
 namespace ui {
 
