@@ -45,6 +45,21 @@ void TImage32::RasterChanged() {
   update(shown_place_.united(VisiblePlace()));
 }
 
+namespace {
+
+// Whether every pixel of the part has alpha 255.
+bool Opaque(const platform::TBitmap32& raster, int left, int top, int width, int height) {
+  platform::TColor32 all = 0xFFFFFFFFu;
+  for (int y = top; y < top + height; ++y) {
+    const platform::TColor32* row = raster.ScanLine(y) + left;
+    for (int x = 0; x < width; ++x) all &= row[x];
+    if ((all & 0xFF000000u) != 0xFF000000u) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TImage32::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QColor background(color_.red(), color_.green(), color_.blue());
@@ -60,13 +75,22 @@ void TImage32::paintEvent(QPaintEvent* event) {
 
   const QRect drawn = shown_place_.intersected(clip);
   if (drawn.isEmpty()) return;
-  // The raster's part in the clip, copied with the alpha byte forced to
-  // opaque: on screen only red, green and blue count, and the window's
-  // surface may well keep an alpha channel.
-  if (buffer_.width() < drawn.width() || buffer_.height() < drawn.height())
-    buffer_ = QImage(drawn.size().expandedTo(buffer_.size()), QImage::Format_RGB32);
   const int first_column = drawn.left() - place.left();
   const int first_row = drawn.top() - place.top();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+
+  // On screen only red, green and blue count, while the window's surface may
+  // well keep an alpha channel. A part that is opaque throughout, as every
+  // GIF frame is, is drawn straight from the raster's memory; any other is
+  // copied first with its alpha forced to opaque.
+  if (Opaque(bitmap_, first_column, first_row, drawn.width(), drawn.height())) {
+    const QImage raster(reinterpret_cast<const uchar*>(bitmap_.Bits()), bitmap_.Width(), bitmap_.Height(),
+                        static_cast<qsizetype>(bitmap_.Width()) * 4, QImage::Format_RGB32);
+    painter.drawImage(drawn.topLeft(), raster, QRect(first_column, first_row, drawn.width(), drawn.height()));
+    return;
+  }
+  if (buffer_.width() < drawn.width() || buffer_.height() < drawn.height())
+    buffer_ = QImage(drawn.size().expandedTo(buffer_.size()), QImage::Format_RGB32);
   const auto stride = static_cast<std::size_t>(buffer_.bytesPerLine()) / sizeof(QRgb);
   auto* target_row = reinterpret_cast<QRgb*>(buffer_.bits());
   for (int y = 0; y < drawn.height(); ++y, target_row += stride) {
@@ -74,7 +98,6 @@ void TImage32::paintEvent(QPaintEvent* event) {
     QRgb* target = target_row;
     for (int x = 0; x < drawn.width(); ++x) target[x] = source[x] | 0xFF000000u;
   }
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(drawn.topLeft(), buffer_, QRect(QPoint(0, 0), drawn.size()));
 }
 

@@ -47,29 +47,34 @@ void PreviewPaneTest::RasterIsCentredAtScaleOne_data() {
   QTest::addColumn<int>("width");
   QTest::addColumn<int>("height");
   QTest::addColumn<QPoint>("top_left");  // where raster pixel (0, 0) lands in the pane
+  QTest::addColumn<bool>("opaque");      // every alpha 255, as GIF frames are; else mixed
 
   // In the 265 x 306 pane.
   QTest::newRow("100x80: 82 columns left, 83 right, 113 rows above and below")
-      << 100 << 80 << QPoint(82, 113);
-  QTest::newRow("300 wide: 17 columns cut on the left, 18 on the right") << 300 << 51 << QPoint(-17, 127);
-  QTest::newRow("exactly the pane") << 265 << 306 << QPoint(0, 0);
-  QTest::newRow("larger both ways") << 400 << 501 << QPoint(-67, -97);
-  QTest::newRow("wider but lower: bands above and below") << 300 << 100 << QPoint(-17, 103);
-  QTest::newRow("one pixel") << 1 << 1 << QPoint(132, 152);
-  QTest::newRow("width 0") << 0 << 50 << QPoint();
-  QTest::newRow("height 0") << 50 << 0 << QPoint();
+      << 100 << 80 << QPoint(82, 113) << false;
+  QTest::newRow("300 wide: 17 columns cut on the left, 18 on the right") << 300 << 51 << QPoint(-17, 127) << false;
+  QTest::newRow("exactly the pane") << 265 << 306 << QPoint(0, 0) << false;
+  QTest::newRow("larger both ways") << 400 << 501 << QPoint(-67, -97) << false;
+  QTest::newRow("wider but lower: bands above and below") << 300 << 100 << QPoint(-17, 103) << false;
+  QTest::newRow("one pixel") << 1 << 1 << QPoint(132, 152) << false;
+  QTest::newRow("width 0") << 0 << 50 << QPoint() << false;
+  QTest::newRow("height 0") << 50 << 0 << QPoint() << false;
+  QTest::newRow("100x80, opaque") << 100 << 80 << QPoint(82, 113) << true;
+  QTest::newRow("larger both ways, opaque") << 400 << 501 << QPoint(-67, -97) << true;
 }
 
 void PreviewPaneTest::RasterIsCentredAtScaleOne() {
   QFETCH(int, width);
   QFETCH(int, height);
   QFETCH(QPoint, top_left);
+  QFETCH(bool, opaque);
+  const auto pixel = [opaque](int x, int y) { return PatternPixel(x, y) | (opaque ? 0xFF000000u : 0u); };
 
   ui::TForm1 form;
   platform::TBitmap32& raster = form.img->Bitmap();
   raster.SetSize(width, height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) raster.SetPixelS(x, y, PatternPixel(x, y));
+    for (int x = 0; x < width; ++x) raster.SetPixelS(x, y, pixel(x, y));
 
   const QImage pane = form.img->grab().toImage();
   QCOMPARE(pane.size(), QSize(265, 306));
@@ -80,7 +85,7 @@ void PreviewPaneTest::RasterIsCentredAtScaleOne() {
       const int raster_y = y - top_left.y();
       const bool on_raster = width > 0 && height > 0 && raster_x >= 0 && raster_x < width && raster_y >= 0 &&
                              raster_y < height;
-      const QRgb expected = on_raster ? (PatternPixel(raster_x, raster_y) | 0xFF000000u) : kGray;
+      const QRgb expected = on_raster ? (pixel(raster_x, raster_y) | 0xFF000000u) : kGray;
       if ((pane.pixel(x, y) | 0xFF000000u) != expected) {
         QFAIL(qPrintable(QStringLiteral("pane pixel (%1, %2) is %3, expected %4")
                              .arg(x).arg(y).arg(pane.pixel(x, y), 8, 16).arg(expected, 8, 16)));
