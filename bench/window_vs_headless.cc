@@ -4,6 +4,9 @@
 // asserts nothing. The window may cost little more: the target is 1.5.
 //
 //   window_vs_headless_bench [rounds]   (default 5; the best round counts)
+//
+// The files go below TMPDIR (default /tmp). On a RAM disk (TMPDIR=/dev/shm)
+// writing costs almost nothing and the window's share shows most.
 #include <sys/resource.h>
 #include <unistd.h>
 
