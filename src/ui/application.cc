@@ -1,0 +1,49 @@
+#include "ui/application.h"
+
+#include <QThread>
+#include <QWidget>
+
+#include "ui/failure_display.h"
+
+namespace ui {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // The one place where errors from handlers are caught. An error leaves a
+  // click handler through Qt's own frames between here and the slot; they
+  // keep their state consistent for that (a button is released before it
+  // emits clicked), so the window goes on working after the box, which the
+  // window tests check.
+  bool handled = false;
+  ++dispatch_depth_;
+  try {
+    handled = QApplication::notify(receiver, event);
+  } catch (...) {
+    handled = true;
+    HandleException(std::current_exception());
+  }
+  --dispatch_depth_;
+  // Only between two events of the loop, never inside a handler: a close
+  // requested during a run takes effect after the run and after its failure
+  // box, if it had one. Without a running loop there is nothing to end.
+  if (dispatch_depth_ == 0 && terminate_requested_ && QThread::currentThread()->loopLevel() > 0) {
+    terminate_requested_ = false;
+    QCoreApplication::exit(0);
+  }
+  return handled;
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+  // A widget that holds the mouse would keep it while the box is open.
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  ShowFailureBox({title_, FailureText(error)});
+}
+
+void TApplication::Terminate() { terminate_requested_ = true; }
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+}  // namespace ui

@@ -1,0 +1,104 @@
+#include "ui/preview_pane.h"
+
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <cstddef>
+#include <chrono>
+
+namespace ui {
+
+TImage32::TImage32(QWidget* parent) : QWidget(parent) {
+  // Every pixel is painted each time, margins included: nothing needs erasing
+  // first, and the old picture stays until the new one is drawn.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+  setFocusPolicy(Qt::NoFocus);
+  bitmap_.SetOnChange([this] { RasterChanged(); });
+}
+
+void TImage32::SetColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+
+QRect TImage32::RasterPlace(QSize control, int raster_width, int raster_height) {
+  // C++ integer division truncates toward zero, as the placement asks.
+  const int left = (control.width() - raster_width) / 2;
+  const int top = (control.height() - raster_height) / 2;
+  return QRect(left, top, raster_width, raster_height);
+}
+
+QRect TImage32::VisiblePlace() const {
+  if (bitmap_.Empty()) return QRect();
+  return RasterPlace(size(), bitmap_.Width(), bitmap_.Height()).intersected(rect());
+}
+
+void TImage32::RasterChanged() {
+  // Only marks the pane; any number of changes between two rounds of event
+  // processing give one repaint showing the latest raster. Of the pane, only
+  // where the raster is now and where it was shown last can look different:
+  // the margins elsewhere are background either way. That keeps a run's
+  // repaints, one per frame, down to the frame's own area.
+  update(shown_place_.united(VisiblePlace()));
+}
+
+namespace {
+
+// Whether every pixel of the part has alpha 255.
+bool Opaque(const platform::TBitmap32& raster, int left, int top, int width, int height) {
+  platform::TColor32 all = 0xFFFFFFFFu;
+  for (int y = top; y < top + height; ++y) {
+    const platform::TColor32* row = raster.ScanLine(y) + left;
+    for (int x = 0; x < width; ++x) all &= row[x];
+    if ((all & 0xFF000000u) != 0xFF000000u) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TImage32::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QColor background(color_.red(), color_.green(), color_.blue());
+  const QRect clip = event->rect().intersected(rect());
+  shown_place_ = VisiblePlace();
+  if (shown_place_.isEmpty()) {
+    painter.fillRect(clip, background);
+    return;
+  }
+
+  const QRect place = RasterPlace(size(), bitmap_.Width(), bitmap_.Height());
+  for (const QRect& margin : QRegion(clip).subtracted(QRegion(place))) painter.fillRect(margin, background);
+
+  const QRect drawn = shown_place_.intersected(clip);
+  if (drawn.isEmpty()) return;
+  const int first_column = drawn.left() - place.left();
+  const int first_row = drawn.top() - place.top();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+
+  // On screen only red, green and blue count, while the window's surface may
+  // well keep an alpha channel. A part that is opaque throughout, as every
+  // GIF frame is, is drawn straight from the raster's memory; any other is
+  // copied first with its alpha forced to opaque.
+  if (Opaque(bitmap_, first_column, first_row, drawn.width(), drawn.height())) {
+    const QImage raster(reinterpret_cast<const uchar*>(bitmap_.Bits()), bitmap_.Width(), bitmap_.Height(),
+                        static_cast<qsizetype>(bitmap_.Width()) * 4, QImage::Format_RGB32);
+    painter.drawImage(drawn.topLeft(), raster, QRect(first_column, first_row, drawn.width(), drawn.height()));
+    return;
+  }
+  if (buffer_.width() < drawn.width() || buffer_.height() < drawn.height())
+    buffer_ = QImage(drawn.size().expandedTo(buffer_.size()), QImage::Format_RGB32);
+  const auto stride = static_cast<std::size_t>(buffer_.bytesPerLine()) / sizeof(QRgb);
+  auto* target_row = reinterpret_cast<QRgb*>(buffer_.bits());
+  for (int y = 0; y < drawn.height(); ++y, target_row += stride) {
+    const platform::TColor32* source = bitmap_.ScanLine(first_row + y) + first_column;
+    QRgb* target = target_row;
+    for (int x = 0; x < drawn.width(); ++x) target[x] = source[x] | 0xFF000000u;
+  }
+  painter.drawImage(drawn.topLeft(), buffer_, QRect(QPoint(0, 0), drawn.size()));
+}
+
+}  // namespace ui

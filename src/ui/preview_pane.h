@@ -1,0 +1,51 @@
+// img, the preview pane: shows its raster at scale 1, centred, on the
+// background colour. The raster is also the engine's working copy of the
+// current source frame, so what is shown is exactly what the engine reads.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include "platform/bitmap32.h"
+
+namespace ui {
+
+class TImage32 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TImage32(QWidget* parent = nullptr);
+
+  // The preview raster. Every change of it schedules one repaint, drawn the
+  // next time the application processes its pending events.
+  platform::TBitmap32& Bitmap() { return bitmap_; }
+  const platform::TBitmap32& Bitmap() const { return bitmap_; }
+
+  QColor Color() const { return color_; }
+  void SetColor(const QColor& color);
+
+  // Where a raster of the given size lies in a control of the given size:
+  // centred, each offset (control - raster) / 2 truncated toward zero, so an
+  // odd pixel goes to the right and bottom; negative when the raster is
+  // larger than the control.
+  static QRect RasterPlace(QSize control, int raster_width, int raster_height);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void RasterChanged();
+  // Where the raster lies now, clipped to the pane; empty for an empty raster.
+  QRect VisiblePlace() const;
+
+  platform::TBitmap32 bitmap_;
+  QRect shown_place_;  // the raster's visible part at the last paint
+  // Opaque copy of the part being drawn, kept between paints: a run repaints
+  // once per frame, mostly at one size.
+  QImage buffer_;
+  QColor color_{128, 128, 128};  // clGray until the window sets its own
+};
+
+}  // namespace ui

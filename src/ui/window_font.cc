@@ -1,0 +1,62 @@
+#include "ui/window_font.h"
+
+#include <QFontDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace ui {
+
+QFont WindowFont() {
+  // Nimbus Sans, Liberation Sans, Arial and Helvetica share their widths and
+  // come closest to Tahoma's among the faces a Linux desktop usually has.
+  // DejaVu Sans, the usual default, runs about 15 % wider.
+  static const QStringList kFamilies = {
+      QStringLiteral("Tahoma"),          QStringLiteral("Nimbus Sans"),
+      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+      QStringLiteral("Helvetica"),
+  };
+  QFont font(QStringLiteral("sans-serif"));
+  font.setStyleHint(QFont::SansSerif);
+  for (const QString& family : kFamilies) {
+    if (QFontDatabase::hasFamily(family)) {
+      font.setFamily(family);
+      break;
+    }
+  }
+  font.setPixelSize(kWindowFontPixelHeight);
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  return font;
+}
+
+}  // namespace ui
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace ui {
+
+int CaptionRoom(const QAbstractButton* control) {
+  QStyleOptionButton option;
+  option.initFrom(control);
+  option.text = control->text();
+  const QStyle::SubElement contents =
+      qobject_cast<const QCheckBox*>(control) ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents;
+  return control->style()->subElementRect(contents, &option, control).width();
+}
+
+void FitCaption(QAbstractButton* control) {
+  constexpr int kNarrowest = 90;
+  QFont font = control->font();
+  const int room = CaptionRoom(control);
+  int stretch = 100;
+  while (stretch > kNarrowest && QFontMetrics(font).horizontalAdvance(control->text()) > room) {
+    font.setStretch(--stretch);
+  }
+  if (stretch != 100) control->setFont(font);
+}
+
+}  // namespace ui

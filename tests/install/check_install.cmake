@@ -1,0 +1,50 @@
+# cmake -DBUILD_DIR=... -DPREFIX=... -DDESKTOP_FILE_VALIDATE=... -P check_install.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${output}")
+endif()
+
+foreach(program bin/tessevar bin/tessevar-convert)
+  if(NOT EXISTS "${PREFIX}/${program}" OR IS_DIRECTORY "${PREFIX}/${program}")
+    message(FATAL_ERROR "not installed: ${program}")
+  endif()
+  file(READ "${PREFIX}/${program}" magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
+    message(FATAL_ERROR "${program} is not a program (starts with ${magic})")
+  endif()
+endforeach()
+
+set(desktop "${PREFIX}/share/applications/tessevar.desktop")
+if(NOT EXISTS "${desktop}")
+  message(FATAL_ERROR "no desktop entry at ${desktop}")
+endif()
+if(NOT DESKTOP_FILE_VALIDATE)
+  message(FATAL_ERROR "desktop-file-validate is missing (Debian package desktop-file-utils)")
+endif()
+execute_process(COMMAND "${DESKTOP_FILE_VALIDATE}" "${desktop}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate: ${output}")
+endif()
+file(STRINGS "${desktop}" exec REGEX "^Exec=")
+file(STRINGS "${desktop}" icon REGEX "^Icon=")
+if(NOT exec STREQUAL "Exec=tessevar" OR NOT icon STREQUAL "Icon=tessevar")
+  message(FATAL_ERROR "the entry starts \"${exec}\" with \"${icon}\"")
+endif()
+
+# The icon the entry names: a PNG of 64 x 64, 8 bits per channel, colour
+# type 2 (red, green, blue without alpha), that is 24-bit colour.
+set(icon_file "${PREFIX}/share/icons/hicolor/64x64/apps/tessevar.png")
+if(NOT EXISTS "${icon_file}")
+  message(FATAL_ERROR "no icon at ${icon_file}")
+endif()
+file(READ "${icon_file}" header LIMIT 26 HEX)
+string(SUBSTRING "${header}" 0 16 signature)
+string(SUBSTRING "${header}" 32 16 size)
+string(SUBSTRING "${header}" 48 4 depth_and_type)
+if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT size STREQUAL "0000004000000040" OR
+   NOT depth_and_type STREQUAL "0802")
+  message(FATAL_ERROR "the icon is not a 64 x 64 24-bit PNG (header ${header})")
+endif()

@@ -1,0 +1,151 @@
+// Helpers of the window tests.
+#pragma once
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QtTest>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/window_operations.h"
+#include "platform/bitmap32.h"
+#include "ui/application.h"
+#include "ui/main_window.h"
+
+// main() of a window test program: the program's own application object,
+// which the failure display and the end of the loop belong to.
+#define TESSEVAR_UI_TEST_MAIN(TestClass)                   \
+  int main(int argc, char** argv) {                        \
+    /* Qt's own file dialog, which the tests can drive. */  \
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); \
+    ui::TApplication application(argc, argv);              \
+    application.SetTitle(QStringLiteral("Tessevar"));      \
+    /* Tests open and close many windows outside a loop. */ \
+    application.setQuitOnLastWindowClosed(false);          \
+    TestClass test;                                        \
+    return QTest::qExec(&test, argc, argv);                \
+  }
+
+namespace ui_testing {
+
+// The main window with its program file placed in a test folder, so the run
+// writes into <folder>/Export. after_process_messages, when set, runs each
+// time the run has had its pending events handled: there the tests look at
+// the window in the middle of a run or act on it.
+class TestForm : public ui::TForm1 {
+ public:
+  explicit TestForm(std::filesystem::path exe_name) : exe_name_(std::move(exe_name)) {}
+
+  std::filesystem::path ExeName() override { return exe_name_; }
+  void ProcessMessages() override {
+    TForm1::ProcessMessages();
+    ++process_messages_calls;
+    if (after_process_messages) after_process_messages();
+  }
+
+  // As a picker would leave them.
+  void SetSlotPath(int slot, const std::filesystem::path& path) {
+    SlotField(slot)->setText(QString::fromStdU16String(path.u16string()));
+  }
+
+  std::function<void()> after_process_messages;
+  int process_messages_calls = 0;
+
+ private:
+  std::filesystem::path exe_name_;
+};
+
+// The run without a window, as the headless converter drives it: slot texts
+// and the check box as plain values.
+class PlainHost : public engine::WindowOperations {
+ public:
+  PlainHost(std::filesystem::path exe_name, std::array<std::u16string, engine::kSlotCount> texts, bool clamp)
+      : exe_name_(std::move(exe_name)), texts_(std::move(texts)), clamp_(clamp) {}
+
+  std::u16string SlotText(int slot) override { return texts_.at(static_cast<std::size_t>(slot - 1)); }
+  void SetSlotColor(int, engine::SlotColor) override {}
+  void SetConvertEnabled(bool) override {}
+  int ProgressMax() override { return 65; }
+  void SetProgressPosition(int) override {}
+  bool ClampChecked() override { return clamp_; }
+  platform::TBitmap32& PreviewRaster() override { return preview_; }
+  void ProcessMessages() override {}
+  std::filesystem::path ExeName() override { return exe_name_; }
+
+ private:
+  std::filesystem::path exe_name_;
+  std::array<std::u16string, engine::kSlotCount> texts_;
+  bool clamp_;
+  platform::TBitmap32 preview_;
+};
+
+// Slot texts: the default text where no GIF is given.
+std::array<std::u16string, engine::kSlotCount> SlotTexts(
+    const std::map<int, std::filesystem::path>& gifs);
+
+// A creature GIF: eight direction blocks of frames_per_block frames each, a
+// figure of a few colours on background gray that moves from frame to frame.
+// seed varies the sizes and colours between slots.
+void WriteCreatureGif(const std::filesystem::path& path, int width, int height, int frames_per_block, int seed);
+
+// Every file in a folder (not recursing), by name.
+std::map<std::string, std::vector<std::uint8_t>> FolderContents(const std::filesystem::path& folder);
+
+// What a message box showed.
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  int button_count = 0;
+};
+
+// Closes every modal message box with its OK button as soon as it is open,
+// and records what it showed.
+class MessageBoxCloser : public QObject {
+  Q_OBJECT
+
+ public:
+  MessageBoxCloser();
+  std::vector<SeenBox> seen;
+
+ private:
+  void Poll();
+  QTimer timer_;
+};
+
+// Answers every file dialog as soon as it is open, with the next of the
+// queued answers: a path to choose, or an empty string to cancel. Records
+// each dialog's title and the file it proposed.
+class FileDialogDriver : public QObject {
+  Q_OBJECT
+
+ public:
+  FileDialogDriver();
+  void Choose(const QString& path) { answers_.push_back(path); }
+  void Cancel() { answers_.push_back(QString()); }
+
+  struct Seen {
+    QString title;
+    QString proposed;  // the file name the dialog opened with
+  };
+  std::vector<Seen> seen;
+
+ private:
+  void Poll();
+  QTimer timer_;
+  std::vector<QString> answers_;
+  QPointer<QFileDialog> answering_;
+  QString answer_;
+};
+
+}  // namespace ui_testing
