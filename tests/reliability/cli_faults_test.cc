@@ -2,7 +2,6 @@
 // it prints (the message with a full stop added), its exit code, and what
 // stays on disk. The file size limit and the other user's id are the child's
 // alone.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -59,7 +58,7 @@ TEST_F(CliFaultTest, AFullDisk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (int k = 0; k < kOutputCount; ++k) testing_support::WriteBytes(Output(k), OldBytes(k));
+    WriteEarlierRun();
     testing_support::ProgramOptions options;
     options.file_size_limit = c.limit;
     ExpectFailure(Convert(c.gif, options), "Stream write error");
@@ -75,11 +74,7 @@ TEST_F(CliFaultTest, AFileNamedExportFailsAtTheFirstWrite) {
 }
 
 TEST_F(CliFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
-  std::filesystem::remove_all(export_folder);
-  OpenToOtherUsers();
-  std::filesystem::permissions(bin, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                        std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  MakeProgramFolderReadOnly();
   testing_support::ProgramOptions options;
   // Root writes into a read-only folder all the same: run as a user who
   // cannot.
@@ -94,7 +89,7 @@ TEST_F(CliFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
 TEST_F(CliFaultTest, ALockedFileFailsAndKeepsItsBytes) {
   for (const int locked : {2, kListe}) {
     SCOPED_TRACE(kOutputNames[static_cast<std::size_t>(locked)]);
-    for (int k = 0; k < kOutputCount; ++k) testing_support::WriteBytes(Output(k), OldBytes(k));
+    WriteEarlierRun();
     {
       testing_support::LockHolder other(Output(locked));
       ExpectFailure(Convert(walk_gif), CannotCreate(Output(locked), EWOULDBLOCK));
@@ -104,14 +99,7 @@ TEST_F(CliFaultTest, ALockedFileFailsAndKeepsItsBytes) {
 }
 
 TEST_F(CliFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {
-  const std::filesystem::path fifo = work / "fifo.gif";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::filesystem::path dangling = work / "link.gif";
-  std::filesystem::create_symlink(work / "gone.gif", dangling);
-  const std::filesystem::path folder = work / "folder.gif";
-  std::filesystem::create_directory(folder);
-  const std::pair<std::filesystem::path, int> cases[] = {{folder, EISDIR}, {fifo, EPERM}, {dangling, ENOENT}};
-  for (const auto& [path, error] : cases) {
+  for (const auto& [path, error] : NotAFileGifPaths()) {
     SCOPED_TRACE(path.filename().string());
     ExpectFailure(Convert(path), CannotOpen(path, error));
     ExpectUntouched();

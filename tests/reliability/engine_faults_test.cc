@@ -1,7 +1,6 @@
 // Failing disks, locked files and GIFs that change under the run, through the
 // engine with a window of plain values: the error the run raises (what the
 // failure display would show) and what stays on disk.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -84,11 +83,7 @@ class WithoutRootsRights {
 };
 
 TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
-  std::filesystem::remove_all(export_folder);
-  OpenToOtherUsers();
-  std::filesystem::permissions(bin, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                        std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  MakeProgramFolderReadOnly();
   window.SetPath(1, walk_gif);
   std::optional<std::string> message;
   {
@@ -104,7 +99,7 @@ TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
 TEST_F(EngineFaultTest, ALockedFileFailsAndKeepsItsBytes) {
   for (const int locked : {2, kListe}) {
     SCOPED_TRACE(kOutputNames[static_cast<std::size_t>(locked)]);
-    for (int k = 0; k < kOutputCount; ++k) testing_support::WriteBytes(Output(k), OldBytes(k));
+    WriteEarlierRun();
     window.SetPath(1, walk_gif);
     {
       testing_support::LockHolder other(Output(locked));
@@ -133,7 +128,7 @@ TEST_F(EngineFaultTest, AGifThatChangesBetweenTwoSlots) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (int k = 0; k < kOutputCount; ++k) testing_support::WriteBytes(Output(k), OldBytes(k));
+    WriteEarlierRun();
     std::filesystem::copy_file(walk_gif, second, std::filesystem::copy_options::overwrite_existing);
     window.SetPath(1, walk_gif);
     window.SetPath(2, second);
@@ -155,14 +150,7 @@ TEST_F(EngineFaultTest, AGifThatChangesBetweenTwoSlots) {
 // Paths that name no readable file end the run with an error, never a
 // hang: a fifo without a writer would block a plain open for ever.
 TEST_F(EngineFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {
-  const std::filesystem::path fifo = work / "fifo.gif";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::filesystem::path dangling = work / "link.gif";
-  std::filesystem::create_symlink(work / "gone.gif", dangling);
-  const std::filesystem::path folder = work / "folder.gif";
-  std::filesystem::create_directory(folder);
-  const std::pair<std::filesystem::path, int> cases[] = {{folder, EISDIR}, {fifo, EPERM}, {dangling, ENOENT}};
-  for (const auto& [path, error] : cases) {
+  for (const auto& [path, error] : NotAFileGifPaths()) {
     SCOPED_TRACE(path.filename().string());
     window.SetPath(1, path);
     EXPECT_EQ(Convert(), CannotOpen(path, error));

@@ -1,5 +1,9 @@
 #include "reliability/fault_fixture.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "engine/expected_frames.h"
 #include "platform/system.h"
 
@@ -24,6 +28,10 @@ FaultTest::FaultTest() {
   large_frames[10] = testing_support::Picture(64, 40).Fill(2, 2, 62, 38, 0x336699);
   testing_support::WriteAnimation(walk_gif, frames);
   testing_support::WriteAnimation(large_gif, large_frames);
+  WriteEarlierRun();
+}
+
+void FaultTest::WriteEarlierRun() const {
   for (int k = 0; k < kOutputCount; ++k) testing_support::WriteBytes(Output(k), OldBytes(k));
 }
 
@@ -61,11 +69,23 @@ void FaultTest::ExpectFailedAt(int failed, const Bytes& failing_file) const {
   }
 }
 
-void FaultTest::OpenToOtherUsers() const {
+void FaultTest::MakeProgramFolderReadOnly() const {
+  std::filesystem::remove_all(export_folder);
   using std::filesystem::perms;
-  for (const auto& folder : {dir.path(), work, bin})
-    std::filesystem::permissions(folder, perms::owner_all | perms::group_read | perms::group_exec |
-                                             perms::others_read | perms::others_exec);
+  const perms readable = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                         perms::others_exec;
+  for (const auto& folder : {dir.path(), work}) std::filesystem::permissions(folder, readable);
+  std::filesystem::permissions(bin, readable & ~perms::owner_write);
+}
+
+std::vector<std::pair<std::filesystem::path, int>> FaultTest::NotAFileGifPaths() const {
+  const std::filesystem::path folder = work / "folder.gif";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path fifo = work / "fifo.gif";
+  if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
+  const std::filesystem::path dangling = work / "link.gif";
+  std::filesystem::create_symlink(work / "gone.gif", dangling);
+  return {{folder, EISDIR}, {fifo, EPERM}, {dangling, ENOENT}};
 }
 
 std::string SystemText(int error) { return platform::SystemErrorText(error); }

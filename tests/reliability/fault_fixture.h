@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/animation_gif.h"
@@ -41,9 +42,19 @@ class FaultTest : public ::testing::Test {
   // The same for a run that failed before it wrote anything.
   void ExpectUntouched() const { ExpectFailedAt(0, OldBytes(0)); }
 
-  // Makes the folders readable for another user, for the tests that run
-  // without root's exemption from permission bits.
-  void OpenToOtherUsers() const;
+  // The export folder as an earlier run left it: every output holds
+  // OldBytes. Done at the start of each test; a table's cases call it again.
+  void WriteEarlierRun() const;
+
+  // No export folder, and a program folder nobody may write into. The
+  // folders stay readable for another user, for the tests that run without
+  // root's exemption from permission bits.
+  void MakeProgramFolderReadOnly() const;
+
+  // GIF paths that name no file to read, with the error number each gives:
+  // a folder, a fifo (which a plain open would wait on for ever) and a link
+  // to a missing file.
+  std::vector<std::pair<std::filesystem::path, int>> NotAFileGifPaths() const;
 
   testing_support::TempDir dir;
   std::filesystem::path bin = dir / "bin";  // where the program lives
