@@ -66,6 +66,16 @@ TEST_F(CliFaultTest, AFullDisk) {
   }
 }
 
+// Everything is converted, but the summary line cannot be written.
+TEST_F(CliFaultTest, AFullStandardOutputIsAFailure) {
+  testing_support::ProgramOptions options;
+  options.stdout_file = "/dev/full";
+  const testing_support::ProgramResult result = Convert(walk_gif, options);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "tessevar-convert: cannot write the summary to standard output\n");
+  ExpectAllWritten();
+}
+
 TEST_F(CliFaultTest, AFileNamedExportFailsAtTheFirstWrite) {
   std::filesystem::remove_all(export_folder);
   testing_support::WriteBytes(export_folder, {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'});

@@ -39,8 +39,10 @@ class FaultTest : public ::testing::Test {
   // output before it holds this run's bytes, every output after it the
   // earlier run's, and the failing one `failing_file`.
   void ExpectFailedAt(int failed, const Bytes& failing_file) const;
-  // The same for a run that failed before it wrote anything.
+  // The same for a run that failed before it wrote anything, and for one
+  // that wrote everything.
   void ExpectUntouched() const { ExpectFailedAt(0, OldBytes(0)); }
+  void ExpectAllWritten() const { ExpectFailedAt(kOutputCount, {}); }
 
   // The export folder as an earlier run left it: every output holds
   // OldBytes. Done at the start of each test; a table's cases call it again.

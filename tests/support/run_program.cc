@@ -29,7 +29,15 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
 
   int out_pipe[2] = {-1, -1};
   int err_pipe[2] = {-1, -1};
-  if (!MakePipe(out_pipe)) return {};
+  if (!options.stdout_file.empty()) {
+    // Read end: an empty pipe whose writer closes at once.
+    if (!MakePipe(out_pipe)) return {};
+    ::close(out_pipe[1]);
+    out_pipe[1] = ::open(options.stdout_file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out_pipe[1] < 0) return {};
+  } else if (!MakePipe(out_pipe)) {
+    return {};
+  }
   if (options.stderr_on_terminal) {
     if (::openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, nullptr) != 0) return {};
     ::fcntl(err_pipe[0], F_SETFD, FD_CLOEXEC);

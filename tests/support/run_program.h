@@ -22,6 +22,9 @@ struct ProgramResult {
 
 struct ProgramOptions {
   std::filesystem::path working_folder;  // empty: the test's own
+  // stdout into this file (opened for writing, not truncated) instead of a
+  // pipe; /dev/full makes every write to it fail.
+  std::filesystem::path stdout_file;
   // stderr on a terminal of its own instead of a pipe.
   bool stderr_on_terminal = false;
   // RLIMIT_FSIZE for the child, with SIGXFSZ ignored: no file it writes can
