@@ -53,18 +53,19 @@ struct Workspace {
   }
 };
 
-// True when the conversion would have to fill a frame that is legal but
-// merely big; a file the reader refuses goes on to the conversion, whose
-// error path is worth exploring.
-bool HasMerelySlowFrame(const std::uint8_t* data, std::size_t size) {
+// True when the conversion would fill more pixels than an input may; a file
+// the reader refuses goes on to the conversion, whose error path is worth
+// exploring.
+bool OverPixelBudget(const std::uint8_t* data, std::size_t size) {
   formats::TGIFImage gif;
   try {
     gif.LoadFromBytes(std::vector<std::uint8_t>(data, data + size));
   } catch (const platform::Exception&) {
     return false;
   }
+  fuzz::PixelBudget budget;
   for (int i = 0; i < gif.Images().Count(); ++i)
-    if (fuzz::MerelySlow(gif.Images().Frames(i))) return true;
+    if (!budget.Take(gif.Images().Frames(i))) return true;
   return false;
 }
 
@@ -72,7 +73,7 @@ bool HasMerelySlowFrame(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Workspace workspace;
-  if (HasMerelySlowFrame(data, size)) return 0;
+  if (OverPixelBudget(data, size)) return 0;
   {
     std::ofstream out(workspace.gif, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
