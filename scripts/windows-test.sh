@@ -79,6 +79,10 @@ wine wineboot --init >/dev/null 2>&1 || true
 
 say "test suite under Wine"
 ctest --test-dir "$cross" --output-on-failure || fail "tests under Wine"
+# Once more where the ANSI code page is UTF-8 (Wine takes 65001 for a locale
+# without an ANSI code page): the frame list gets its byte-order mark.
+(cd "$cross" && LC_ALL=hi_IN.UTF-8 wine bin/platform_test.exe --gtest_brief=1 \
+  --gtest_filter='TStringList.*:AnsiCodePage.*') || fail "frame list tests on code page 65001"
 
 # --- the same conversions on both systems -------------------------------------
 lin_exe="$native/bin/tessevar-convert"

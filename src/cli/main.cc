@@ -47,6 +47,8 @@ int Usage(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Messages carry paths in UTF-8.
+  const platform::Utf8Console console;
   CLI::App app("Converts animated GIFs into cropped 32-bit BMP frames and liste.txt.",
                "tessevar-convert");
   std::vector<std::string> slot_arguments;

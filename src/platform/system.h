@@ -30,6 +30,22 @@ unsigned AnsiCodePage();
 // "Beh"), so they are taken from the UTF-16 command line instead.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// While it lives, a Windows console shows the program's UTF-8 output as
+// UTF-8 (console output code page 65001); the console's own code page comes
+// back when it ends. Nothing to do where the terminal takes UTF-8 anyway, or
+// where the output goes to a file or a pipe, which receive the bytes as they are.
+class Utf8Console {
+ public:
+  Utf8Console();
+  ~Utf8Console();
+  Utf8Console(const Utf8Console&) = delete;
+  Utf8Console& operator=(const Utf8Console&) = delete;
+
+ private:
+  // Used by the Windows half only.
+  [[maybe_unused]] unsigned saved_code_page_ = 0;
+};
+
 // Separator of the paths the program forms itself ("\" on Windows).
 #ifdef _WIN32
 inline constexpr char kPathDelimiter = '\\';

@@ -40,6 +40,10 @@ std::filesystem::path ExeName() {
 // program's own lines are ASCII, which every reader takes as it is.
 unsigned AnsiCodePage() { return 0; }
 
+// Linux terminals take the bytes as they come.
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }

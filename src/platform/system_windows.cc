@@ -83,6 +83,16 @@ std::filesystem::path ExeName() {
 
 unsigned AnsiCodePage() { return ::GetACP(); }
 
+Utf8Console::Utf8Console() {
+  // GetConsoleOutputCP is 0 without a console: then there is nothing to set.
+  const UINT current = ::GetConsoleOutputCP();
+  if (current != 0 && current != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) saved_code_page_ = current;
+}
+
+Utf8Console::~Utf8Console() {
+  if (saved_code_page_ != 0) ::SetConsoleOutputCP(saved_code_page_);
+}
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -98,7 +108,9 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // Share mode 0: nobody else may open the file while it is ours, and the
   // call fails with a sharing violation while anybody else has it open. The
   // system checks the sharing before CREATE_ALWAYS truncates, so such a file
-  // keeps every byte it had.
+  // keeps every byte it had. A read-only file, and (with
+  // FILE_ATTRIBUTE_NORMAL) a hidden or system one, is refused as access
+  // denied rather than replaced.
   const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastError());

@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "engine/expected_frames.h"
+#include "platform/system.h"
 #include "support/animation_gif.h"
 #include "support/run_program.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -38,7 +40,7 @@ class ConvertCommandTest : public ::testing::Test {
 
   // Runs the program in `work`, or with stderr on a terminal of its own.
   Result Run(const std::vector<std::string>& arguments, bool stderr_on_terminal = false) {
-    std::vector<std::string> argv = {program.string()};
+    std::vector<std::string> argv = {testing_support::Utf8(program)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     testing_support::ProgramOptions options;
     options.working_folder = work;
@@ -56,7 +58,11 @@ class ConvertCommandTest : public ::testing::Test {
 
   TempDir dir;
   std::filesystem::path bin = dir / "app" / "bin";
+#ifdef _WIN32
+  std::filesystem::path program = bin / "tessevar-convert.exe";
+#else
   std::filesystem::path program = bin / "tessevar-convert";
+#endif
   std::filesystem::path work = dir / "work";
   std::vector<Picture> frames;
 };
@@ -96,6 +102,26 @@ TEST_F(ConvertCommandTest, NumbersNamesOptionsAndTheGivenExportFolder) {
   EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
 }
 
+TEST_F(ConvertCommandTest, PathsWithCzechLettersInTheArgumentsAndTheMessage) {
+  const std::filesystem::path folder = work / std::filesystem::path(u8"Běh");
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(work / "walk.gif", folder / std::filesystem::path(u8"chůze.gif"));
+  const std::string separator(1, platform::kPathDelimiter);
+  const Result result = Run({"-q", "-o", "V\xC3\xBDstup", "run=B\xC4\x9Bh" + separator + "ch\xC5\xAFze.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::filesystem::path out = work / std::filesystem::path(u8"Výstup");
+  EXPECT_EQ(ReadBytes(out / "5_0.bmp"), engine::reference::ExpectedFile(frames[8], true));
+  EXPECT_EQ(result.out, "Converted 1 slot, 10 frames into \"" + testing_support::Utf8(out) + "\"\n");
+
+  // A missing one is named in UTF-8, whatever the system's code page.
+  const Result missing = Run({"-q", "-o", "out", "run=B\xC4\x9Bh" + separator + "\xC3\xBAtok.gif"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "Cannot open file \"" + testing_support::Utf8(folder / std::filesystem::path(u8"útok.gif")) +
+                             "\". " + platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
+}
+
+#ifndef _WIN32
+// Windows has no pseudo-terminal to hand the program as its error stream.
 TEST_F(ConvertCommandTest, OnATerminalProgressIsABarOverTheGroups) {
   const Result result = Run({"-o", "out", "2=walk.gif", "12=walk.gif"}, true);
   ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -109,6 +135,7 @@ TEST_F(ConvertCommandTest, OnATerminalProgressIsABarOverTheGroups) {
   EXPECT_EQ(result.err.find("slot 2"), std::string::npos);
   EXPECT_EQ(result.out.rfind("Converted 2 slots, 20 frames", 0), 0u);
 }
+#endif
 
 TEST_F(ConvertCommandTest, NoSlotsWritesAnEmptyListe) {
   const Result result = Run({"--export", (dir / "e").string()});
@@ -122,7 +149,8 @@ TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndKeepsEarlierSlots) {
   const Result result = Run({"-o", "out", "walk=walk.gif", "3=missing.gif", "die2=walk.gif"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\nCannot open file \"" +
-                            (work / "missing.gif").string() + "\". No such file or directory.\n");
+                            testing_support::Utf8(work / "missing.gif") + "\". " +
+                            platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(std::filesystem::exists(work / "out" / "4_1.bmp"));
   EXPECT_FALSE(std::filesystem::exists(work / "out" / "liste.txt"));
@@ -144,7 +172,10 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"walk=walk.gif", "1=walk.gif"}, "slot 1 (walk) is given more than once"},
       {{"walk.gif"}, "\"walk.gif\" is not SLOT=GIF: the \"=\" is missing"},
       {{"walk="}, "no GIF path given for slot \"walk\""},
+#ifndef _WIN32
+      // A Windows command line is UTF-16: every argument arrives as valid text.
       {{"walk=\xFF.gif"}, "the GIF path for slot \"walk\" is not valid UTF-8"},
+#endif
       {{"--frobnicate", "walk=walk.gif"}, "--frobnicate"},
       {{"-o"}, "--export"},
   };

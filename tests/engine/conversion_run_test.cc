@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "support/animation_gif.h"
 #include "support/lock_holder.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
 
 namespace engine {
@@ -100,7 +101,10 @@ TEST_F(ConversionRunTest, TheExportFolderIsCreatedWithItsMissingParents) {
 
 TEST_F(ConversionRunTest, ALinkToAFolderCountsAsTheExportFolder) {
   std::filesystem::create_directory(dir / "elsewhere");
-  std::filesystem::create_directory_symlink(dir / "elsewhere", export_folder);
+  std::error_code no_links;
+  std::filesystem::create_directory_symlink(dir / "elsewhere", export_folder, no_links);
+  // Windows grants links only with a privilege (or developer mode), Wine not at all.
+  if (no_links) GTEST_SKIP() << "this system makes no folder links: " << no_links.message();
   window.SetPath(1, gif8);
   Button1Click(window);
   EXPECT_TRUE(std::filesystem::is_symlink(export_folder));
@@ -258,8 +262,8 @@ TEST_F(ConversionRunTest, AnErrorInASlotKeepsEarlierFilesAndTheEarlierListe) {
     Button1Click(window);
     FAIL() << "no error";
   } catch (const platform::EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + (dir / "missing.gif").string() +
-                               "\". No such file or directory");
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + testing_support::Utf8(dir / "missing.gif") +
+                               "\". " + platform::SystemErrorText(testing_support::kFileNotFound));
   }
   EXPECT_EQ(ReadBytes(export_folder / "liste.txt"), AsBytes("earlier\r\n"));
   EXPECT_EQ(FileNames(), (std::vector<std::string>{"0_0.bmp", "1_0.bmp", "2_0.bmp", "3_0.bmp", "4_0.bmp",
@@ -292,9 +296,8 @@ TEST_F(ConversionRunTest, ListeHeldOpenByAnotherProgramFailsAndStaysAsItWas) {
       Button1Click(window);
       FAIL() << "no error";
     } catch (const platform::EFCreateError& e) {
-      EXPECT_EQ(e.Message().rfind("Cannot create file \"" + (export_folder / "liste.txt").string() + "\". ", 0),
-                0u)
-          << e.Message();
+      EXPECT_EQ(e.Message(), "Cannot create file \"" + testing_support::Utf8(export_folder / "liste.txt") +
+                                 "\". " + platform::SystemErrorText(testing_support::kSharingViolation));
     }
   }
   EXPECT_EQ(ReadBytes(export_folder / "liste.txt"), AsBytes("earlier\r\n"));
@@ -304,19 +307,19 @@ TEST_F(ConversionRunTest, ListeHeldOpenByAnotherProgramFailsAndStaysAsItWas) {
 
 TEST_F(ConversionRunTest, AFileNamedExportFailsAtTheFirstWrite) {
   WriteBytes(export_folder, AsBytes("not a folder"));
-  const std::string not_a_folder = platform::SystemErrorText(ENOTDIR);
+  const std::string not_a_folder = platform::SystemErrorText(testing_support::kNotAFolder);
   try {
     Button1Click(window);
     FAIL() << "no error";
   } catch (const platform::EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + (export_folder / "liste.txt").string() + "\". " + not_a_folder);
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + testing_support::Utf8(export_folder / "liste.txt") + "\". " + not_a_folder);
   }
   window.SetPath(4, gif8);
   try {
     Button1Click(window);
     FAIL() << "no error";
   } catch (const platform::EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + (export_folder / "15_0.bmp").string() + "\". " + not_a_folder);
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + testing_support::Utf8(export_folder / "15_0.bmp") + "\". " + not_a_folder);
   }
   EXPECT_EQ(ReadBytes(export_folder), AsBytes("not a folder"));
 }

@@ -7,7 +7,9 @@
 #include "engine/expected_frames.h"
 #include "engine/fake_window.h"
 #include "platform/errors.h"
+#include "platform/system.h"
 #include "support/animation_gif.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
 
 namespace engine {
@@ -385,7 +387,8 @@ TEST_F(ConvertAnimationTest, AMissingGifNamesItsAbsolutePath) {
     ConvertAnimation(window, 0, missing.u16string(), export_folder, list);
     FAIL() << "no error";
   } catch (const platform::EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + missing.string() + "\". No such file or directory");
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + testing_support::Utf8(missing) + "\". " +
+                               platform::SystemErrorText(testing_support::kPathNotFound));
   }
   EXPECT_TRUE(FileNames().empty());
   EXPECT_EQ(list.Count(), 0);
@@ -417,8 +420,8 @@ TEST_F(ConvertAnimationTest, AMissingExportFolderFailsAtTheFirstFrame) {
     ConvertAnimation(window, 0, gif.u16string(), missing, list);
     FAIL() << "no error";
   } catch (const platform::EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + (missing / "0_0.bmp").string() +
-                               "\". No such file or directory");
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + testing_support::Utf8(missing / "0_0.bmp") +
+                               "\". " + platform::SystemErrorText(testing_support::kPathNotFound));
   }
   EXPECT_EQ(list.Count(), 0);
   EXPECT_TRUE(window.progress_positions.empty());

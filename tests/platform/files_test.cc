@@ -95,6 +95,30 @@ TEST(ExclusiveFile, FileHeldByAnotherProcessFailsAndKeepsItsBytes) {
   EXPECT_TRUE(ReadBytes(path).empty());
 }
 
+#ifdef _WIN32
+// Root on Linux writes through a missing write permission, so only the
+// Windows read-only attribute gives a file that cannot be replaced.
+TEST(ExclusiveFile, ReadOnlyFileIsAccessDeniedAndKeepsItsBytes) {
+  // Wine keeps the attribute in the Unix write permission, which root
+  // ignores as well.
+  if (testing_support::RunningUnderWine()) GTEST_SKIP() << "Wine keeps read-only as a Unix permission";
+  TempDir dir;
+  const auto path = dir / "liste.txt";
+  WriteBytes(path, {'o', 'l', 'd'});
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  try {
+    ExclusiveFile::Create(path);
+    ADD_FAILURE() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), CannotCreate(path, testing_support::kAccessDenied));
+  }
+  EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+#endif
+
 TEST(ExclusiveFile, KeepsOtherReadersOutWhileOpen) {
   TempDir dir;
   const auto path = dir / "x.bmp";

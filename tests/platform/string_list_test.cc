@@ -17,6 +17,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes AsBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// What the system's code page puts before the text: nothing on Linux (no
+// ANSI code page) and on Windows' single-byte pages, EF BB BF on UTF-8.
+std::string Mark() { return AnsiCodePage() == 65001 ? "\xEF\xBB\xBF" : ""; }
+
 TEST(TStringList, KeepsTheOrderOfAddingAndDuplicates) {
   TStringList list;
   for (const char* line : {"b", "a", "b", "", "c"}) list.Add(line);
@@ -33,17 +37,19 @@ TEST(TStringList, SavesEveryLineWithCrLfOverALongerFile) {
   list.Add("CenterX:23");
   list.Add("CenterY:0");
   list.SaveToFile(path);
+#ifndef _WIN32
   // No byte-order mark: Linux has no ANSI code page to announce.
   ASSERT_EQ(AnsiCodePage(), 0u);
-  EXPECT_EQ(ReadBytes(path), AsBytes("5:0\r\nCenterX:23\r\nCenterY:0\r\n"));
+#endif
+  EXPECT_EQ(ReadBytes(path), AsBytes(Mark() + "5:0\r\nCenterX:23\r\nCenterY:0\r\n"));
 }
 
-TEST(TStringList, AnEmptyListGivesZeroBytes) {
+TEST(TStringList, AnEmptyListGivesNoTextAfterTheMark) {
   TempDir dir;
   const auto path = dir / "liste.txt";
   WriteBytes(path, AsBytes("0:0\r\nCenterX:1\r\nCenterY:0\r\n"));
   TStringList().SaveToFile(path);
-  EXPECT_EQ(ReadBytes(path), Bytes{});
+  EXPECT_EQ(ReadBytes(path), AsBytes(Mark()));
 }
 
 TEST(TStringList, AFileHeldByAnotherProgramKeepsItsBytes) {

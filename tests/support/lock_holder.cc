@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/system.h"
+#include "support/windows_command_line.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,27 +18,6 @@
 namespace testing_support {
 
 #ifdef _WIN32
-
-namespace {
-
-// Quotes one argument of a command line the way the C runtime splits it.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring result = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    result.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    result += c;
-  }
-  result.append(2 * backslashes, L'\\');
-  return result + L"\"";
-}
-
-}  // namespace
 
 LockHolder::LockHolder(const std::filesystem::path& path, bool exclusive) {
   // fork() has no Windows twin: a second process is the helper program,
@@ -51,7 +31,7 @@ LockHolder::LockHolder(const std::filesystem::path& path, bool exclusive) {
   ::SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
 
-  std::wstring command = Quoted(helper.wstring()) + L" " + Quoted(path.wstring()) + L" " +
+  std::wstring command = QuotedArgument(helper.wstring()) + L" " + QuotedArgument(path.wstring()) + L" " +
                          (exclusive ? L"exclusive" : L"shared");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -1,5 +1,11 @@
 #include "support/run_program.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "support/temp_dir.h"
+#include "support/windows_command_line.h"
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -11,8 +17,68 @@
 
 #include <cerrno>
 #include <chrono>
+#endif
 
 namespace testing_support {
+
+#ifdef _WIN32
+
+ProgramResult RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
+  ProgramResult result;
+  const std::wstring program = Wide(arguments.at(0));
+  std::wstring command = QuotedArgument(program);
+  for (std::size_t i = 1; i < arguments.size(); ++i) command += L" " + QuotedArgument(Wide(arguments[i]));
+
+  // The streams go to files: inherited file handles need no reading side
+  // that keeps up with the child.
+  TempDir streams;
+  const std::filesystem::path out_path = streams / "stdout.txt";
+  const std::filesystem::path err_path = streams / "stderr.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  auto create = [&](const std::filesystem::path& path) {
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  const HANDLE out = create(out_path);
+  const HANDLE err = create(err_path);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION info{};
+  const std::wstring folder = options.working_folder.wstring();
+  if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+    if (::WaitForSingleObject(info.hProcess, static_cast<DWORD>(options.timeout_seconds) * 1000) ==
+        WAIT_TIMEOUT) {
+      result.timed_out = true;
+      ::TerminateProcess(info.hProcess, 1);
+      ::WaitForSingleObject(info.hProcess, INFINITE);
+    } else {
+      DWORD code = 0;
+      if (::GetExitCodeProcess(info.hProcess, &code)) result.exit_code = static_cast<int>(code);
+    }
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+  }
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  auto lines = [](const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += static_cast<char>(bytes[i]);
+    return text;
+  };
+  result.out = lines(out_path);
+  result.err = lines(err_path);
+  return result;
+}
+
+#else
+
 namespace {
 
 // Both ends close on exec; the child's copies are made with dup2.
@@ -59,8 +125,8 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*options.file_size_limit);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
-    if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
-                         ::setuid(*options.user) != 0))
+    if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(*options.user)) != 0 ||
+                         ::setuid(static_cast<uid_t>(*options.user)) != 0))
       _exit(127);
     ::execv(argv[0], argv.data());
     _exit(127);
@@ -115,5 +181,7 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
   result.exit_code = !result.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+#endif
 
 }  // namespace testing_support

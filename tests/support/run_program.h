@@ -1,9 +1,8 @@
 // Starts a program in a child process, the way a user or a script starts it,
-// and collects what it says and how it ends. POSIX only: the child is made
-// with fork, so it can be given limits that the test process keeps out of.
+// and collects what it says and how it ends: fork and exec on Linux, where
+// the child can be given limits that the test process keeps out of, and
+// CreateProcessW on Windows.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +21,8 @@ struct ProgramResult {
 
 struct ProgramOptions {
   std::filesystem::path working_folder;  // empty: the test's own
+
+  // The rest are POSIX only.
   // stdout into this file (opened for writing, not truncated) instead of a
   // pipe; /dev/full makes every write to it fail.
   std::filesystem::path stdout_file;
@@ -33,16 +34,18 @@ struct ProgramOptions {
   std::optional<std::uint64_t> file_size_limit;
   // Runs the child under this user and group id instead of ours, for the
   // permission checks that root is exempt from.
-  std::optional<uid_t> user;
+  std::optional<unsigned> user;
   // A child still running after this long is killed and timed_out set.
   int timeout_seconds = 60;
 };
 
-// arguments[0] is the program's path.
+// arguments[0] is the program's path; all are UTF-8. On Windows the CR LF
+// line ends that the C runtime writes come back as LF, so that the lines
+// compare alike on both systems.
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
 
 // An id that owns no file here and has no privileges.
-inline constexpr uid_t kNobody = 65534;
+inline constexpr unsigned kNobody = 65534;
 
 }  // namespace testing_support

@@ -18,6 +18,9 @@ inline constexpr int kAccessDenied = ERROR_ACCESS_DENIED;
 inline constexpr int kIsAFolder = ERROR_ACCESS_DENIED;
 inline constexpr int kNotAFile = ERROR_ACCESS_DENIED;
 inline constexpr int kSharingViolation = ERROR_SHARING_VIOLATION;
+// A path through a file as if it were a folder ("Export\liste.txt" with a
+// file named Export).
+inline constexpr int kNotAFolder = ERROR_PATH_NOT_FOUND;
 #else
 inline constexpr int kFileNotFound = ENOENT;
 inline constexpr int kPathNotFound = ENOENT;
@@ -25,6 +28,7 @@ inline constexpr int kAccessDenied = EACCES;
 inline constexpr int kIsAFolder = EISDIR;
 inline constexpr int kNotAFile = EPERM;
 inline constexpr int kSharingViolation = EWOULDBLOCK;  // what flock(LOCK_NB) reports
+inline constexpr int kNotAFolder = ENOTDIR;
 #endif
 
 // Wine has message texts of its own ("Path not found." where Windows says
