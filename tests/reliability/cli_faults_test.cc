@@ -53,8 +53,10 @@ TEST_F(CliFaultTest, AFullDisk) {
     Bytes failing_file;
   };
   const Case cases[] = {
-      {"during a frame file", large_gif, 1000, 4, Bytes(large.begin(), large.begin() + 1000)},
-      {"during liste.txt", walk_gif, 200, kListe, Bytes(liste.begin(), liste.begin() + 200)},
+      {"during a frame file", large_gif, kFullInsideLargeFrame, 4,
+       Bytes(large.begin(), large.begin() + kFullInsideLargeFrame)},
+      {"during liste.txt", walk_gif, kFullInsideListe, kListe,
+       Bytes(liste.begin(), liste.begin() + kFullInsideListe)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -41,21 +41,21 @@ class EngineFaultTest : public FaultTest {
 TEST_F(EngineFaultTest, AFullDiskDuringAFrameFileKeepsItTruncatedAndTheEarlierListe) {
   window.SetPath(1, large_gif);
   {
-    testing_support::FileSizeLimit full_disk(1000);
+    testing_support::FileSizeLimit full_disk(kFullInsideLargeFrame);
     EXPECT_EQ(Convert(), "Stream write error");
   }
   const Bytes large = engine::reference::ExpectedFile(large_frames[10], true);
-  ExpectFailedAt(4, Bytes(large.begin(), large.begin() + 1000));
+  ExpectFailedAt(4, Bytes(large.begin(), large.begin() + kFullInsideLargeFrame));
 }
 
 TEST_F(EngineFaultTest, AFullDiskDuringListeKeepsEveryFrameFile) {
   window.SetPath(1, walk_gif);
   {
-    testing_support::FileSizeLimit full_disk(200);
+    testing_support::FileSizeLimit full_disk(kFullInsideListe);
     EXPECT_EQ(Convert(), "Stream write error");
   }
   const Bytes liste = NewBytes(kListe);
-  ExpectFailedAt(kListe, Bytes(liste.begin(), liste.begin() + 200));
+  ExpectFailedAt(kListe, Bytes(liste.begin(), liste.begin() + kFullInsideListe));
 }
 
 // Root is exempt from permission bits; it takes another user's id for as

@@ -26,6 +26,12 @@ inline constexpr int kOutputCount = 11;
 inline constexpr int kListe = 10;
 extern const std::array<const char*, kOutputCount> kOutputNames;
 
+// File size limits at which the disk fills up: inside large.gif's 2_0.bmp,
+// after the four smaller files before it; inside liste.txt, after every
+// frame file of walk.gif.
+inline constexpr std::uint64_t kFullInsideLargeFrame = 1000;
+inline constexpr std::uint64_t kFullInsideListe = 200;
+
 class FaultTest : public ::testing::Test {
  protected:
   FaultTest();
