@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/convert_animation.h"
+#include "formats/gif_image.h"
+#include "fuzz/frame_budget.h"
 #include "engine/window_operations.h"
 #include "platform/bitmap32.h"
 #include "platform/errors.h"
@@ -50,10 +53,27 @@ struct Workspace {
   }
 };
 
+// True when the conversion would fill more pixels than an input may; a file
+// the reader refuses goes on to the conversion, whose error path is worth
+// exploring.
+bool OverPixelBudget(const std::uint8_t* data, std::size_t size) {
+  formats::TGIFImage gif;
+  try {
+    gif.LoadFromBytes(std::vector<std::uint8_t>(data, data + size));
+  } catch (const platform::Exception&) {
+    return false;
+  }
+  fuzz::PixelBudget budget;
+  for (int i = 0; i < gif.Images().Count(); ++i)
+    if (!budget.Take(gif.Images().Frames(i))) return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Workspace workspace;
+  if (OverPixelBudget(data, size)) return 0;
   {
     std::ofstream out(workspace.gif, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/frame_budget.h"
 #include "formats/gif_image.h"
 #include "platform/bitmap32.h"
 #include "platform/errors.h"
@@ -17,10 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   platform::TBitmap32 raster;
+  fuzz::PixelBudget budget;
   const int count = gif.Images().Count();
   for (int i = 0; i < count; ++i) {
     const formats::TGIFFrame& frame = gif.Images().Frames(i);
-    if (!frame.HasImage()) continue;
+    if (!frame.HasImage() || !budget.Take(frame)) continue;
     try {
       frame.AssignTo(raster);
     } catch (const platform::Exception&) {

@@ -31,6 +31,11 @@ if [[ -x "$build/bin/fuzz_seeds" ]]; then
 fi
 echo "seed corpus: $(ls "$seeds" | wc -l) files"
 
+# The conversion target writes its GIF and its frame files for every input;
+# on a memory file system it runs about five times as many inputs as on disk.
+if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then
+  export TMPDIR=/dev/shm
+fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
@@ -50,7 +55,7 @@ for target in "$build"/bin/*_fuzzer; do
       base64 -w 76 "$reproducer" | head -n 200
     done
   else
-    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$name.log" || true
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/$name.log" || true
   fi
 done
 exit "$status"

@@ -111,5 +111,12 @@ int main(int argc, char** argv) {
             << (host.ConvertedSlots() == 1 ? " slot, " : " slots, ") << host.WrittenFrames()
             << (host.WrittenFrames() == 1 ? " frame" : " frames") << " into \""
             << platform::DisplayPath(folder) << "\"\n";
+  // A script that reads the summary from a file on a full disk must not be
+  // told that all went well when the line never arrived.
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "tessevar-convert: cannot write the summary to standard output\n";
+    return kExitConversionFailed;
+  }
   return 0;
 }

@@ -1,14 +1,5 @@
 // tessevar-convert run as a user runs it: a copy of the program in a folder
 // of its own, started from another working folder.
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +7,9 @@
 #include "engine/expected_frames.h"
 #include "platform/system.h"
 #include "support/animation_gif.h"
+#include "support/run_program.h"
 #include "support/system_errors.h"
 #include "support/temp_dir.h"
-#include "support/windows_command_line.h"
 
 namespace {
 
@@ -28,11 +19,7 @@ using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-struct Result {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
+using Result = testing_support::ProgramResult;
 
 std::string ReadText(const std::filesystem::path& path) {
   const auto bytes = ReadBytes(path);
@@ -51,90 +38,14 @@ class ConvertCommandTest : public ::testing::Test {
     testing_support::WriteAnimation(work / "walk.gif", frames);
   }
 
-  // Runs the program in `work` with stdout and stderr caught in files, or
-  // with stderr on a terminal of its own.
-  Result Run(const std::vector<std::string>& arguments, [[maybe_unused]] bool stderr_on_terminal = false) {
-    const auto out_path = dir / "stdout.txt";
-    const auto err_path = dir / "stderr.txt";
-    Result result;
-#ifdef _WIN32
-    std::wstring command = testing_support::QuotedArgument(program.wstring());
-    for (const std::string& a : arguments) command += L" " + testing_support::QuotedArgument(testing_support::Wide(a));
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    auto create = [&](const std::filesystem::path& path) {
-      return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    };
-    const HANDLE out = create(out_path);
-    const HANDLE err = create(err_path);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION info{};
-    const std::wstring folder = work.wstring();
-    if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                         folder.c_str(), &startup, &info)) {
-      ::WaitForSingleObject(info.hProcess, INFINITE);
-      DWORD code = 0;
-      if (::GetExitCodeProcess(info.hProcess, &code)) result.exit_code = static_cast<int>(code);
-      ::CloseHandle(info.hThread);
-      ::CloseHandle(info.hProcess);
-    }
-    ::CloseHandle(out);
-    ::CloseHandle(err);
-    // The C runtime writes text streams with CR LF line ends on Windows; the
-    // lines themselves are what is compared.
-    auto lines = [](std::string text) {
-      std::string result;
-      for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) result += text[i];
-      return result;
-    };
-    result.out = lines(ReadText(out_path));
-    result.err = lines(ReadText(err_path));
-#else
-    std::vector<std::string> argv_text = {program.string()};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int terminal = -1, terminal_end = -1;
-    if (stderr_on_terminal && ::openpty(&terminal, &terminal_end, nullptr, nullptr, nullptr) != 0)
-      return {};
-    const pid_t child = fork();
-    if (child == 0) {
-      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = stderr_on_terminal
-                          ? terminal_end
-                          : ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(work.c_str()) != 0)
-        _exit(127);
-      ::execv(argv[0], argv.data());
-      _exit(127);
-    }
-    if (stderr_on_terminal) {
-      // Read until the child's end of the terminal is closed, so that it
-      // never blocks on a full terminal.
-      ::close(terminal_end);
-      char buffer[4096];
-      for (;;) {
-        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
-        if (got <= 0) break;
-        result.err.append(buffer, static_cast<std::size_t>(got));
-      }
-      ::close(terminal);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadText(out_path);
-    if (!stderr_on_terminal) result.err = ReadText(err_path);
-#endif
-    return result;
+  // Runs the program in `work`, or with stderr on a terminal of its own.
+  Result Run(const std::vector<std::string>& arguments, bool stderr_on_terminal = false) {
+    std::vector<std::string> argv = {testing_support::Utf8(program)};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    testing_support::ProgramOptions options;
+    options.working_folder = work;
+    options.stderr_on_terminal = stderr_on_terminal;
+    return testing_support::RunProgram(argv, options);
   }
 
   std::vector<std::string> FileNames(const std::filesystem::path& folder) const {

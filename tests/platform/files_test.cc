@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include "support/file_size_limit.h"
 #endif
 
 #include "platform/errors.h"
@@ -160,24 +159,7 @@ TEST(ExclusiveFile, PathsWithCzechLettersReachTheSystemUnchanged) {
 #ifndef _WIN32
 // A file size limit makes the disk "full" after a given number of bytes: the
 // first write is cut short, the retry for the rest fails.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, saved_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*saved_handler_)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 TEST(ExclusiveFile, FullDiskIsAStreamWriteErrorAndKeepsWhatWasWritten) {
   TempDir dir;

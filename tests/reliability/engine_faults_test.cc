@@ -1,0 +1,162 @@
+// Failing disks, locked files and GIFs that change under the run, through the
+// engine with a window of plain values: the error the run raises (what the
+// failure display would show) and what stays on disk.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "engine/conversion_run.h"
+#include "engine/expected_frames.h"
+#include "engine/fake_window.h"
+#include "platform/errors.h"
+#include "reliability/fault_fixture.h"
+#include "support/file_size_limit.h"
+#include "support/lock_holder.h"
+#include "support/run_program.h"
+
+namespace reliability {
+namespace {
+
+class EngineFaultTest : public FaultTest {
+ protected:
+  // The message of the error the run ends with; nullopt when it succeeds.
+  std::optional<std::string> Convert() {
+    try {
+      engine::Button1Click(window);
+    } catch (const platform::Exception& e) {
+      // The window is given back after every failure.
+      EXPECT_TRUE(window.convert_enabled);
+      return e.Message();
+    }
+    return std::nullopt;
+  }
+
+  engine::FakeWindow window{bin / "tessevar"};
+};
+
+// The disk fills up when no file can grow past the limit.
+TEST_F(EngineFaultTest, AFullDiskDuringAFrameFileKeepsItTruncatedAndTheEarlierListe) {
+  window.SetPath(1, large_gif);
+  {
+    testing_support::FileSizeLimit full_disk(kFullInsideLargeFrame);
+    EXPECT_EQ(Convert(), "Stream write error");
+  }
+  const Bytes large = engine::reference::ExpectedFile(large_frames[10], true);
+  ExpectFailedAt(4, Bytes(large.begin(), large.begin() + kFullInsideLargeFrame));
+}
+
+TEST_F(EngineFaultTest, AFullDiskDuringListeKeepsEveryFrameFile) {
+  window.SetPath(1, walk_gif);
+  {
+    testing_support::FileSizeLimit full_disk(kFullInsideListe);
+    EXPECT_EQ(Convert(), "Stream write error");
+  }
+  const Bytes liste = NewBytes(kListe);
+  ExpectFailedAt(kListe, Bytes(liste.begin(), liste.begin() + kFullInsideListe));
+}
+
+// Root is exempt from permission bits; it takes another user's id for as
+// long as the object lives, the way a user without rights runs the program.
+class WithoutRootsRights {
+ public:
+  WithoutRootsRights() {
+    if (::geteuid() != 0) return;
+    if (::setegid(testing_support::kNobody) != 0 || ::seteuid(testing_support::kNobody) != 0) {
+      ::setegid(0);
+      failed_ = true;
+      return;
+    }
+    switched_ = true;
+  }
+  ~WithoutRootsRights() {
+    if (!switched_) return;
+    if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();  // the rest of the suite needs root back
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool switched_ = false;
+  bool failed_ = false;
+};
+
+TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
+  MakeProgramFolderReadOnly();
+  window.SetPath(1, walk_gif);
+  std::optional<std::string> message;
+  {
+    WithoutRootsRights user;
+    if (user.failed()) GTEST_SKIP() << "running as root and cannot take another user's id";
+    message = Convert();
+  }
+  EXPECT_EQ(message, CannotCreate(Output(0), ENOENT));
+  EXPECT_FALSE(std::filesystem::exists(export_folder));
+}
+
+// Another program holds one of the files open and locked.
+TEST_F(EngineFaultTest, ALockedFileFailsAndKeepsItsBytes) {
+  for (const int locked : {2, kListe}) {
+    SCOPED_TRACE(kOutputNames[static_cast<std::size_t>(locked)]);
+    WriteEarlierRun();
+    window.SetPath(1, walk_gif);
+    {
+      testing_support::LockHolder other(Output(locked));
+      EXPECT_EQ(Convert(), CannotCreate(Output(locked), EWOULDBLOCK));
+    }
+    ExpectFailedAt(locked, OldBytes(locked));
+  }
+}
+
+// Slot 2's GIF changes while slot 1 converts: the run learns of it only when
+// it reaches slot 2, and stops there.
+TEST_F(EngineFaultTest, AGifThatChangesBetweenTwoSlots) {
+  const std::filesystem::path second = work / "second.gif";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"vanished", [&] { std::filesystem::remove(second); }, CannotOpen(second, ENOENT)},
+      {"truncated to nothing", [&] { std::filesystem::resize_file(second, 0); }, "Invalid GIF signature"},
+      {"truncated in the screen descriptor", [&] { std::filesystem::resize_file(second, 9); },
+       "Premature end of data"},
+      {"truncated in the first image descriptor", [&] { std::filesystem::resize_file(second, 16); },
+       "Premature end of data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEarlierRun();
+    std::filesystem::copy_file(walk_gif, second, std::filesystem::copy_options::overwrite_existing);
+    window.SetPath(1, walk_gif);
+    window.SetPath(2, second);
+    bool changed = false;
+    window.on_messages = [&](engine::FakeWindow&) {
+      if (!changed) c.change();
+      changed = true;
+    };
+    EXPECT_EQ(Convert(), c.message);
+    // Slot 1 was written whole, slot 2 not at all, liste.txt not.
+    ExpectFailedAt(kListe, OldBytes(kListe));
+    EXPECT_FALSE(std::filesystem::exists(export_folder / "5_0.bmp"));
+    EXPECT_EQ(window.Log("color 2 yellow").size(), 1u);
+    EXPECT_TRUE(window.Log("text 3").empty());
+    window.log.clear();
+  }
+}
+
+// Paths that name no readable file end the run with an error, never a
+// hang: a fifo without a writer would block a plain open for ever.
+TEST_F(EngineFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {
+  for (const auto& [path, error] : NotAFileGifPaths()) {
+    SCOPED_TRACE(path.filename().string());
+    window.SetPath(1, path);
+    EXPECT_EQ(Convert(), CannotOpen(path, error));
+    ExpectUntouched();
+  }
+}
+
+}  // namespace
+}  // namespace reliability
