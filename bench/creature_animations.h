@@ -22,7 +22,9 @@ inline constexpr int kFramesPerBlock = 12;
 // check box set, nothing shown.
 class BenchHost : public engine::WindowOperations {
  public:
-  explicit BenchHost(std::vector<std::filesystem::path> gifs) {
+  explicit BenchHost(std::vector<std::filesystem::path> gifs,
+                     std::filesystem::path exe_name = "/nonexistent/tessevar")
+      : exe_name_(std::move(exe_name)) {
     for (int slot = 1; slot <= engine::kSlotCount; ++slot)
       texts_[static_cast<std::size_t>(slot - 1)] =
           gifs[static_cast<std::size_t>(slot - 1)].u16string();
@@ -35,10 +37,11 @@ class BenchHost : public engine::WindowOperations {
   bool ClampChecked() override { return true; }
   platform::TBitmap32& PreviewRaster() override { return preview_; }
   void ProcessMessages() override { ++frames; }
-  std::filesystem::path ExeName() override { return "/nonexistent/tessevar"; }
+  std::filesystem::path ExeName() override { return exe_name_; }
   int frames = 0;
 
  private:
+  std::filesystem::path exe_name_;
   std::array<std::u16string, engine::kSlotCount> texts_;
   platform::TBitmap32 preview_;
 };

@@ -14,7 +14,6 @@
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +22,7 @@
 
 #include "engine/conversion_run.h"
 #include "engine/window_operations.h"
-#include "support/gif_writer.h"
+#include "bench/creature_animations.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 
@@ -31,61 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr int kSize = 200;
-constexpr int kFramesPerBlock = 12;
-
-// A creature of a few shaded colours that bobs and swings from frame to
-// frame on background gray, so the crop box changes every frame.
-void WriteCreatureGif(const fs::path& path, int creature) {
-  std::vector<std::uint32_t> palette = {0xAAAAAA, 0x000000, 0xFFFFFF};
-  for (int shade = 0; palette.size() < 32; ++shade) {
-    const auto v = static_cast<std::uint32_t>(60 + shade * 6);
-    palette.push_back(((v + 40u * static_cast<std::uint32_t>(creature)) & 0xFF) << 16 | v << 8 | (255 - v));
-  }
-  testing_support::GifBuilder builder;
-  builder.Screen(kSize, kSize).GlobalTable(palette);
-  for (int frame = 0; frame < 8 * kFramesPerBlock; ++frame) {
-    testing_support::GifImage image;
-    image.width = kSize;
-    image.height = kSize;
-    image.indices.assign(kSize * kSize, 0);
-    const double angle = 2 * M_PI * (frame % kFramesPerBlock) / kFramesPerBlock;
-    const int cx = 100 + static_cast<int>(8 * std::sin(angle)) + frame / kFramesPerBlock - 4;
-    const int cy = 110 + static_cast<int>(5 * std::cos(angle));
-    const int rx = 30 + creature * 2, ry = 45 + (frame % 5);
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        const double dx = static_cast<double>(x - cx) / rx, dy = static_cast<double>(y - cy) / ry;
-        const double d = dx * dx + dy * dy;
-        if (d <= 1.0) image.indices[static_cast<std::size_t>(y * kSize + x)] = static_cast<std::uint8_t>(d > 0.9 ? 1 : 3 + static_cast<int>(d * 28));
-      }
-    }
-    builder.GraphicControl(8).Image(image);
-  }
-  builder.Trailer().WriteTo(path);
-}
-
-class HeadlessHost : public engine::WindowOperations {
- public:
-  HeadlessHost(fs::path exe_name, const std::vector<fs::path>& gifs) : exe_name_(std::move(exe_name)) {
-    for (std::size_t i = 0; i < gifs.size(); ++i) texts_[i] = gifs[i].u16string();
-  }
-  std::u16string SlotText(int slot) override { return texts_[static_cast<std::size_t>(slot - 1)]; }
-  void SetSlotColor(int, engine::SlotColor) override {}
-  void SetConvertEnabled(bool) override {}
-  int ProgressMax() override { return 65; }
-  void SetProgressPosition(int) override {}
-  bool ClampChecked() override { return true; }
-  platform::TBitmap32& PreviewRaster() override { return preview_; }
-  void ProcessMessages() override {}
-  fs::path ExeName() override { return exe_name_; }
-
- private:
-  fs::path exe_name_;
-  std::array<std::u16string, engine::kSlotCount> texts_;
-  platform::TBitmap32 preview_;
-};
 
 class BenchForm : public ui::TForm1 {
  public:
@@ -133,18 +77,14 @@ int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("tessevar-window-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder / "window");
   fs::create_directories(folder / "headless");
-  std::vector<fs::path> gifs;
-  for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
-    gifs.push_back(folder / ("creature" + std::to_string(slot) + ".gif"));
-    WriteCreatureGif(gifs.back(), slot);
-  }
+  const std::vector<fs::path> gifs = bench::WriteCreatureGifs(folder);
 
   BenchForm form(folder / "window" / "tessevar");
   for (int slot = 1; slot <= engine::kSlotCount; ++slot)
     form.SlotField(slot)->setText(QString::fromStdU16String(gifs[static_cast<std::size_t>(slot - 1)].u16string()));
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "the window was not exposed\n");
-  HeadlessHost host(folder / "headless" / "tessevar", gifs);
+  bench::BenchHost host(gifs, folder / "headless" / "tessevar");
 
   // A first round of each writes the files, so that every measured round
   // overwrites them alike.
@@ -158,8 +98,8 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(folder);
 
-  std::printf("13 slots, %d frames of %d x %d each, 65 output groups, best of %d rounds\n", 8 * kFramesPerBlock,
-              kSize, kSize, rounds);
+  std::printf("13 slots, %d frames of %d x %d each, 65 output groups, best of %d rounds\n", bench::kBlocks * bench::kFramesPerBlock,
+              bench::kSize, bench::kSize, rounds);
   std::printf("                      wall clock   processor\n");
   std::printf("headless run:         %8.1f ms %8.1f ms\n", headless.wall * 1000, headless.cpu * 1000);
   std::printf("through the window:   %8.1f ms %8.1f ms\n", window.wall * 1000, window.cpu * 1000);
