@@ -49,11 +49,7 @@ class ConvertCommandTest : public ::testing::Test {
   }
 
   std::vector<std::string> FileNames(const std::filesystem::path& folder) const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return testing_support::SortedFileNames(folder);
   }
 
   TempDir dir;

@@ -40,13 +40,7 @@ class ConversionRunTest : public ::testing::Test {
     testing_support::WriteAnimation(gif8, MarkedFrames(8));
   }
 
-  std::vector<std::string> FileNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(export_folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> FileNames() const { return testing_support::SortedFileNames(export_folder); }
   std::string Liste() const {
     const Bytes bytes = ReadBytes(export_folder / "liste.txt");
     return std::string(bytes.begin(), bytes.end());

@@ -33,13 +33,7 @@ class ConvertAnimationTest : public ::testing::Test {
   void Convert() { Convert(window); }
   void WriteGif(const std::vector<Picture>& frames) { testing_support::WriteAnimation(gif, frames); }
 
-  std::vector<std::string> FileNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(export_folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> FileNames() const { return testing_support::SortedFileNames(export_folder); }
   std::vector<std::uint8_t> File(const std::string& name) const { return ReadBytes(export_folder / name); }
 
   TempDir dir;

@@ -30,6 +30,9 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 // the ANSI code page on Windows).
 std::string Utf8(const std::filesystem::path& path);
 
+// Names of the entries of a folder, sorted.
+std::vector<std::string> SortedFileNames(const std::filesystem::path& folder);
+
 // The public GIF test files beside the project.
 std::filesystem::path TestDataDir();
 
