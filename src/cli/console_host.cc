@@ -27,7 +27,7 @@ void ConsoleHost::SetSlotColor(int slot, engine::SlotColor color) {
   converting_slot_ = 0;
   ++converted_slots_;
   if (progress_ == Progress::Lines) {
-    const int first_group = 5 * (slot - 1);
+    const int first_group = engine::FirstGroupNumber(slot);
     out_ << "slot " << slot << " (" << kSlotNames[static_cast<std::size_t>(slot - 1)]
          << "): " << slot_frames_ << (slot_frames_ == 1 ? " frame" : " frames") << ", groups "
          << first_group << " to " << first_group + 4 << '\n'

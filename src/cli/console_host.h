@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/slot_table.h"
 #include "engine/window_operations.h"
 #include "platform/bitmap32.h"
 
@@ -41,7 +42,7 @@ class ConsoleHost : public engine::WindowOperations {
   int ConvertedSlots() const { return converted_slots_; }
   int WrittenFrames() const { return frames_; }
 
-  static constexpr int kGroupCount = 65;
+  static constexpr int kGroupCount = engine::kGroupCount;
 
  private:
   void DrawBar(int groups_done);

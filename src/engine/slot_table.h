@@ -16,4 +16,7 @@ extern const std::array<std::u16string_view, kSlotCount> SlotDefaultTexts;
 // 5 x (slot - 1): the first of the slot's five output groups.
 constexpr std::uint8_t FirstGroupNumber(int slot) { return static_cast<std::uint8_t>(5 * (slot - 1)); }
 
+// Output groups of all slots together, 0 to 64: the progress bar's range.
+inline constexpr int kGroupCount = 5 * kSlotCount;
+
 }  // namespace engine

@@ -52,7 +52,6 @@ constexpr std::array<int, engine::kSlotCount> kFieldTops = {8,   32,  56,  80,  
                                                            176, 200, 224, 248, 272, 296};
 constexpr std::array<int, engine::kSlotCount> kPickerTops = {8,   32,  56,  80,  104, 128, 152,
                                                             176, 200, 224, 248, 272, 296};
-constexpr int kGroupCount = 65;  // thirteen slots of five output groups
 
 QString FromUtf16(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -133,7 +132,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   ProgressBar = new SmoothProgressBar(this);
   ProgressBar->setGeometry(8, 347, 608, 17);
-  ProgressBar->setRange(0, kGroupCount);
+  ProgressBar->setRange(0, engine::kGroupCount);
   ProgressBar->setValue(0);
 
   CheckBox = new QCheckBox(QStringLiteral("Remove transparency from animation | Odstranění průhledných oblastí z animace"),
