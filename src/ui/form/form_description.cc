@@ -1,0 +1,126 @@
+#include "ui/form/form_description.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/slot_table.h"
+
+namespace ui::form {
+namespace {
+
+// Field tops; the picker buttons share them but for slot 6, whose field sits
+// one pixel above its button (127 against 128).
+constexpr std::array<int, engine::kSlotCount> kFieldTops = {8,   32,  56,  80,  104, 127, 152,
+                                                           176, 200, 224, 248, 272, 296};
+constexpr std::array<int, engine::kSlotCount> kPickerTops = {8,   32,  56,  80,  104, 128, 152,
+                                                            176, 200, 224, 248, 272, 296};
+constexpr std::array<std::string_view, engine::kSlotCount> kFieldNames = {
+    "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "Edit11", "Edit12", "Edit13"};
+constexpr std::array<std::string_view, engine::kSlotCount> kPickerNames = {
+    "Button2", "Button3",  "Button4",  "Button5",  "Button6",  "Button7", "Button8",
+    "Button9", "Button10", "Button11", "Button12", "Button13", "Button14"};
+
+ControlDescription Field(int slot) {
+  const auto index = static_cast<std::size_t>(slot - 1);
+  return {kFieldNames[index], ControlKind::Edit,  engine::SlotDefaultTexts[index], {8, kFieldTops[index], 314, 21},
+          slot,               true,               Command::None,                   slot};
+}
+
+ControlDescription Picker(int slot) {
+  const auto index = static_cast<std::size_t>(slot - 1);
+  return {kPickerNames[index], ControlKind::Button, u"...",        {320, kPickerTops[index], 25, 18},
+          13 + slot,           true,                Command::Pick, slot};
+}
+
+std::array<ControlDescription, kControlCount> MakeControls() {
+  const ControlDescription convert{"Button1", ControlKind::Button, u"Convert | Konvertovat", {496, 320, 120, 25},
+                                   0,         true,                Command::Convert,        0};
+  const ControlDescription progress{"ProgressBar", ControlKind::ProgressBar, u"", {8, 347, 608, 17},
+                                    27,            true,                     Command::None, 0};
+  const ControlDescription check{"CheckBox",
+                                 ControlKind::CheckBox,
+                                 u"Remove transparency from animation | Odstranění průhledných oblastí z animace",
+                                 {8, 324, 409, 17},
+                                 28,
+                                 true,
+                                 Command::None,
+                                 0};
+  const ControlDescription reset{"Button15", ControlKind::Button, u"Reset", {432, 320, 58, 25},
+                                 29,         true,                Command::Reset, 0};
+  const ControlDescription image{"img", ControlKind::Image32, u"", {351, 8, 265, 306}, 30, false, Command::None, 0};
+
+  // Declared order: Edit1, Button1, Edit2 to Edit13, Button2 to Button14,
+  // (OpenPictureDialog), ProgressBar, CheckBox, Button15, img.
+  std::array<ControlDescription, kControlCount> controls{};
+  std::size_t next = 0;
+  controls[next++] = Field(1);
+  controls[next++] = convert;
+  for (int slot = 2; slot <= engine::kSlotCount; ++slot) controls[next++] = Field(slot);
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot) controls[next++] = Picker(slot);
+  controls[next++] = progress;
+  controls[next++] = check;
+  controls[next++] = reset;
+  controls[next++] = image;
+  return controls;
+}
+
+const std::array<ControlDescription, kControlCount>& AllControls() {
+  static const std::array<ControlDescription, kControlCount> controls = MakeControls();
+  return controls;
+}
+
+}  // namespace
+
+std::span<const ControlDescription, kControlCount> Controls() { return AllControls(); }
+
+const FormSettings& Settings() {
+  static const FormSettings settings{
+      .design_caption = u"Tessevar 1.3.0",
+      .caption_suffix = u" (x64)",
+      .application_title = u"Tessevar",
+      .client_width = 624,
+      .client_height = 364,
+      .design_dpi = 96,
+      .font_name = u"Tahoma",
+      .font_height = -11,
+      .preview_design_color = 0x808080,  // clGray
+      .preview_color = 0xAAAAAA,         // 11184810: red, green and blue 170
+      .dialog_filter = u"GIF Image (*.gif)|*.gif",
+      .progress_min = 0,
+      .progress_max = engine::kGroupCount,
+      .check_box_checked = true,
+  };
+  return settings;
+}
+
+const ControlDescription* FindControl(std::string_view name) {
+  for (const ControlDescription& control : AllControls())
+    if (control.name == name) return &control;
+  return nullptr;
+}
+
+const ControlDescription& SlotField(int slot) {
+  if (slot < 1 || slot > engine::kSlotCount) throw std::out_of_range("slot number");
+  return *FindControl(kFieldNames[static_cast<std::size_t>(slot - 1)]);
+}
+
+const ControlDescription& PickerButton(int slot) {
+  if (slot < 1 || slot > engine::kSlotCount) throw std::out_of_range("slot number");
+  return *FindControl(kPickerNames[static_cast<std::size_t>(slot - 1)]);
+}
+
+std::array<const ControlDescription*, kControlCount - 1> TabOrder() {
+  std::array<const ControlDescription*, kControlCount - 1> order{};
+  std::size_t next = 0;
+  for (const ControlDescription& control : AllControls())
+    if (control.tab_stop) order[next++] = &control;
+  std::sort(order.begin(), order.end(),
+            [](const ControlDescription* a, const ControlDescription* b) { return a->tab_order < b->tab_order; });
+  return order;
+}
+
+std::u16string CaptionAfterCreate() {
+  return std::u16string(Settings().design_caption) + std::u16string(Settings().caption_suffix);
+}
+
+}  // namespace ui::form

@@ -1,0 +1,98 @@
+// TForm1 as data: every control's designer name, kind, caption, rectangle
+// and tab order, and the window's own settings. Both toolkits build their
+// window from this one description, and the tests check each toolkit's
+// window against it, so the layout is written down exactly once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/window_operations.h"
+
+namespace ui::form {
+
+enum class ControlKind {
+  Edit,         // read-only one-line text field (a slot field)
+  Button,       // push button
+  CheckBox,     // two-state check box
+  ProgressBar,  // smooth progress bar
+  Image32,      // the preview pane
+};
+
+// Client-area pixels at 96 dots per inch.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+
+  int Right() const { return left + width; }
+  int Bottom() const { return top + height; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// What a button does when clicked.
+enum class Command {
+  None,     // no handler (the check box, the preview pane, the fields)
+  Convert,  // Button1Click: the conversion run
+  Pick,     // Button2Click to Button14Click: the slot's picker
+  Reset,    // Button15Click
+};
+
+struct ControlDescription {
+  std::string_view name;  // designer name: "Edit1", "Button1", "img", ...
+  ControlKind kind;
+  std::u16string_view caption;  // a field's text at start, a button's caption
+  Rect bounds;
+  int tab_order;  // 0 first; the preview pane has one but is no tab stop
+  bool tab_stop;
+  Command command;
+  int slot;  // 1 to 13 for slot fields and picker buttons, 0 otherwise
+};
+
+// The window's settings that are not controls.
+struct FormSettings {
+  std::u16string_view design_caption;  // "Tessevar 1.3.0"
+  std::u16string_view caption_suffix;  // appended by FormCreate: " (x64)"
+  std::u16string_view application_title;  // the failure box's caption
+  int client_width;
+  int client_height;
+  int design_dpi;
+  std::u16string_view font_name;
+  int font_height;  // negative: character height in pixels, as LOGFONT has it
+  // The preview's background: clGray in the design, background gray from
+  // FormCreate on. Colour values as the window system keeps them, red in
+  // the lowest byte.
+  std::uint32_t preview_design_color;
+  std::uint32_t preview_color;
+  std::u16string_view dialog_filter;  // "GIF Image (*.gif)|*.gif"
+  int progress_min;
+  int progress_max;
+  bool check_box_checked;
+};
+
+inline constexpr int kControlCount = 31;  // every visible component
+
+// Every visible component in its declared order (the dialog, which is not
+// visible, is left out: its settings are in FormSettings).
+std::span<const ControlDescription, kControlCount> Controls();
+const FormSettings& Settings();
+
+// The description of one control by its designer name, if there is one.
+const ControlDescription* FindControl(std::string_view name);
+
+// The slot field and picker button of a slot, 1 to 13.
+const ControlDescription& SlotField(int slot);
+const ControlDescription& PickerButton(int slot);
+
+// The controls that take the focus from the Tab key, in tab order.
+std::array<const ControlDescription*, kControlCount - 1> TabOrder();
+
+// Caption after FormCreate: "Tessevar 1.3.0 (x64)".
+std::u16string CaptionAfterCreate();
+
+}  // namespace ui::form
