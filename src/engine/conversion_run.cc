@@ -10,37 +10,40 @@
 namespace engine {
 namespace {
 
-// Gives the window back after a run that ended in an error: Convert enabled
-// and every field in its normal colour, while the error itself goes on
-// unchanged to whoever shows it. The preview and the progress bar keep what
-// the failed run left, so the user sees where it stopped.
-class RestoreWindowOnFailure {
+// Gives Convert back after a run that ended in an error, while the error
+// itself goes on unchanged to whoever shows it. Everything else stays as the
+// failed run left it: the failing slot's field yellow and the slots before
+// it lime, so the failure box can be read against the slot it is about, the
+// preview and the progress bar where the run stopped. The next run colours
+// the fields anew.
+class EnableConvertOnFailure {
  public:
-  explicit RestoreWindowOnFailure(WindowOperations& window) : window_(window) {}
-  RestoreWindowOnFailure(const RestoreWindowOnFailure&) = delete;
-  RestoreWindowOnFailure& operator=(const RestoreWindowOnFailure&) = delete;
+  explicit EnableConvertOnFailure(WindowOperations& window) : window_(window) {}
+  EnableConvertOnFailure(const EnableConvertOnFailure&) = delete;
+  EnableConvertOnFailure& operator=(const EnableConvertOnFailure&) = delete;
 
-  ~RestoreWindowOnFailure() {
+  ~EnableConvertOnFailure() {
     if (dismissed_) return;
     // An error thrown from here, while the first one unwinds, would end the
     // program; the first error is the one to show, so a second is dropped.
     try {
-      RestoreControls(window_);
+      window_.SetConvertEnabled(true);
     } catch (...) {
     }
   }
 
   void Dismiss() { dismissed_ = true; }
 
-  static void RestoreControls(WindowOperations& window) {
-    window.SetConvertEnabled(true);
-    for (int slot = 1; slot <= kSlotCount; ++slot) window.SetSlotColor(slot, SlotColor::Window);
-  }
-
  private:
   WindowOperations& window_;
   bool dismissed_ = false;
 };
+
+// The normal end of a run: Convert back and every field in its normal colour.
+void RestoreControls(WindowOperations& window) {
+  window.SetConvertEnabled(true);
+  for (int slot = 1; slot <= kSlotCount; ++slot) window.SetSlotColor(slot, SlotColor::Window);
+}
 
 }  // namespace
 
@@ -63,7 +66,7 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
     std::filesystem::create_directories(export_folder, ignored);
 
   window.SetConvertEnabled(false);
-  RestoreWindowOnFailure restore(window);
+  EnableConvertOnFailure restore(window);
 
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     // Read only now: a Reset or a picker during an earlier slot counts.
@@ -78,7 +81,7 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
   frame_list.SaveToFile(PathInFolder(export_folder, "liste.txt"));
 
   restore.Dismiss();
-  RestoreWindowOnFailure::RestoreControls(window);
+  RestoreControls(window);
   window.PreviewRaster().Clear(platform::kBackgroundGray);
   window.SetProgressPosition(window.ProgressMax());
 }

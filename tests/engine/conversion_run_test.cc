@@ -266,18 +266,18 @@ TEST_F(ConversionRunTest, AnErrorInASlotKeepsEarlierFilesAndTheEarlierListe) {
   EXPECT_TRUE(window.Log("text 4").empty());
   EXPECT_EQ(window.Log("color 3 yellow").size(), 1u);
 
-  // The window is given back; preview and progress stay where the run stopped.
+  // Convert is given back; the fields keep the colours that show which slot
+  // failed (yellow) and which were done (lime), and preview and progress
+  // stay where the run stopped.
   EXPECT_TRUE(window.convert_enabled);
-  for (int slot = 1; slot <= kSlotCount; ++slot)
-    EXPECT_EQ(window.colors[static_cast<std::size_t>(slot - 1)], SlotColor::Window) << slot;
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    const SlotColor expected = slot < 3 ? SlotColor::Lime : slot == 3 ? SlotColor::Yellow : SlotColor::Window;
+    EXPECT_EQ(window.colors[static_cast<std::size_t>(slot - 1)], expected) << slot;
+  }
   EXPECT_EQ(window.progress_positions.back(), 4);
   EXPECT_EQ(window.preview.PixelS(1, 1), 0xFF000000u | testing_support::MarkerColour(6));
-  ASSERT_GE(window.log.size(), 14u);
-  EXPECT_EQ(std::vector<std::string>(window.log.end() - 14, window.log.end()),
-            (std::vector<std::string>{"enable", "color 1 window", "color 2 window", "color 3 window",
-                                      "color 4 window", "color 5 window", "color 6 window", "color 7 window",
-                                      "color 8 window", "color 9 window", "color 10 window",
-                                      "color 11 window", "color 12 window", "color 13 window"}));
+  EXPECT_EQ(window.log.back(), "enable");
+  EXPECT_TRUE(window.Log("color 1 window").empty());
 }
 
 TEST_F(ConversionRunTest, ListeHeldOpenByAnotherProgramFailsAndStaysAsItWas) {
