@@ -32,6 +32,13 @@ const std::array<std::u16string_view, engine::kSlotCount> kPickerTitles = {
     u"Vyberte obrázek pro Die 2/Umření:",
 };
 
+bool RememberingPictureDialog::Execute() {
+  std::optional<std::u16string> chosen = ShowOpenDialog(title_, file_name_);
+  if (!chosen || chosen->empty()) return false;
+  file_name_ = std::move(*chosen);
+  return true;
+}
+
 void PickSlot(int slot, PictureDialog& dialog, SlotFieldTexts& fields) {
   dialog.SetTitle(kPickerTitles.at(static_cast<std::size_t>(slot - 1)));
   if (!dialog.Execute()) return;

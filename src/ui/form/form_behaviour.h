@@ -7,6 +7,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,29 @@ class PictureDialog {
   // path included.
   virtual bool Execute() = 0;
   virtual std::u16string FileName() const = 0;
+};
+
+// The part of the dialog that is the same on every toolkit: the title it
+// was given and the path it remembers. A toolkit only shows its open dialog.
+class RememberingPictureDialog : public PictureDialog {
+ public:
+  void SetTitle(std::u16string_view title) override { title_ = title; }
+  std::u16string Title() const { return title_; }
+  // The remembered path is proposed; only a confirmed, non-empty choice
+  // replaces it.
+  bool Execute() override;
+  std::u16string FileName() const override { return file_name_; }
+
+ protected:
+  // Shows the open dialog modally with the title and the proposed file name
+  // (empty until the first choice). The chosen file's full path, or nothing
+  // when the user cancelled.
+  virtual std::optional<std::u16string> ShowOpenDialog(std::u16string_view title,
+                                                       std::u16string_view proposed) = 0;
+
+ private:
+  std::u16string title_;
+  std::u16string file_name_;
 };
 
 // A slot's picker: title set, dialog run; a confirmed, non-empty path goes

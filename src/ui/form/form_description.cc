@@ -35,8 +35,10 @@ ControlDescription Picker(int slot) {
 std::array<ControlDescription, kControlCount> MakeControls() {
   const ControlDescription convert{"Button1", ControlKind::Button, u"Convert | Konvertovat", {496, 320, 120, 25},
                                    0,         true,                Command::Convert,        0};
+  // The progress bar has a place in the tab order but, like every progress
+  // bar of the platform, takes no focus from the Tab key.
   const ControlDescription progress{"ProgressBar", ControlKind::ProgressBar, u"", {8, 347, 608, 17},
-                                    27,            true,                     Command::None, 0};
+                                    27,            false,                    Command::None, 0};
   const ControlDescription check{"CheckBox",
                                  ControlKind::CheckBox,
                                  u"Remove transparency from animation | Odstranění průhledných oblastí z animace",
@@ -109,11 +111,10 @@ const ControlDescription& PickerButton(int slot) {
   return *FindControl(kPickerNames[static_cast<std::size_t>(slot - 1)]);
 }
 
-std::array<const ControlDescription*, kControlCount - 1> TabOrder() {
-  std::array<const ControlDescription*, kControlCount - 1> order{};
-  std::size_t next = 0;
+std::vector<const ControlDescription*> TabOrder() {
+  std::vector<const ControlDescription*> order;
   for (const ControlDescription& control : AllControls())
-    if (control.tab_stop) order[next++] = &control;
+    if (control.tab_stop) order.push_back(&control);
   std::sort(order.begin(), order.end(),
             [](const ControlDescription* a, const ControlDescription* b) { return a->tab_order < b->tab_order; });
   return order;
@@ -121,6 +122,11 @@ std::array<const ControlDescription*, kControlCount - 1> TabOrder() {
 
 std::u16string CaptionAfterCreate() {
   return std::u16string(Settings().design_caption) + std::u16string(Settings().caption_suffix);
+}
+
+Rect CentredOnScreen(const Rect& screen, int window_width, int window_height) {
+  return {screen.left + (screen.width - window_width) / 2, screen.top + (screen.height - window_height) / 2,
+          window_width, window_height};
 }
 
 }  // namespace ui::form

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/window_operations.h"
 
@@ -48,7 +49,8 @@ struct ControlDescription {
   ControlKind kind;
   std::u16string_view caption;  // a field's text at start, a button's caption
   Rect bounds;
-  int tab_order;  // 0 first; the preview pane has one but is no tab stop
+  int tab_order;  // 0 first; the progress bar and the preview pane have one
+                  // but are no tab stops
   bool tab_stop;
   Command command;
   int slot;  // 1 to 13 for slot fields and picker buttons, 0 otherwise
@@ -89,10 +91,16 @@ const ControlDescription* FindControl(std::string_view name);
 const ControlDescription& SlotField(int slot);
 const ControlDescription& PickerButton(int slot);
 
-// The controls that take the focus from the Tab key, in tab order.
-std::array<const ControlDescription*, kControlCount - 1> TabOrder();
+// The controls that take the focus from the Tab key, in tab order: Convert,
+// the thirteen fields, the thirteen pickers, the check box and Reset.
+std::vector<const ControlDescription*> TabOrder();
 
 // Caption after FormCreate: "Tessevar 1.3.0 (x64)".
 std::u16string CaptionAfterCreate();
+
+// Where a window of the given outer size, frame included, lies when it is
+// centred on the screen: the whole window, not only its client area. Each
+// offset truncated toward zero, so an odd pixel goes to the right and bottom.
+Rect CentredOnScreen(const Rect& screen, int window_width, int window_height);
 
 }  // namespace ui::form
