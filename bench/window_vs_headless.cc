@@ -23,8 +23,8 @@
 #include "engine/conversion_run.h"
 #include "engine/window_operations.h"
 #include "bench/creature_animations.h"
-#include "ui/application.h"
-#include "ui/main_window.h"
+#include "ui/qt/application.h"
+#include "ui/qt/main_window.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
-// The failure display: an error escaping any handler is shown in one box and
-// the program goes on.
+// The failure display in the Qt window: an error escaping any handler is
+// caught by the application, shown in one box with the form's wording, and
+// the program goes on. The wording itself is tested with the form.
 #include <QPushButton>
 #include <QtTest>
 #include <stdexcept>
 
 #include "platform/errors.h"
 #include "support/temp_dir.h"
-#include "ui/application.h"
-#include "ui/failure_display.h"
+#include "ui/qt/application.h"
+#include "ui/qt/failure_display.h"
 #include "ui_test_support.h"
 
 class FailureDisplayTest : public QObject {
@@ -16,13 +17,11 @@ class FailureDisplayTest : public QObject {
  private slots:
   void init();
   void cleanup();
-  void TextGainsAFullStopAfterHigherCodes_data();
-  void TextGainsAFullStopAfterHigherCodes();
-  void InnermostMessageIsShown();
+  void ErrorFromAClickHandlerIsShownWithTheFormsWording_data();
+  void ErrorFromAClickHandlerIsShownWithTheFormsWording();
   void BoxHasCaptionTextOneOkAndTheStopIcon();
   void WindowWorksAfterTheBoxCloses();
-  void MissingGifIsShownAndTheWindowIsGivenBack();
-  void StartupErrorNamesKindAndMessage();
+  void MissingGifIsShownAndTheFailingSlotStaysMarked();
 
  private:
   std::vector<ui::FailureBox> shown_;
@@ -35,25 +34,15 @@ void FailureDisplayTest::init() {
 
 void FailureDisplayTest::cleanup() { ui::SetFailurePresenter({}); }
 
-void FailureDisplayTest::TextGainsAFullStopAfterHigherCodes_data() {
+void FailureDisplayTest::ErrorFromAClickHandlerIsShownWithTheFormsWording_data() {
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("text");
-  QTest::newRow("letter") << "Invalid GIF signature" << "Invalid GIF signature.";
-  QTest::newRow("digit") << "Error 5" << "Error 5.";
-  QTest::newRow("colon") << "Failed:" << "Failed:.";
-  QTest::newRow("question mark") << "What?" << "What?.";
-  QTest::newRow("slash, just above the full stop") << "a/" << "a/.";
-  QTest::newRow("non-ASCII letter") << QStringLiteral("Umřen\u00ED") << QStringLiteral("Umřen\u00ED.");
-  QTest::newRow("full stop") << "Done." << "Done.";
-  QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
-  QTest::newRow("closing parenthesis") << "(x)" << "(x)";
-  QTest::newRow("trailing space") << "Ends in a space " << "Ends in a space ";
-  QTest::newRow("space then full stop") << "abc ." << "abc .";
-  QTest::newRow("hyphen, just below") << "a-" << "a-";
-  QTest::newRow("empty") << "" << "";
+  QTest::newRow("letter: a full stop added") << "Invalid GIF signature" << "Invalid GIF signature.";
+  QTest::newRow("non-ASCII letter, through UTF-8") << QStringLiteral("Umřen\u00ED") << QStringLiteral("Umřen\u00ED.");
+  QTest::newRow("exclamation mark: unchanged") << "Stop!" << "Stop!";
 }
 
-void FailureDisplayTest::TextGainsAFullStopAfterHigherCodes() {
+void FailureDisplayTest::ErrorFromAClickHandlerIsShownWithTheFormsWording() {
   QFETCH(QString, message);
   QFETCH(QString, text);
   // Through the whole road: thrown from a click handler, caught by the
@@ -71,24 +60,6 @@ void FailureDisplayTest::TextGainsAFullStopAfterHigherCodes() {
   QCOMPARE(shown_[0].caption, QStringLiteral("Tessevar"));
   QCOMPARE(shown_[0].text, text);
   QVERIFY(!finished);
-}
-
-void FailureDisplayTest::InnermostMessageIsShown() {
-  auto nested = [](const char* inner) {
-    try {
-      throw std::runtime_error(inner);
-    } catch (...) {
-      try {
-        std::throw_with_nested(platform::Exception("outer"));
-      } catch (...) {
-        return std::current_exception();
-      }
-    }
-    return std::exception_ptr();
-  };
-  QCOMPARE(ui::FailureText(nested("inner")), QStringLiteral("inner."));
-  QCOMPARE(ui::FailureText(nested("")), QStringLiteral("outer."));
-  QCOMPARE(ui::FailureText(std::make_exception_ptr(std::runtime_error("plain"))), QStringLiteral("plain."));
 }
 
 void FailureDisplayTest::BoxHasCaptionTextOneOkAndTheStopIcon() {
@@ -136,34 +107,66 @@ void FailureDisplayTest::WindowWorksAfterTheBoxCloses() {
   QCOMPARE(form.ProgressBar->value(), 65);
 }
 
-void FailureDisplayTest::MissingGifIsShownAndTheWindowIsGivenBack() {
+void FailureDisplayTest::MissingGifIsShownAndTheFailingSlotStaysMarked() {
   testing_support::TempDir folder;
   ui_testing::WriteCreatureGif(folder / "walk.gif", 12, 10, 1, 1);
   ui_testing::TestForm form(folder / "tessevar");
   form.SetSlotPath(1, folder / "walk.gif");
-  form.SetSlotPath(2, folder / "missing.gif");
-  form.SetSlotPath(3, folder / "walk.gif");
+  form.SetSlotPath(3, folder / "missing.gif");
+  form.SetSlotPath(5, folder / "walk.gif");
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+  // What the window shows while the box is open, and after it.
+  auto colours = [&form] {
+    QList<QColor> seen;
+    for (int slot = 1; slot <= engine::kSlotCount; ++slot) seen << form.SlotField(slot)->palette().color(QPalette::Base);
+    return seen;
+  };
+  QList<QColor> expected = {ui::clLime, ui::clLime, ui::clYellow};
+  while (expected.size() < engine::kSlotCount) expected << ui::clWindow();
+  QList<QColor> while_shown;
+  bool convert_enabled_while_shown = false;
+  ui::SetFailurePresenter([&](const ui::FailureBox& box) {
+    shown_.push_back(box);
+    while_shown = colours();
+    convert_enabled_while_shown = form.Button1->isEnabled();
+  });
 
   QTest::mouseClick(form.Button1, Qt::LeftButton);
   QCOMPARE(shown_.size(), std::size_t{1});
   QCOMPARE(shown_[0].caption, QStringLiteral("Tessevar"));
   const QString path = QString::fromStdString(platform::DisplayPath(folder / "missing.gif"));
   QCOMPARE(shown_[0].text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path));
-  // The run ended in slot 2: slot 1's files are there, slot 3's and
+  // The run ended in slot 3: slot 1's files are there, slot 5's and
   // liste.txt are not; Convert can be used again.
   QVERIFY(std::filesystem::exists(folder / "Export" / "0_0.bmp"));
-  QVERIFY(!std::filesystem::exists(folder / "Export" / "10_0.bmp"));
+  QVERIFY(!std::filesystem::exists(folder / "Export" / "20_0.bmp"));
   QVERIFY(!std::filesystem::exists(folder / "Export" / "liste.txt"));
-  QVERIFY(form.Button1->isEnabled());
   QVERIFY(!form.Running());
-}
+  // Slot 3 failed: it stays yellow, the slots the run went through stay
+  // lime, those it never reached keep the field colour; Convert is back.
+  QCOMPARE(while_shown, expected);
+  QVERIFY(convert_enabled_while_shown);
+  QCOMPARE(colours(), expected);
+  QVERIFY(form.Button1->isEnabled());
+  QCOMPARE(form.ProgressBar->value(), 4);  // slot 1's last group, 4, was set
 
-void FailureDisplayTest::StartupErrorNamesKindAndMessage() {
-  const QString text = ui::StartupErrorText(std::make_exception_ptr(platform::EWriteError()));
-  QVERIFY2(text.contains(QStringLiteral("platform::EWriteError")), qPrintable(text));
-  QVERIFY2(text.contains(QStringLiteral("Stream write error.")), qPrintable(text));
+  // The next run colours the fields anew as it reaches them, and a run that
+  // ends normally gives every field its normal colour.
+  ui_testing::WriteCreatureGif(folder / "missing.gif", 12, 10, 1, 3);
+  QList<QColor> at_first_frame;
+  form.after_process_messages = [&] {
+    if (at_first_frame.isEmpty()) at_first_frame = colours();
+  };
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  form.after_process_messages = nullptr;
+  QCOMPARE(shown_.size(), std::size_t{1});
+  QCOMPARE(at_first_frame.value(0), ui::clYellow);  // slot 1 converting again
+  QList<QColor> normal;
+  while (normal.size() < engine::kSlotCount) normal << ui::clWindow();
+  QCOMPARE(colours(), normal);
+  QVERIFY(std::filesystem::exists(folder / "Export" / "liste.txt"));
 }
 
 TESSEVAR_UI_TEST_MAIN(FailureDisplayTest)

@@ -1,4 +1,5 @@
-// The main window right after start: caption, size, controls, focus, fonts.
+// The Qt window right after start against the form's description: caption,
+// size, where it sits, every control's widget, focus, fonts.
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QImage>
@@ -8,8 +9,9 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "ui/main_window.h"
-#include "ui/window_font.h"
+#include "ui/form/form_description.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/window_font.h"
 #include "ui_test_support.h"
 
 class MainWindowTest : public QObject {
@@ -17,10 +19,8 @@ class MainWindowTest : public QObject {
 
  private slots:
   void StartsInItsDesignedState();
-  void ControlsLieWhereDesigned_data();
-  void ControlsLieWhereDesigned();
-  void SlotFieldsShowTheirDefaultTexts_data();
-  void SlotFieldsShowTheirDefaultTexts();
+  void WholeWindowIsCentredOnTheScreen();
+  void EveryControlIsItsDescription();
   void TabOrderAndFirstFocus();
   void CaptionsFitTheirControls();
   void TypingIntoASlotFieldChangesNothing();
@@ -55,8 +55,6 @@ void MainWindowTest::StartsInItsDesignedState() {
   QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
   QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-  const QRect screen = form.screen()->geometry();
-  QCOMPARE(form.pos(), QPoint(screen.left() + (screen.width() - 624) / 2, screen.top() + (screen.height() - 364) / 2));
 
   QVERIFY(form.CheckBox->isChecked());
   QCOMPARE(form.ProgressBar->minimum(), 0);
@@ -75,67 +73,54 @@ void MainWindowTest::StartsInItsDesignedState() {
   QVERIFY(Uniform(pane, qRgb(170, 170, 170)));
 }
 
-void MainWindowTest::ControlsLieWhereDesigned_data() {
-  QTest::addColumn<QString>("name");
-  QTest::addColumn<QRect>("geometry");
-  QTest::addColumn<QString>("caption");
-  const int field_tops[] = {8, 32, 56, 80, 104, 127, 152, 176, 200, 224, 248, 272, 296};
-  const int button_tops[] = {8, 32, 56, 80, 104, 128, 152, 176, 200, 224, 248, 272, 296};
-  for (int slot = 1; slot <= 13; ++slot) {
-    const QString field = QStringLiteral("Edit%1").arg(slot);
-    const QString button = QStringLiteral("Button%1").arg(slot + 1);
-    QTest::newRow(qPrintable(field)) << field << QRect(8, field_tops[slot - 1], 314, 21) << QString();
-    QTest::newRow(qPrintable(button)) << button << QRect(320, button_tops[slot - 1], 25, 18) << QStringLiteral("...");
+void MainWindowTest::WholeWindowIsCentredOnTheScreen() {
+  ui::TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  // The window system's frame counts: the whole window is centred, not its
+  // client area. The offscreen platform puts a frame of its own round it.
+  const QRect frame = form.frameGeometry();
+  QVERIFY2(frame.size() != form.size(), "no frame to centre");
+  const QRect screen = form.screen()->geometry();
+  QTRY_COMPARE(form.frameGeometry().topLeft(), QPoint(screen.left() + (screen.width() - frame.width()) / 2,
+                                                      screen.top() + (screen.height() - frame.height()) / 2));
+  QCOMPARE(form.size(), QSize(624, 364));
+  // Once: a window the user moves stays where it was put.
+  form.move(10, 20);
+  QCoreApplication::processEvents();
+  QCOMPARE(form.pos(), QPoint(10, 20));
+}
+
+void MainWindowTest::EveryControlIsItsDescription() {
+  ui::TForm1 form;
+  const QString kind_names[] = {QStringLiteral("QLineEdit"), QStringLiteral("QPushButton"),
+                                QStringLiteral("QCheckBox"), QStringLiteral("QProgressBar"),
+                                QStringLiteral("ui::TImage32")};
+  for (const ui::form::ControlDescription& control : ui::form::Controls()) {
+    const QString name = QString::fromLatin1(control.name.data(), static_cast<qsizetype>(control.name.size()));
+    auto* widget = form.findChild<QWidget*>(name);
+    QVERIFY2(widget != nullptr, qPrintable(name));
+    QCOMPARE(widget->parentWidget(), &form);
+    QVERIFY2(widget->inherits(qPrintable(kind_names[static_cast<int>(control.kind)])), qPrintable(name));
+    QCOMPARE(widget->geometry(),
+             QRect(control.bounds.left, control.bounds.top, control.bounds.width, control.bounds.height));
+    const QString caption = QString::fromStdU16String(std::u16string(control.caption));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), caption);
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+      QCOMPARE(field->text(), caption);
+      QVERIFY(field->isReadOnly());
+      QCOMPARE(field, form.SlotField(control.slot));
+      QCOMPARE(QString::fromStdU16String(form.SlotText(control.slot)), caption);
+    }
+    if (control.command == ui::form::Command::Pick) QCOMPARE(widget, form.PickerButton(control.slot));
+    QCOMPARE(widget->focusPolicy() == Qt::NoFocus, !control.tab_stop);
+    // One font for the window and every control.
+    QCOMPARE(widget->font().pixelSize(), ui::WindowFontPixelHeight());
+    QCOMPARE(widget->font().family(), form.font().family());
   }
-  QTest::newRow("Button1") << "Button1" << QRect(496, 320, 120, 25) << QStringLiteral("Convert | Konvertovat");
-  QTest::newRow("Button15") << "Button15" << QRect(432, 320, 58, 25) << QStringLiteral("Reset");
-  QTest::newRow("CheckBox") << "CheckBox" << QRect(8, 324, 409, 17)
-                            << QStringLiteral("Remove transparency from animation | Odstranění průhledných oblastí z animace");
-  QTest::newRow("ProgressBar") << "ProgressBar" << QRect(8, 347, 608, 17) << QString();
-  QTest::newRow("img") << "img" << QRect(351, 8, 265, 306) << QString();
-}
-
-void MainWindowTest::ControlsLieWhereDesigned() {
-  QFETCH(QString, name);
-  QFETCH(QRect, geometry);
-  QFETCH(QString, caption);
-  ui::TForm1 form;
-  auto* control = form.findChild<QWidget*>(name);
-  QVERIFY2(control != nullptr, qPrintable(name));
-  QCOMPARE(control->parentWidget(), &form);
-  QCOMPARE(control->geometry(), geometry);
-  if (auto* button = qobject_cast<QAbstractButton*>(control)) QCOMPARE(button->text(), caption);
-  // One font for the window and every control.
-  QCOMPARE(control->font().pixelSize(), ui::kWindowFontPixelHeight);
-  QCOMPARE(control->font().family(), form.font().family());
-}
-
-void MainWindowTest::SlotFieldsShowTheirDefaultTexts_data() {
-  QTest::addColumn<int>("slot");
-  QTest::addColumn<QString>("text");
-  // Precomposed, as the skip rule compares code units.
-  QTest::newRow("1") << 1 << QStringLiteral("Walk / Ch\u016Fze");
-  QTest::newRow("2") << 2 << QStringLiteral("Run / B\u011Bh");
-  QTest::newRow("3") << 3 << QStringLiteral("Idle / St\u00E1n\u00ED na m\u00EDst\u011B");
-  QTest::newRow("4") << 4 << QStringLiteral("Eat / Jeden\u00ED, d\u00E1v\u00E1n\u00ED do pusy");
-  QTest::newRow("5") << 5 << QStringLiteral("Alert / Zpozorn\u011Bn\u00ED");
-  QTest::newRow("6") << 6 << QStringLiteral("Attack 1 / \u00DAtok");
-  QTest::newRow("7") << 7 << QStringLiteral("Attack 2 / \u00DAtok");
-  QTest::newRow("8") << 8 << QStringLiteral("Get Hit / Dostat z\u00E1sah");
-  QTest::newRow("9") << 9 << QStringLiteral("Die 1 / Um\u0159en\u00ED");
-  QTest::newRow("10") << 10 << QStringLiteral("Idle / St\u00E1n\u00ED na m\u00EDst\u011B");
-  QTest::newRow("11") << 11 << QStringLiteral("Fidget / Vtrt\u011Bn\u00ED");
-  QTest::newRow("12") << 12 << QStringLiteral("Lie Down / Lehnut\u00ED");
-  QTest::newRow("13") << 13 << QStringLiteral("Die 2 / Um\u0159en\u00ED");
-}
-
-void MainWindowTest::SlotFieldsShowTheirDefaultTexts() {
-  QFETCH(int, slot);
-  QFETCH(QString, text);
-  ui::TForm1 form;
-  QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(slot)), form.SlotField(slot));
-  QCOMPARE(form.SlotField(slot)->text(), text);
-  QCOMPARE(QString::fromStdU16String(form.SlotText(slot)), text);
+  // Exactly these: no control the description does not have.
+  QCOMPARE(form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+           qsizetype{ui::form::kControlCount});
 }
 
 void MainWindowTest::TabOrderAndFirstFocus() {
@@ -144,10 +129,9 @@ void MainWindowTest::TabOrderAndFirstFocus() {
   QVERIFY(QTest::qWaitForWindowActive(&form));
   QCOMPARE(QApplication::focusWidget(), form.Button1);
 
-  QStringList expected = {QStringLiteral("Button1")};
-  for (int slot = 1; slot <= 13; ++slot) expected << QStringLiteral("Edit%1").arg(slot);
-  for (int button = 2; button <= 14; ++button) expected << QStringLiteral("Button%1").arg(button);
-  expected << QStringLiteral("CheckBox") << QStringLiteral("Button15");
+  QStringList expected;
+  for (const ui::form::ControlDescription* control : ui::form::TabOrder())
+    expected << QString::fromLatin1(control->name.data(), static_cast<qsizetype>(control->name.size()));
 
   QStringList order;
   QWidget* widget = form.Button1;
@@ -165,7 +149,7 @@ void MainWindowTest::CaptionsFitTheirControls() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   // The face in use renders at the designed height.
-  QCOMPARE(QFontInfo(form.font()).pixelSize(), ui::kWindowFontPixelHeight);
+  QCOMPARE(QFontInfo(form.font()).pixelSize(), ui::WindowFontPixelHeight());
   const auto buttons = form.findChildren<QAbstractButton*>();
   QCOMPARE(buttons.size(), 16);  // Button1 to Button15 and the check box
   for (const QAbstractButton* button : buttons) {

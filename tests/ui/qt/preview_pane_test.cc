@@ -1,11 +1,14 @@
-// The preview pane: where a raster is shown, and when it is repainted.
+// The preview pane in Qt: that it draws the raster pixel for pixel where the
+// form places it (the placement is tested with the form), and when it
+// repaints.
 #include <QEvent>
 #include <QImage>
 #include <QScreen>
 #include <QtTest>
 
-#include "ui/main_window.h"
-#include "ui/preview_pane.h"
+#include "ui/form/form_behaviour.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/preview_pane.h"
 #include "ui_test_support.h"
 
 class PreviewPaneTest : public QObject {
@@ -46,27 +49,26 @@ class PaintCounter : public QObject {
 void PreviewPaneTest::RasterIsCentredAtScaleOne_data() {
   QTest::addColumn<int>("width");
   QTest::addColumn<int>("height");
-  QTest::addColumn<QPoint>("top_left");  // where raster pixel (0, 0) lands in the pane
   QTest::addColumn<bool>("opaque");      // every alpha 255, as GIF frames are; else mixed
 
   // In the 265 x 306 pane.
-  QTest::newRow("100x80: 82 columns left, 83 right, 113 rows above and below")
-      << 100 << 80 << QPoint(82, 113) << false;
-  QTest::newRow("300 wide: 17 columns cut on the left, 18 on the right") << 300 << 51 << QPoint(-17, 127) << false;
-  QTest::newRow("exactly the pane") << 265 << 306 << QPoint(0, 0) << false;
-  QTest::newRow("larger both ways") << 400 << 501 << QPoint(-67, -97) << false;
-  QTest::newRow("wider but lower: bands above and below") << 300 << 100 << QPoint(-17, 103) << false;
-  QTest::newRow("one pixel") << 1 << 1 << QPoint(132, 152) << false;
-  QTest::newRow("width 0") << 0 << 50 << QPoint() << false;
-  QTest::newRow("height 0") << 50 << 0 << QPoint() << false;
-  QTest::newRow("100x80, opaque") << 100 << 80 << QPoint(82, 113) << true;
-  QTest::newRow("larger both ways, opaque") << 400 << 501 << QPoint(-67, -97) << true;
+  QTest::newRow("100x80: margins all round") << 100 << 80 << false;
+  QTest::newRow("300 wide: 17 columns cut on the left, 18 on the right") << 300 << 51 << false;
+  QTest::newRow("exactly the pane") << 265 << 306 << false;
+  QTest::newRow("larger both ways") << 400 << 501 << false;
+  QTest::newRow("wider but lower: bands above and below") << 300 << 100 << false;
+  QTest::newRow("one pixel") << 1 << 1 << false;
+  QTest::newRow("width 0") << 0 << 50 << false;
+  QTest::newRow("height 0") << 50 << 0 << false;
+  QTest::newRow("100x80, opaque") << 100 << 80 << true;
+  QTest::newRow("larger both ways, opaque") << 400 << 501 << true;
 }
 
 void PreviewPaneTest::RasterIsCentredAtScaleOne() {
   QFETCH(int, width);
   QFETCH(int, height);
-  QFETCH(QPoint, top_left);
+  const ui::form::Rect place = ui::form::RasterPlace(265, 306, width, height);
+  const QPoint top_left(place.left, place.top);
   QFETCH(bool, opaque);
   const auto pixel = [opaque](int x, int y) { return PatternPixel(x, y) | (opaque ? 0xFF000000u : 0u); };
 

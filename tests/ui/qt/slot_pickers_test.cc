@@ -1,8 +1,11 @@
-// The slot pickers and Reset, also in the middle of a run.
+// The slot pickers and Reset in the Qt window: each button reaches its
+// slot's picker, Qt's dialog proposes and returns paths, and both work in
+// the middle of a run. The pickers' rules are tested with the form.
 #include <QtTest>
 #include <string>
 
 #include "engine/slot_table.h"
+#include "ui/form/form_behaviour.h"
 #include "support/temp_dir.h"
 #include "ui_test_support.h"
 
@@ -56,24 +59,11 @@ void SlotPickersTest::PickerPutsTheChosenPathIntoItsField_data() {
   QTest::addColumn<int>("slot");
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("title");
-  const QString titles[] = {
-      QStringLiteral("Vyberte obrázek pro Walk/Chůzi:"),
-      QStringLiteral("Vyberte obrázek pro Run/Běh:"),
-      QStringLiteral("Vyberte obrázek pro Idle/Stání na místě:"),
-      QStringLiteral("Vyberte obrázek pro Eat/Jedení:"),
-      QStringLiteral("Vyberte obrázek pro Alert:"),
-      QStringLiteral("Vyberte obrázek pro Attack 1/Útok:"),
-      QStringLiteral("Vyberte obrázek pro Attack 2/Útok:"),
-      QStringLiteral("Vyberte obrázek pro Get Hit/Dostal zásah:"),
-      QStringLiteral("Vyberte obrázek pro Die 1/Umření:"),
-      QStringLiteral("Vyberte obrázek pro Idle/Stání na místě:"),
-      QStringLiteral("Vyberte obrázek pro Fidget/Vrtění se:"),
-      QStringLiteral("Vyberte obrázek pro Lie Down/Lehnutí:"),
-      QStringLiteral("Vyberte obrázek pro Die 2/Umření:"),
-  };
   for (int slot = 1; slot <= 13; ++slot) {
     const QString button = QStringLiteral("Button%1").arg(slot + 1);
-    QTest::newRow(qPrintable(button)) << slot << button << titles[slot - 1];
+    const std::u16string_view title = ui::form::kPickerTitles[static_cast<std::size_t>(slot - 1)];
+    QTest::newRow(qPrintable(button)) << slot << button
+                                      << QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size()));
   }
 }
 
@@ -93,9 +83,9 @@ void SlotPickersTest::PickerPutsTheChosenPathIntoItsField() {
   QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
   QCOMPARE(driver.seen.size(), std::size_t{1});
   QCOMPARE(driver.seen[0].title, title);
-  QCOMPARE(form.OpenPictureDialog->Title(), title);
+  QCOMPARE(QString::fromStdU16String(form.OpenPictureDialog->Title()), title);
   QCOMPARE(form.SlotField(slot)->text(), Native(gif));
-  QCOMPARE(form.OpenPictureDialog->FileName(), Native(gif));
+  QCOMPARE(QString::fromStdU16String(form.OpenPictureDialog->FileName()), Native(gif));
   // Only that field, and only its text.
   for (int other = 1; other <= engine::kSlotCount; ++other) {
     QCOMPARE(form.SlotField(other)->palette().color(QPalette::Base), ui::clWindow());
@@ -122,7 +112,7 @@ void SlotPickersTest::CancelChangesNothing() {
   QCOMPARE(driver.seen.size(), std::size_t{3});
   QCOMPARE(form.Edit4->text(), Native(folder / "first.gif"));
   QCOMPARE(form.SlotText(5), std::u16string(engine::SlotDefaultTexts[4]));
-  QCOMPARE(form.OpenPictureDialog->FileName(), Native(folder / "first.gif"));
+  QCOMPARE(QString::fromStdU16String(form.OpenPictureDialog->FileName()), Native(folder / "first.gif"));
 }
 
 void SlotPickersTest::NextPickerProposesTheLastPath() {
@@ -181,7 +171,7 @@ void SlotPickersTest::ResetBringsBackTheDefaultsAndTheRunSkips() {
   // Nothing else: not the check box, the progress bar or the dialog's path.
   QVERIFY(!form.CheckBox->isChecked());
   QCOMPARE(form.ProgressBar->value(), 20);
-  QCOMPARE(form.OpenPictureDialog->FileName(), Native(folder / "idle.gif"));
+  QCOMPARE(QString::fromStdU16String(form.OpenPictureDialog->FileName()), Native(folder / "idle.gif"));
 
   QTest::mouseClick(form.Button1, Qt::LeftButton);
   QVERIFY(testing_support::ReadBytes(folder / "Export" / "liste.txt").empty());

@@ -18,8 +18,8 @@
 
 #include "engine/window_operations.h"
 #include "platform/bitmap32.h"
-#include "ui/application.h"
-#include "ui/main_window.h"
+#include "ui/qt/application.h"
+#include "ui/qt/main_window.h"
 
 // main() of a window test program: the program's own application object,
 // which the failure display and the end of the loop belong to.

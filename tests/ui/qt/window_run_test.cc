@@ -4,7 +4,7 @@
 
 #include "engine/conversion_run.h"
 #include "support/temp_dir.h"
-#include "ui/application.h"
+#include "ui/qt/application.h"
 #include "ui_test_support.h"
 
 class WindowRunTest : public QObject {

@@ -1,16 +1,11 @@
-// The failure display: how an error that escaped a handler is shown.
+// The failure display's box, drawn with Qt: how an error that escaped a
+// handler is shown. Its text is the form's (form::FailureText).
 #pragma once
 
 #include <QString>
-#include <exception>
 #include <functional>
 
 namespace ui {
-
-// The text for an error: its message (of the innermost error when it wraps
-// others and that one has a message), with a full stop added when the last
-// character's code is above that of the full stop.
-QString FailureText(std::exception_ptr error);
 
 // What the box shows. Tests replace the presenter to see these values
 // without a modal box.
@@ -27,9 +22,5 @@ void ShowFailureBox(const FailureBox& box);
 // Replaces the presenter ShowFailureBox forwards to; an empty one brings
 // back the message box. Returns the previous one.
 FailurePresenter SetFailurePresenter(FailurePresenter presenter);
-
-// "Application Error" box text for an error during start-up, before the
-// message loop: the kind of error and its message.
-QString StartupErrorText(std::exception_ptr error);
 
 }  // namespace ui

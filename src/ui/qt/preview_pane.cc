@@ -1,11 +1,12 @@
-#include "ui/preview_pane.h"
+#include "ui/qt/preview_pane.h"
 
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <cstddef>
-#include <chrono>
+
+#include "ui/form/form_behaviour.h"
 
 namespace ui {
 
@@ -25,10 +26,8 @@ void TImage32::SetColor(const QColor& color) {
 }
 
 QRect TImage32::RasterPlace(QSize control, int raster_width, int raster_height) {
-  // C++ integer division truncates toward zero, as the placement asks.
-  const int left = (control.width() - raster_width) / 2;
-  const int top = (control.height() - raster_height) / 2;
-  return QRect(left, top, raster_width, raster_height);
+  const form::Rect place = form::RasterPlace(control.width(), control.height(), raster_width, raster_height);
+  return QRect(place.left, place.top, place.width, place.height);
 }
 
 QRect TImage32::VisiblePlace() const {

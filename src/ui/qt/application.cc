@@ -1,13 +1,32 @@
-#include "ui/application.h"
+#include "ui/qt/application.h"
 
 #include <QThread>
 #include <QWidget>
 
-#include "ui/failure_display.h"
+#include "ui/form/form_behaviour.h"
+#include "ui/qt/failure_display.h"
 
 namespace ui {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// What Qt is given of the command line: the program's name alone. Qt keeps
+// a reference to the count and the list for the life of the application,
+// and there is one application object per process.
+int qt_argc = 1;
+char* qt_argv[] = {nullptr, nullptr};
+
+char** ProgramNameOnly(char** argv) {
+  // A program may be started with no arguments at all, not even its name.
+  static char fallback_name[] = "tessevar";
+  qt_argv[0] = argv != nullptr && argv[0] != nullptr ? argv[0] : fallback_name;
+  qt_argc = 1;
+  return qt_argv;
+}
+
+}  // namespace
+
+TApplication::TApplication(int& /*argc*/, char** argv) : QApplication(qt_argc, ProgramNameOnly(argv)) {}
 
 TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
 
@@ -39,7 +58,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 void TApplication::HandleException(std::exception_ptr error) {
   // A widget that holds the mouse would keep it while the box is open.
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  ShowFailureBox({title_, FailureText(error)});
+  ShowFailureBox({title_, QString::fromStdString(form::FailureText(error))});
 }
 
 void TApplication::Terminate() { terminate_requested_ = true; }

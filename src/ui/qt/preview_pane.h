@@ -27,9 +27,7 @@ class TImage32 : public QWidget {
   void SetColor(const QColor& color);
 
   // Where a raster of the given size lies in a control of the given size:
-  // centred, each offset (control - raster) / 2 truncated toward zero, so an
-  // odd pixel goes to the right and bottom; negative when the raster is
-  // larger than the control.
+  // the form's placement (form::RasterPlace) as a Qt rectangle.
   static QRect RasterPlace(QSize control, int raster_width, int raster_height);
 
  protected:

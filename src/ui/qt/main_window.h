@@ -1,6 +1,7 @@
-// TForm1, the main window: thirteen slot rows, Convert, Reset, the clamp
-// check box, the progress bar and the preview pane. It is also what the
-// conversion run reaches the window through.
+// TForm1, the main window, drawn with Qt Widgets: thirteen slot rows,
+// Convert, Reset, the clamp check box, the progress bar and the preview pane,
+// created from the form's description. It is also what the conversion run
+// reaches the window through, and the fields the pickers and Reset write.
 #pragma once
 
 #include <QCheckBox>
@@ -13,8 +14,9 @@
 #include <array>
 
 #include "engine/window_operations.h"
-#include "ui/open_picture_dialog.h"
-#include "ui/preview_pane.h"
+#include "ui/form/form_behaviour.h"
+#include "ui/qt/open_picture_dialog.h"
+#include "ui/qt/preview_pane.h"
 
 namespace ui {
 
@@ -23,10 +25,13 @@ inline const QColor clYellow{255, 255, 0};
 inline const QColor clLime{0, 255, 0};
 QColor clWindow();
 
+// A colour value as the window system keeps it, red in the lowest byte.
+QColor FromColorRef(std::uint32_t value);
+
 // The program's icon, 64 x 64: the window's and the desktop entry's.
 QIcon ApplicationIcon();
 
-class TForm1 : public QWidget, public engine::WindowOperations {
+class TForm1 : public QWidget, public engine::WindowOperations, public form::SlotFieldTexts {
   Q_OBJECT
 
  public:
@@ -41,7 +46,7 @@ class TForm1 : public QWidget, public engine::WindowOperations {
   QPushButton* PickerButton(int slot) const;
 
   // Whether a conversion run is going on.
-  bool Running() const { return running_; }
+  bool Running() const { return close_rule_.Running(); }
 
   // engine::WindowOperations
   std::u16string SlotText(int slot) override;
@@ -53,6 +58,9 @@ class TForm1 : public QWidget, public engine::WindowOperations {
   platform::TBitmap32& PreviewRaster() override;
   void ProcessMessages() override;
   std::filesystem::path ExeName() override;
+
+  // form::SlotFieldTexts: what the pickers and Reset write.
+  void SetSlotFieldText(int slot, std::u16string_view text) override;
 
   // Components, in their declared order.
   QLineEdit* Edit1;
@@ -89,11 +97,11 @@ class TForm1 : public QWidget, public engine::WindowOperations {
   TImage32* img;
 
  public slots:
-  // Convert: the conversion run over the thirteen slots.
+  // Each button's click runs the handler named after it, as the form binds
+  // them. Convert: the conversion run over the thirteen slots.
   void Button1Click();
 
-  // The pickers of slots 1 to 13: the shared dialog with the slot's title;
-  // a confirmed file's path goes into the slot's field.
+  // The pickers of slots 1 to 13.
   void Button2Click() { PickSlot(1); }
   void Button3Click() { PickSlot(2); }
   void Button4Click() { PickSlot(3); }
@@ -115,13 +123,19 @@ class TForm1 : public QWidget, public engine::WindowOperations {
   // A close while a run goes on is only noted: the run finishes (remaining
   // slots, liste.txt, controls restored) and the program ends after it.
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void PickSlot(int slot);
+  // Puts the whole window, frame included, in the middle of its screen.
+  void CentreOnScreen();
+  void CentreOnceTheFrameIsKnown();
 
   std::array<QLineEdit*, engine::kSlotCount> slot_fields_{};
   std::array<QPushButton*, engine::kSlotCount> picker_buttons_{};
-  bool running_ = false;
+  form::CloseRule close_rule_;
+  bool frame_centred_ = false;
 };
 
 // The one main window, set by start-up for the life of the program.

@@ -1,17 +1,22 @@
-#include "ui/window_font.h"
+#include "ui/qt/window_font.h"
 
 #include <QFontDatabase>
 #include <QString>
 #include <QStringList>
 
+#include "ui/form/form_description.h"
+
 namespace ui {
 
+int WindowFontPixelHeight() { return -form::Settings().font_height; }
+
 QFont WindowFont() {
+  const std::u16string_view name = form::Settings().font_name;
   // Nimbus Sans, Liberation Sans, Arial and Helvetica share their widths and
   // come closest to Tahoma's among the faces a Linux desktop usually has.
   // DejaVu Sans, the usual default, runs about 15 % wider.
   static const QStringList kFamilies = {
-      QStringLiteral("Tahoma"),          QStringLiteral("Nimbus Sans"),
+      QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())), QStringLiteral("Nimbus Sans"),
       QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
       QStringLiteral("Helvetica"),
   };
@@ -23,7 +28,7 @@ QFont WindowFont() {
       break;
     }
   }
-  font.setPixelSize(kWindowFontPixelHeight);
+  font.setPixelSize(WindowFontPixelHeight());
   font.setWeight(QFont::Normal);
   font.setItalic(false);
   return font;

@@ -5,10 +5,11 @@
 
 namespace ui {
 
-// Character height of the window's font in pixels at 96 dots per inch.
-inline constexpr int kWindowFontPixelHeight = 11;
+// Character height of the window's font in pixels at 96 dots per inch: the
+// form's font height, which is negative as a character height.
+int WindowFontPixelHeight();
 
-// Tahoma at a character height of 11 pixels. Where the system has no Tahoma,
+// The form's face (Tahoma) at its character height of 11 pixels. Where the system has no Tahoma,
 // the first present face of about its width at the same height, so every
 // caption still fits the control it was laid out for; Qt's default font is
 // larger and would cut "Convert | Konvertovat" in its 120-pixel button.

@@ -1,4 +1,4 @@
-#include "ui/open_picture_dialog.h"
+#include "ui/qt/open_picture_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,9 +23,10 @@ QStringList TOpenPictureDialog::NameFilters(const QString& filter) {
   return filters;
 }
 
-bool TOpenPictureDialog::Execute() {
+std::optional<std::u16string> TOpenPictureDialog::ShowOpenDialog(std::u16string_view title,
+                                                                 std::u16string_view proposed) {
   // The system's own dialog where the platform has one, Qt's otherwise.
-  QFileDialog dialog(owner_, title_);
+  QFileDialog dialog(owner_, QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
   // A system dialog's look, not the main window's small design font.
   dialog.setFont(QApplication::font());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -33,12 +34,11 @@ bool TOpenPictureDialog::Execute() {
   // exists: the run reports a missing file when it reaches the slot.
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(NameFilters(filter_));
-  if (!file_name_.isEmpty()) dialog.selectFile(file_name_);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (!proposed.empty()) dialog.selectFile(QString::fromUtf16(proposed.data(), static_cast<qsizetype>(proposed.size())));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
-  file_name_ = QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath());
-  return true;
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()).toStdU16String();
 }
 
 }  // namespace ui

@@ -13,6 +13,8 @@ class TApplication : public QApplication {
   Q_OBJECT
 
  public:
+  // The command line has no effect: Qt sees only the program's name, so its
+  // own options (-platform, -reverse, -style, ...) do nothing either.
   TApplication(int& argc, char** argv);
 
   // Caption of the failure display's box. The window's caption is its own.

@@ -1,4 +1,4 @@
-#include "ui/smooth_progress_bar.h"
+#include "ui/qt/smooth_progress_bar.h"
 
 #include <QPainter>
 #include <QPalette>
