@@ -6,9 +6,12 @@
 #include <QPalette>
 #include <QScreen>
 #include <exception>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/conversion_run.h"
 #include "platform/system.h"
@@ -106,9 +109,10 @@ QWidget* NewControl(const form::ControlDescription& control, QWidget* parent) {
 
 // The component of the given designer name as the type the window keeps it.
 template <typename Control>
-Control* Component(const std::map<std::string, QWidget*>& components, const char* name) {
-  auto* control = qobject_cast<Control*>(components.at(name));
-  if (control == nullptr) throw std::logic_error(std::string("component of another kind: ") + name);
+Control* Component(const std::map<std::string, QWidget*, std::less<>>& components, std::string_view name) {
+  const auto found = components.find(name);
+  auto* control = found != components.end() ? qobject_cast<Control*>(found->second) : nullptr;
+  if (control == nullptr) throw std::logic_error("no component " + std::string(name) + " of that kind");
   return control;
 }
 
@@ -125,7 +129,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   resize(settings.client_width, settings.client_height);
 
   // Created in the declared order of the components.
-  std::map<std::string, QWidget*> components;
+  std::map<std::string, QWidget*, std::less<>> components;
   for (const form::ControlDescription& control : form::Controls())
     components[std::string(control.name)] = NewControl(control, this);
   Edit1 = Component<QLineEdit>(components, "Edit1");
@@ -160,10 +164,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Button15 = Component<QPushButton>(components, "Button15");
   img = Component<TImage32>(components, "img");
   for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
-    slot_fields_[static_cast<std::size_t>(slot - 1)] =
-        Component<QLineEdit>(components, std::string(form::SlotField(slot).name).c_str());
+    slot_fields_[static_cast<std::size_t>(slot - 1)] = Component<QLineEdit>(components, form::SlotField(slot).name);
     picker_buttons_[static_cast<std::size_t>(slot - 1)] =
-        Component<QPushButton>(components, std::string(form::PickerButton(slot).name).c_str());
+        Component<QPushButton>(components, form::PickerButton(slot).name);
   }
 
   OpenPictureDialog = new TOpenPictureDialog(this);
@@ -174,7 +177,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // first tab stop when the window first becomes active.
   const std::vector<const form::ControlDescription*> order = form::TabOrder();
   for (std::size_t i = 1; i < order.size(); ++i)
-    setTabOrder(components.at(std::string(order[i - 1]->name)), components.at(std::string(order[i]->name)));
+    setTabOrder(Component<QWidget>(components, order[i - 1]->name), Component<QWidget>(components, order[i]->name));
 
   for (QAbstractButton* control : findChildren<QAbstractButton*>()) FitCaption(control);
 
@@ -184,7 +187,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     if (control.command == form::Command::None) continue;
     const QByteArray handler = QByteArray::number(QSLOT_CODE) + QByteArray(control.name.data(),
                                static_cast<qsizetype>(control.name.size())) + "Click()";
-    if (!connect(components.at(std::string(control.name)), SIGNAL(clicked()), this, handler.constData()))
+    if (!connect(Component<QAbstractButton>(components, control.name), SIGNAL(clicked()), this, handler.constData()))
       throw std::logic_error("no click handler for " + std::string(control.name));
   }
 
