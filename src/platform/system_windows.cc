@@ -71,12 +71,14 @@ std::filesystem::path ExeName() {
   for (;;) {
     const DWORD size = static_cast<DWORD>(buffer.size());
     const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), size);
-    if (length == 0) return {};
+    if (length == 0)
+      throw Exception("Cannot read the program's own path. " + SystemErrorText(LastError()));
     if (length < size) {
       buffer.resize(length);
       return std::filesystem::path(buffer);
     }
-    if (buffer.size() >= 65536) return {};
+    if (buffer.size() >= 65536)
+      throw Exception("Cannot read the program's own path. " + SystemErrorText(ERROR_INSUFFICIENT_BUFFER));
     buffer.resize(buffer.size() * 2);
   }
 }

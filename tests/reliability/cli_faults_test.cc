@@ -98,16 +98,36 @@ TEST_F(CliFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
   EXPECT_FALSE(std::filesystem::exists(export_folder));
 }
 
-TEST_F(CliFaultTest, ALockedFileFailsAndKeepsItsBytes) {
-  for (const int locked : {2, kListe}) {
-    SCOPED_TRACE(kOutputNames[static_cast<std::size_t>(locked)]);
-    WriteEarlierRun();
-    {
-      testing_support::LockHolder other(Output(locked));
-      ExpectFailure(Convert(walk_gif), CannotCreate(Output(locked), EWOULDBLOCK));
+TEST_F(CliFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
+  using Hold = testing_support::LockHolder::Hold;
+  for (const Hold hold : {Hold::Exclusive, Hold::OpenForReading}) {
+    for (const int held : {2, kListe}) {
+      SCOPED_TRACE(std::string(kOutputNames[static_cast<std::size_t>(held)]) +
+                   (hold == Hold::Exclusive ? ", locked" : ", open without a lock"));
+      WriteEarlierRun();
+      {
+        testing_support::LockHolder other(Output(held), hold);
+        ExpectFailure(Convert(walk_gif), CannotCreate(Output(held), EAGAIN));
+      }
+      ExpectFailedAt(held, OldBytes(held));
+      const testing_support::ProgramResult again = Convert(walk_gif);
+      EXPECT_EQ(again.exit_code, 0) << again.err;
+      ExpectAllWritten();
     }
-    ExpectFailedAt(locked, OldBytes(locked));
   }
+}
+
+// The program's own file is gone while it runs (removed, or replaced by an
+// upgrade): there is no folder beside it to write into, and the run says so
+// before it writes anything, rather than writing into /Export.
+TEST_F(CliFaultTest, ADeletedProgramFileFailsBeforeAnythingIsWritten) {
+  const bool root_export_before = std::filesystem::exists("/Export");
+  testing_support::ProgramOptions options;
+  options.delete_program_first = true;
+  ExpectFailure(Convert(walk_gif, options),
+                "The program's own file \"" + program.string() + "\" was deleted or replaced after the program started");
+  ExpectUntouched();
+  EXPECT_EQ(std::filesystem::exists("/Export"), root_export_before);
 }
 
 TEST_F(CliFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {

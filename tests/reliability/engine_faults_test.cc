@@ -95,17 +95,24 @@ TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
   EXPECT_FALSE(std::filesystem::exists(export_folder));
 }
 
-// Another program holds one of the files open and locked.
-TEST_F(EngineFaultTest, ALockedFileFailsAndKeepsItsBytes) {
-  for (const int locked : {2, kListe}) {
-    SCOPED_TRACE(kOutputNames[static_cast<std::size_t>(locked)]);
-    WriteEarlierRun();
-    window.SetPath(1, walk_gif);
-    {
-      testing_support::LockHolder other(Output(locked));
-      EXPECT_EQ(Convert(), CannotCreate(Output(locked), EWOULDBLOCK));
+// Another program holds one of the files open, locked or not (a viewer, a
+// script); once it has closed the file the next run goes through.
+TEST_F(EngineFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
+  using Hold = testing_support::LockHolder::Hold;
+  for (const Hold hold : {Hold::Exclusive, Hold::OpenForReading}) {
+    for (const int held : {2, kListe}) {
+      SCOPED_TRACE(std::string(kOutputNames[static_cast<std::size_t>(held)]) +
+                   (hold == Hold::Exclusive ? ", locked" : ", open without a lock"));
+      WriteEarlierRun();
+      window.SetPath(1, walk_gif);
+      {
+        testing_support::LockHolder other(Output(held), hold);
+        EXPECT_EQ(Convert(), CannotCreate(Output(held), EAGAIN));
+      }
+      ExpectFailedAt(held, OldBytes(held));
+      EXPECT_EQ(Convert(), std::nullopt);
+      ExpectAllWritten();
     }
-    ExpectFailedAt(locked, OldBytes(locked));
   }
 }
 
