@@ -40,6 +40,13 @@ class ExclusiveFile {
   std::intptr_t handle_ = kClosed;
 };
 
+// Whether a folder exists at the path, a link to a folder counting as one.
+bool FolderExists(const std::filesystem::path& path);
+
+// Creates the folder with any missing parent folders; false when it could
+// not (the reason shows when a file is written into it).
+bool CreateFolders(const std::filesystem::path& path);
+
 // Reads a whole file opened for reading only; other processes may read it
 // meanwhile but not write it. Only regular files are read: a folder, a pipe or
 // a device raises EFOpenError like a missing file, so nothing can hang or read

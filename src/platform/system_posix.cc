@@ -212,6 +212,17 @@ void ExclusiveFile::Close() {
   if (CloseRetryingNothing(fd) != 0 && errno != EINTR) throw EWriteError();
 }
 
+bool FolderExists(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
+}
+
+bool CreateFolders(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return !error;
+}
+
 std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path) {
   // O_NONBLOCK keeps a fifo from holding the open until a writer comes.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
