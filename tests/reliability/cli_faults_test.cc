@@ -99,21 +99,17 @@ TEST_F(CliFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
 }
 
 TEST_F(CliFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
-  using Hold = testing_support::LockHolder::Hold;
-  for (const Hold hold : {Hold::Exclusive, Hold::OpenForReading}) {
-    for (const int held : {2, kListe}) {
-      SCOPED_TRACE(std::string(kOutputNames[static_cast<std::size_t>(held)]) +
-                   (hold == Hold::Exclusive ? ", locked" : ", open without a lock"));
-      WriteEarlierRun();
-      {
-        testing_support::LockHolder other(Output(held), hold);
-        ExpectFailure(Convert(walk_gif), CannotCreate(Output(held), EAGAIN));
-      }
-      ExpectFailedAt(held, OldBytes(held));
-      const testing_support::ProgramResult again = Convert(walk_gif);
-      EXPECT_EQ(again.exit_code, 0) << again.err;
-      ExpectAllWritten();
+  for (const HeldFile& held : HeldFiles()) {
+    SCOPED_TRACE(held.what);
+    WriteEarlierRun();
+    {
+      testing_support::LockHolder other(Output(held.output), held.hold);
+      ExpectFailure(Convert(walk_gif), CannotCreate(Output(held.output), EAGAIN));
     }
+    ExpectFailedAt(held.output, OldBytes(held.output));
+    const testing_support::ProgramResult again = Convert(walk_gif);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    ExpectAllWritten();
   }
 }
 

@@ -98,21 +98,17 @@ TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
 // Another program holds one of the files open, locked or not (a viewer, a
 // script); once it has closed the file the next run goes through.
 TEST_F(EngineFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
-  using Hold = testing_support::LockHolder::Hold;
-  for (const Hold hold : {Hold::Exclusive, Hold::OpenForReading}) {
-    for (const int held : {2, kListe}) {
-      SCOPED_TRACE(std::string(kOutputNames[static_cast<std::size_t>(held)]) +
-                   (hold == Hold::Exclusive ? ", locked" : ", open without a lock"));
-      WriteEarlierRun();
-      window.SetPath(1, walk_gif);
-      {
-        testing_support::LockHolder other(Output(held), hold);
-        EXPECT_EQ(Convert(), CannotCreate(Output(held), EAGAIN));
-      }
-      ExpectFailedAt(held, OldBytes(held));
-      EXPECT_EQ(Convert(), std::nullopt);
-      ExpectAllWritten();
+  for (const HeldFile& held : HeldFiles()) {
+    SCOPED_TRACE(held.what);
+    WriteEarlierRun();
+    window.SetPath(1, walk_gif);
+    {
+      testing_support::LockHolder other(Output(held.output), held.hold);
+      EXPECT_EQ(Convert(), CannotCreate(Output(held.output), EAGAIN));
     }
+    ExpectFailedAt(held.output, OldBytes(held.output));
+    EXPECT_EQ(Convert(), std::nullopt);
+    ExpectAllWritten();
   }
 }
 

@@ -88,6 +88,17 @@ std::vector<std::pair<std::filesystem::path, int>> FaultTest::NotAFileGifPaths()
   return {{folder, EISDIR}, {fifo, EPERM}, {dangling, ENOENT}};
 }
 
+std::vector<HeldFile> HeldFiles() {
+  using Hold = testing_support::LockHolder::Hold;
+  std::vector<HeldFile> cases;
+  for (const Hold hold : {Hold::Exclusive, Hold::OpenForReading})
+    for (const int output : {2, kListe})
+      cases.push_back({hold, output,
+                       std::string(kOutputNames[static_cast<std::size_t>(output)]) +
+                           (hold == Hold::Exclusive ? ", locked" : ", open without a lock")});
+  return cases;
+}
+
 std::string SystemText(int error) { return platform::SystemErrorText(error); }
 
 std::string CannotCreate(const std::filesystem::path& path, int error) {

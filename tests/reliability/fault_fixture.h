@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/animation_gif.h"
+#include "support/lock_holder.h"
 #include "support/temp_dir.h"
 
 namespace reliability {
@@ -77,6 +78,15 @@ class FaultTest : public ::testing::Test {
   std::vector<testing_support::Picture> frames;
   std::vector<testing_support::Picture> large_frames;
 };
+
+// Another program has output `output` open, locked or merely open (a viewer,
+// a script): a frame file and liste.txt, each both ways.
+struct HeldFile {
+  testing_support::LockHolder::Hold hold;
+  int output;
+  std::string what;
+};
+std::vector<HeldFile> HeldFiles();
 
 // The message the system gives for an error number.
 std::string SystemText(int error);
