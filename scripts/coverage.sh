@@ -34,12 +34,18 @@ cmake --build "$build" --parallel 2
 
 profiles="$build/profiles"
 rm -rf "$profiles" && mkdir -p "$profiles"
+# Some tests run the converter under another user's id.
+chmod 777 "$profiles"
 # One profile per process: the tests start tessevar-convert and children of
 # their own, and each must add its counts rather than overwrite another's.
 if ! LLVM_PROFILE_FILE="$profiles/%p-%m.profraw" ctest --test-dir "$build" --parallel 2 >"$build/ctest.log" 2>&1; then
+  # The tests that give the converter a file size limit fail here: the
+  # limit also cuts the profile that the converter writes at its end, and
+  # the profile runtime says so on stderr.
   echo "coverage: some tests failed in the coverage build (see $build/ctest.log); figures are of what ran"
 fi
-"$profdata" merge -sparse -o "$build/tests.profdata" "$profiles"/*.profraw
+# A profile cut short by such a limit is left out; the others are merged.
+"$profdata" merge -sparse -failure-mode=all -o "$build/tests.profdata" "$profiles"/*.profraw 2>"$build/merge.log"
 
 objects=()
 for program in "$build"/bin/*_test "$build"/bin/tessevar-convert; do
