@@ -45,7 +45,7 @@ if ! LLVM_PROFILE_FILE="$profiles/%p-%m.profraw" ctest --test-dir "$build" --par
   echo "coverage: some tests failed in the coverage build (see $build/ctest.log); figures are of what ran"
 fi
 # A profile cut short by such a limit is left out; the others are merged.
-"$profdata" merge -sparse -failure-mode=all -o "$build/tests.profdata" "$profiles"/*.profraw 2>"$build/merge.log"
+"$profdata" merge -sparse -failure-mode=all -o "$build/tests.profdata" "$profiles"/*.profraw >"$build/merge.log" 2>&1
 
 objects=()
 for program in "$build"/bin/*_test "$build"/bin/tessevar-convert; do
