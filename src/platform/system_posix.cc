@@ -166,10 +166,12 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   const bool leased = lease_error == 0;
   if (lease_error == EAGAIN && LeasesGrantedOn(path.parent_path(), info.st_dev))
     throw EFCreateError(path, kFileBusy);
-  // Without the lease (a file system without leases, leases switched off, a
-  // file of another owner without the right to lease it: EINVAL, EACCES,
-  // ...) only the flock below guards the file: a program that holds the file
-  // locked still keeps it, one that merely has it open does not.
+  // Without the lease (a file system without leases or one that refuses
+  // every write lease, leases switched off, a file of another owner without
+  // the right to lease it: EAGAIN, EINVAL, EACCES, ...) only the flock below
+  // guards the file: a program that holds the file locked still keeps it,
+  // one that merely has it open does not, and no file is called busy only
+  // because it could not be leased.
   if (leased && while_lease_held != nullptr) while_lease_held(path);
 
   int locked;
