@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,10 @@ TEST(ExclusiveFile, FileHeldByAnotherProcessFailsAndKeepsItsBytes) {
   for (const Hold hold : {Hold::Exclusive, Hold::Shared, Hold::OpenForReading}) {
     SCOPED_TRACE(static_cast<int>(hold));
     TempDir dir;
+    if (hold == Hold::OpenForReading && !testing_support::PlainOpenIsSeen(dir.path())) {
+      std::printf("this file system grants no write lease: a plain open cannot be seen\n");
+      continue;
+    }
     const auto path = dir / "liste.txt";
     const std::vector<std::uint8_t> old_bytes{'o', 'l', 'd', '\r', '\n'};
     WriteBytes(path, old_bytes);

@@ -64,6 +64,7 @@ void OpenFromAnotherProcess(const std::filesystem::path& path) {
 
 TEST(WriteLease, AnOpenWhileTheLeaseIsHeldNeitherEndsNorStopsTheProgram) {
   TempDir dir;
+  if (!testing_support::PlainOpenIsSeen(dir.path())) GTEST_SKIP() << "this file system grants no write lease";
   const auto path = dir / "0_0.bmp";
   WriteBytes(path, {'o', 'l', 'd'});
   SetWhileLeaseHeldForTesting(OpenFromAnotherProcess);

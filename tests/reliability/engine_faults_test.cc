@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <functional>
 #include <optional>
 
@@ -100,6 +102,11 @@ TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
 TEST_F(EngineFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
   for (const HeldFile& held : HeldFiles()) {
     SCOPED_TRACE(held.what);
+    if (held.hold == testing_support::LockHolder::Hold::OpenForReading &&
+        !testing_support::PlainOpenIsSeen(export_folder)) {
+      std::printf("this file system grants no write lease: a plain open cannot be seen\n");
+      continue;
+    }
     WriteEarlierRun();
     window.SetPath(1, walk_gif);
     {

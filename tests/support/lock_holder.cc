@@ -19,6 +19,8 @@ namespace testing_support {
 
 #ifdef _WIN32
 
+bool PlainOpenIsSeen(const std::filesystem::path&) { return true; }
+
 LockHolder::LockHolder(const std::filesystem::path& path, Hold hold) {
   const bool exclusive = hold == Hold::Exclusive;
   // fork() has no Windows twin: a second process is the helper program,
@@ -77,6 +79,14 @@ void LockHolder::Release() {
 }
 
 #else
+
+bool PlainOpenIsSeen(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool granted = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  ::close(fd);
+  return granted;
+}
 
 LockHolder::LockHolder(const std::filesystem::path& path, Hold hold) {
   int ready[2], release[2];

@@ -7,6 +7,12 @@
 
 namespace testing_support {
 
+// Whether a file in `folder` that another process merely has open (no
+// lock) can be told from a free one: always on Windows; on Linux where the
+// file system grants write leases (some, such as the overlay file systems of
+// older kernels, never do, and then only a lock keeps a file).
+bool PlainOpenIsSeen(const std::filesystem::path& folder);
+
 class LockHolder {
  public:
   enum class Hold {
