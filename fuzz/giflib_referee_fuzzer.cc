@@ -17,8 +17,9 @@
 //   the codes are walked here, independently of both decoders, to find how
 //   many pixels come before the first such code; those must agree with
 //   giflib, the rest must be the damage colour.
-// - An LZW minimum code size of 0: giflib decodes something from it, we
-//   none of it (all pixels the damage colour); the walk gives 0 valid pixels.
+// - An LZW minimum code size of 0: we decode none of it (all pixels the
+//   damage colour), whatever giflib makes of it; the walk gives 0 valid
+//   pixels.
 // - Extension labels other than plain text, graphic control, comment and
 //   application: giflib skips them, we refuse the file with "Unknown
 //   extension type".
