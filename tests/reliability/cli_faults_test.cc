@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "engine/expected_frames.h"
 #include "reliability/fault_fixture.h"
 #include "support/lock_holder.h"
@@ -101,13 +99,8 @@ TEST_F(CliFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
 }
 
 TEST_F(CliFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
-  for (const HeldFile& held : HeldFiles()) {
+  for (const HeldFile& held : HeldFiles(export_folder)) {
     SCOPED_TRACE(held.what);
-    if (held.hold == testing_support::LockHolder::Hold::OpenForReading &&
-        !testing_support::PlainOpenIsSeen(export_folder)) {
-      std::printf("this file system grants no write lease: a plain open cannot be seen\n");
-      continue;
-    }
     WriteEarlierRun();
     {
       testing_support::LockHolder other(Output(held.output), held.hold);

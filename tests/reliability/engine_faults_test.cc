@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include <functional>
 #include <optional>
 
@@ -100,13 +98,8 @@ TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
 // Another program holds one of the files open, locked or not (a viewer, a
 // script); once it has closed the file the next run goes through.
 TEST_F(EngineFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
-  for (const HeldFile& held : HeldFiles()) {
+  for (const HeldFile& held : HeldFiles(export_folder)) {
     SCOPED_TRACE(held.what);
-    if (held.hold == testing_support::LockHolder::Hold::OpenForReading &&
-        !testing_support::PlainOpenIsSeen(export_folder)) {
-      std::printf("this file system grants no write lease: a plain open cannot be seen\n");
-      continue;
-    }
     WriteEarlierRun();
     window.SetPath(1, walk_gif);
     {
