@@ -53,7 +53,7 @@ for program in "$build"/bin/*_test "$build"/bin/tessevar-convert; do
 done
 # The first program is named plainly, the others after -object.
 "$cov" report -instr-profile="$build/tests.profdata" -show-branch-summary "${objects[@]:1}" \
-  "$top/src" >"$build/coverage-files.txt"
+  "$top/src" >"$build/coverage-files.txt" 2>"$build/report.log"
 
 # Columns of a file's row: name, regions, missed, cover, functions, missed,
 # executed, lines, missed, cover, branches, missed, cover.
