@@ -24,6 +24,11 @@ class PixelBudget {
     const std::uint64_t pixels = static_cast<std::uint64_t>(frame.Width() > 0 ? frame.Width() : 0) *
                                  static_cast<std::uint64_t>(frame.Height() > 0 ? frame.Height() : 0);
     if (pixels > platform::TBitmap32::kMaxPixels) return true;
+    return TakePixels(pixels);
+  }
+
+  // True when that many more pixels fit; counts them.
+  bool TakePixels(std::uint64_t pixels) {
     if (pixels > left_) return false;
     left_ -= pixels;
     return true;

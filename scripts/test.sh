@@ -23,3 +23,11 @@ if [[ "${TESSEVAR_SKIP_WINDOWS:-0}" != 1 ]]; then
   echo "== The Windows build under Wine"
   "$here/windows-test.sh"
 fi
+
+# Line and branch coverage per layer, as figures only: not a gate, so a
+# failure here prints a note and the test command still passes.
+# TESSEVAR_SKIP_COVERAGE=1 leaves it out.
+if [[ "${TESSEVAR_SKIP_COVERAGE:-0}" != 1 ]]; then
+  echo "== Coverage of the GoogleTest suites (figures only)"
+  "$here/coverage.sh" || echo "coverage: no figures this time (see above); not a failure of the tests"
+fi

@@ -191,4 +191,28 @@ held_run liste.txt
 for file in "$work/lin"/*.bmp; do cmp "$file" "$work/held-liste.txt/$(basename "$file")"; done
 held_run 0_0.bmp
 
+# --- long paths: 13 slots into an export folder 300 characters deep ----------
+# The Windows half hands such paths to the system in the long form (\\?\).
+# Wine has no 260-character limit of its own, so this shows that the long
+# form works end to end (GIFs read from the deep folder too), not the limit.
+deep="$work/long"
+while ((${#deep} < 300)); do deep="$deep/folder-of-an-artists-project"; done
+mkdir -p "$deep/gifs"
+cp "$gifs"/{walk,run,idle,short,die}.gif "$deep/gifs/"
+long_args() { # $1: "unix" or "windows"
+  local names=(walk run idle short die walk run idle short die walk run idle) i gif
+  for i in "${!names[@]}"; do
+    gif="$deep/gifs/${names[$i]}.gif"
+    [[ "$1" == windows ]] && gif="$(winpath "$gif")"
+    printf '%s\n' "$((i + 1))=$gif"
+  done
+}
+mapfile -t lin_long < <(long_args unix)
+mapfile -t win_long < <(long_args windows)
+"$lin_exe" -q -o "$work/lin-long" "${lin_long[@]}" >/dev/null
+wine "$win_exe" -q -o "$(winpath "$deep/Export")" "${win_long[@]}" >/dev/null ||
+  fail "13 slots into an export folder ${#deep} characters deep"
+same_files "$work/lin-long" "$deep/Export" "13 slots into an export folder $((${#deep} + 7)) characters deep"
+# --- end of long paths --------------------------------------------------------
+
 say "passed in $((SECONDS - started)) s"

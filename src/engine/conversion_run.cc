@@ -1,10 +1,10 @@
 #include "engine/conversion_run.h"
 
 #include <string>
-#include <system_error>
 
 #include "engine/convert_animation.h"
 #include "engine/slot_table.h"
+#include "platform/files.h"
 #include "platform/string_list.h"
 
 namespace engine {
@@ -61,9 +61,7 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
   // A link to a folder counts as the folder. A failed creation is not
   // reported here: the first file written into the folder reports it, with
   // the system's reason.
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(export_folder, ignored))
-    std::filesystem::create_directories(export_folder, ignored);
+  if (!platform::FolderExists(export_folder)) platform::CreateFolders(export_folder);
 
   window.SetConvertEnabled(false);
   EnableConvertOnFailure restore(window);

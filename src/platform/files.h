@@ -10,8 +10,11 @@
 namespace platform {
 
 // A file created (or truncated) for reading and writing with exclusive access.
-// On Linux the exclusive lock is taken before the truncation, so a file that
-// another process holds locked keeps every byte it had.
+// A file that another process has open is refused before anything is
+// truncated, so it keeps every byte it had: Windows refuses it by the share
+// mode; Linux, whose locks bind only the programs that take them, asks for a
+// write lease first (granted only while nobody else has the file open) and
+// takes the exclusive flock after it.
 class ExclusiveFile {
  public:
   // Raises EFCreateError; nothing is changed on disk when it does.
@@ -36,6 +39,13 @@ class ExclusiveFile {
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
 };
+
+// Whether a folder exists at the path, a link to a folder counting as one.
+bool FolderExists(const std::filesystem::path& path);
+
+// Creates the folder with any missing parent folders; false when it could
+// not (the reason shows when a file is written into it).
+bool CreateFolders(const std::filesystem::path& path);
 
 // Reads a whole file opened for reading only; other processes may read it
 // meanwhile but not write it. Only regular files are read: a folder, a pipe or

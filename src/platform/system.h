@@ -19,6 +19,9 @@ std::string SystemErrorText(int error_code);
 std::string TrimSystemText(std::string text);
 
 // Full path of the running program's own file, whatever the working folder.
+// Raises an Exception that names what is missing when the system cannot say
+// (no /proc, a program file deleted since the start): the export folder
+// beside the program must never turn into one at the file system's root.
 std::filesystem::path ExeName();
 
 // The system's ANSI code page, or 0 on a system that has none.

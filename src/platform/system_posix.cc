@@ -1,5 +1,6 @@
 // The POSIX (Linux) half of the operating-system calls.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/seams.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -29,10 +35,29 @@ std::string SystemErrorText(int error_code) {
   return TrimSystemText(text ? text : "");
 }
 
-std::filesystem::path ExeName() {
+std::filesystem::path ExeName() { return ExeNameFromLink("/proc/self/exe"); }
+
+std::filesystem::path ExeNameFromLink(const std::filesystem::path& link) {
   std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
+  std::filesystem::path path = std::filesystem::read_symlink(link, error);
+  if (error || !path.is_absolute()) {
+    // Without /proc (a chroot, a container without it) there is no other
+    // sound way to the program's own file; argv[0] or the working folder
+    // would put the export folder somewhere the user never chose.
+    throw Exception("Cannot read the program's own path from \"" + link.string() + "\". " +
+                    SystemErrorText(error ? error.value() : EINVAL));
+  }
+  // The kernel adds " (deleted)" once the file has been removed or replaced
+  // (an upgrade puts a new file in its place). The folder may still be there,
+  // but what stands at that path now is not this program; a file that really
+  // has this name is taken as it is.
+  static constexpr std::string_view kDeleted = " (deleted)";
+  const std::string& text = path.native();
+  if (text.size() > kDeleted.size() && text.ends_with(kDeleted) &&
+      !std::filesystem::exists(path, error)) {
+    throw Exception("The program's own file \"" + text.substr(0, text.size() - kDeleted.size()) +
+                    "\" was deleted or replaced after the program started");
+  }
   return path;
 }
 
@@ -48,35 +73,115 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+namespace {
+
+// The text of a file that another process has open. EAGAIN is what the
+// kernel itself answers, both when it refuses the write lease because of the
+// other descriptor and when it refuses our flock because of another lock, so
+// the user reads the same sentence however the other program holds the file
+// and whichever check this file system allows. EBUSY ("Device or resource
+// busy") would speak of devices, ETXTBSY of a running program's file.
+constexpr int kFileBusy = EAGAIN;
+
+// A write lease makes the kernel send SIGIO to its holder when somebody else
+// opens the file, and SIGIO ends a process by default. The lease is held for
+// a moment only and its break needs no answer (we give it back at once), so
+// the signal is ignored, unless the program has a handler of its own for it.
+void IgnoreLeaseBreakSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGIO, &ignore, nullptr);
+    }
+  });
+}
+
+int SetLease(int fd, int type) {
+  int result;
+  do {
+    result = ::fcntl(fd, F_SETLEASE, type);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+// Whether write leases are granted on the file system of `folder` at all,
+// tried once per file system on a nameless file of our own that nobody else
+// can have open. Some file systems (overlay file systems of older kernels)
+// answer EAGAIN to every write lease, which would otherwise read as "busy"
+// for every file. Where no nameless file can be made the answer is no.
+bool LeasesGrantedOn(const std::filesystem::path& folder, dev_t device) {
+  static std::mutex mutex;
+  static std::map<dev_t, bool> known;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (const auto found = known.find(device); found != known.end()) return found->second;
+  bool granted = false;
+  const int probe = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (probe >= 0) {
+    granted = SetLease(probe, F_WRLCK) == 0;
+    if (granted) SetLease(probe, F_UNLCK);
+    CloseRetryingNothing(probe);
+  }
+  known.emplace(device, granted);
+  return granted;
+}
+
+void (*while_lease_held)(const std::filesystem::path&) = nullptr;
+
+}  // namespace
+
+void SetWhileLeaseHeldForTesting(void (*hook)(const std::filesystem::path& path)) {
+  while_lease_held = hook;
+}
+
 ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
-  // No O_TRUNC here: the file is truncated only once the lock is ours.
+  // No O_TRUNC here: the file is truncated only once we know that nobody
+  // else has it open.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) throw EFCreateError(path, errno);
+  struct FailureCloser {
+    int fd;
+    ~FailureCloser() {
+      if (fd >= 0) CloseRetryingNothing(fd);
+    }
+  } closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    CloseRetryingNothing(fd);
-    throw EFCreateError(path, error);
-  }
+  if (::fstat(fd, &info) != 0) throw EFCreateError(path, errno);
   if (!S_ISREG(info.st_mode)) {
     // A pipe or a device would take the bytes somewhere else, or block.
-    CloseRetryingNothing(fd);
     throw EFCreateError(path, S_ISDIR(info.st_mode) ? EISDIR : EPERM);
   }
+
+  // Linux locks are advisory: a viewer or a script that opens the file
+  // without a lock is invisible to flock. A write lease is granted only while
+  // no other descriptor of the file is open anywhere, so taking it answers
+  // "does anybody else have this file open?". It is held over the truncation:
+  // a process that opens the file meanwhile waits in its open until we give
+  // the lease back, so nobody gets in between the answer and the truncation.
+  IgnoreLeaseBreakSignal();
+  const int lease_error = SetLease(fd, F_WRLCK);
+  const bool leased = lease_error == 0;
+  if (lease_error == EAGAIN && LeasesGrantedOn(path.parent_path(), info.st_dev))
+    throw EFCreateError(path, kFileBusy);
+  // Without the lease (a file system without leases or one that refuses
+  // every write lease, leases switched off, a file of another owner without
+  // the right to lease it: EAGAIN, EINVAL, EACCES, ...) only the flock below
+  // guards the file: a program that holds the file locked still keeps it,
+  // one that merely has it open does not, and no file is called busy only
+  // because it could not be leased.
+  if (leased && while_lease_held != nullptr) while_lease_held(path);
+
   int locked;
   do {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    const int error = errno;
-    CloseRetryingNothing(fd);
-    throw EFCreateError(path, error);
-  }
-  if (::ftruncate(fd, 0) != 0) {
-    const int error = errno;
-    CloseRetryingNothing(fd);
-    throw EFCreateError(path, error);
-  }
+  if (locked != 0) throw EFCreateError(path, errno == EWOULDBLOCK ? kFileBusy : errno);
+  if (::ftruncate(fd, 0) != 0) throw EFCreateError(path, errno);
+  if (leased) SetLease(fd, F_UNLCK);
+  closer.fd = -1;
   // O_NONBLOCK stays set: it only guarded the open, and regular files ignore it.
   return ExclusiveFile(fd);
 }
@@ -107,6 +212,17 @@ void ExclusiveFile::Close() {
   const int fd = static_cast<int>(handle_);
   handle_ = kClosed;
   if (CloseRetryingNothing(fd) != 0 && errno != EINTR) throw EWriteError();
+}
+
+bool FolderExists(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
+}
+
+bool CreateFolders(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return !error;
 }
 
 std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/long_path.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -46,6 +47,31 @@ struct HandleCloser {
 // ReadFile and WriteFile take a DWORD count; larger blocks go in pieces.
 constexpr std::size_t kMaxRequest = 1u << 30;
 
+std::wstring CurrentFolder() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length);  // the size it needs, its terminator included
+  }
+}
+
+// The path as the system calls below are given it: in the long form when it
+// is too long for the plain one (an artist's project folders nest deep), so
+// that it works without the machine's long path switch. Messages keep
+// showing the path as the user gave it.
+std::wstring SystemPath(const std::filesystem::path& path) {
+  const std::wstring& given = path.native();
+  const std::wstring current = CurrentFolder();
+  const std::u16string converted =
+      LongPathForm(std::u16string(given.begin(), given.end()), std::u16string(current.begin(), current.end()));
+  return std::wstring(converted.begin(), converted.end());
+}
+
 }  // namespace
 
 std::string SystemErrorText(int error_code) {
@@ -71,12 +97,14 @@ std::filesystem::path ExeName() {
   for (;;) {
     const DWORD size = static_cast<DWORD>(buffer.size());
     const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), size);
-    if (length == 0) return {};
+    if (length == 0)
+      throw Exception("Cannot read the program's own path. " + SystemErrorText(LastError()));
     if (length < size) {
       buffer.resize(length);
       return std::filesystem::path(buffer);
     }
-    if (buffer.size() >= 65536) return {};
+    if (buffer.size() >= 65536)
+      throw Exception("Cannot read the program's own path. " + SystemErrorText(ERROR_INSUFFICIENT_BUFFER));
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -111,7 +139,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // keeps every byte it had. A read-only file, and (with
   // FILE_ATTRIBUTE_NORMAL) a hidden or system one, is refused as access
   // denied rather than replaced.
-  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastError());
   if (!IsDiskFile(handle)) {
@@ -147,10 +175,28 @@ void ExclusiveFile::Close() {
   if (!::CloseHandle(handle)) throw EWriteError();
 }
 
+bool FolderExists(const std::filesystem::path& path) {
+  // GetFileAttributesW follows no link; opening the folder does.
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  HandleCloser closer{handle};
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CreateFolders(const std::filesystem::path& path) {
+  if (FolderExists(path)) return true;
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty() && parent != path && !CreateFolders(parent)) return false;
+  return ::CreateDirectoryW(SystemPath(path).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path) {
   // Others may read the file meanwhile but not write it; an open fails with
   // a sharing violation while somebody has it open for writing.
-  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(path, LastError());
   HandleCloser closer{handle};

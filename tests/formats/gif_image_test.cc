@@ -119,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"TrailingCommentWithoutTrailer", [] { return WithFrames(5).Comment("x"); }, 6},
         CountCase{"CommentCutShort",
                   [] { return WithFrames(2).Raw({0x21, 0xFE, 0x05, 'a', 'b'}); }, 3},
+        CountCase{"FileEndsAfterAnExtensionIntroducer", [] { return WithFrames(2).Raw({0x21}); }, 3},
         CountCase{"NoImageAtAll", [] { return WithFrames(0).Trailer(); }, 0},
         CountCase{"OnlyExtensions", [] { return WithFrames(0).Comment("x").Trailer(); }, 1},
         CountCase{"FramesAfterTrailerAreNotRead",

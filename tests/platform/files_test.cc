@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,32 +69,44 @@ TEST(ExclusiveFile, MissingFolderNamesTheAbsolutePathAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
+// Whether the other program locks the file or merely has it open (a viewer,
+// a script), the file is refused before anything is truncated.
 TEST(ExclusiveFile, FileHeldByAnotherProcessFailsAndKeepsItsBytes) {
-  TempDir dir;
-  const auto path = dir / "liste.txt";
-  const std::vector<std::uint8_t> old_bytes{'o', 'l', 'd', '\r', '\n'};
-  WriteBytes(path, old_bytes);
-  {
-    testing_support::LockHolder other(path);
-    try {
-      ExclusiveFile::Create(path);
-      ADD_FAILURE() << "no error";
-    } catch (const EFCreateError& e) {
-      EXPECT_EQ(e.Message(), CannotCreate(path, testing_support::kSharingViolation));
-#ifdef _WIN32
-      EXPECT_EQ(e.Message(), "Cannot create file \"" + Utf8(path) + "\". " +
-                                 (testing_support::RunningUnderWine()
-                                      ? "Sharing violation"
-                                      : "The process cannot access the file because it is being "
-                                        "used by another process"));
-#endif
+  using Hold = testing_support::LockHolder::Hold;
+  for (const Hold hold : {Hold::Exclusive, Hold::Shared, Hold::OpenForReading}) {
+    SCOPED_TRACE(static_cast<int>(hold));
+    TempDir dir;
+    if (hold == Hold::OpenForReading && !testing_support::PlainOpenIsSeen(dir.path())) {
+      std::printf("this file system grants no write lease: a plain open cannot be seen\n");
+      continue;
     }
+    const auto path = dir / "liste.txt";
+    const std::vector<std::uint8_t> old_bytes{'o', 'l', 'd', '\r', '\n'};
+    WriteBytes(path, old_bytes);
+    {
+      testing_support::LockHolder other(path, hold);
+      try {
+        ExclusiveFile::Create(path);
+        ADD_FAILURE() << "no error";
+      } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), CannotCreate(path, testing_support::kSharingViolation));
+#ifdef _WIN32
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + Utf8(path) + "\". " +
+                                   (testing_support::RunningUnderWine()
+                                        ? "Sharing violation"
+                                        : "The process cannot access the file because it is being "
+                                          "used by another process"));
+#else
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + Utf8(path) + "\". Resource temporarily unavailable");
+#endif
+      }
+    }
+    // Read only now: on Windows the holder keeps even readers out.
+    EXPECT_EQ(ReadBytes(path), old_bytes);
+    // Once the other process lets go, the file can be written.
+    ExclusiveFile::Create(path).Close();
+    EXPECT_TRUE(ReadBytes(path).empty());
   }
-  // Read only now: on Windows the holder keeps even readers out.
-  EXPECT_EQ(ReadBytes(path), old_bytes);
-  // Once the other process lets go, the file can be written.
-  ExclusiveFile::Create(path).Close();
-  EXPECT_TRUE(ReadBytes(path).empty());
 }
 
 #ifdef _WIN32

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "platform/seams.h"
 #include "support/system_errors.h"
 #include "support/temp_dir.h"
 
@@ -61,6 +62,43 @@ TEST(ExeName, IsTheTestProgramWhateverTheWorkingFolder) {
   EXPECT_EQ(ExeName(), before);
   std::filesystem::current_path(cwd);
 }
+
+#ifndef _WIN32
+// /proc/self/exe as the system may leave it: missing (no /proc), or naming a
+// program file deleted or replaced since the start. Each is an error that
+// says what is missing, never an empty path that would put the export
+// folder at the root.
+TEST(ExeName, AnUnreadableOrDeletedProgramPathIsAnErrorNamingIt) {
+  testing_support::TempDir dir;
+  const auto link = dir / "exe";
+  const std::string folder = testing_support::Utf8(dir.path());
+  struct Case {
+    const char* what;
+    std::filesystem::path target;  // empty: no link at all
+    std::string message;           // empty: the target is the answer
+  };
+  const Case cases[] = {
+      {"no /proc", {}, "Cannot read the program's own path from \"" + folder + "/exe\". No such file or directory"},
+      {"deleted", dir / "tessevar (deleted)",
+       "The program's own file \"" + folder + "/tessevar\" was deleted or replaced after the program started"},
+      {"a relative link", "tessevar", "Cannot read the program's own path from \"" + folder + "/exe\". Invalid argument"},
+      {"a file that is really named so", dir / "really (deleted)", ""},
+      {"a healthy program", dir / "tessevar", ""},
+  };
+  testing_support::WriteBytes(dir / "really (deleted)", {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(link);
+    if (!c.target.empty()) std::filesystem::create_symlink(c.target, link);
+    try {
+      EXPECT_EQ(ExeNameFromLink(link), c.target);
+      EXPECT_EQ(c.message, "");
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+}
+#endif
 
 TEST(Errors, MessagesAreTheFixedTexts) {
   EXPECT_EQ(EWriteError().Message(), "Stream write error");

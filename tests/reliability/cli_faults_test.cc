@@ -98,16 +98,32 @@ TEST_F(CliFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
   EXPECT_FALSE(std::filesystem::exists(export_folder));
 }
 
-TEST_F(CliFaultTest, ALockedFileFailsAndKeepsItsBytes) {
-  for (const int locked : {2, kListe}) {
-    SCOPED_TRACE(kOutputNames[static_cast<std::size_t>(locked)]);
+TEST_F(CliFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
+  for (const HeldFile& held : HeldFiles(export_folder)) {
+    SCOPED_TRACE(held.what);
     WriteEarlierRun();
     {
-      testing_support::LockHolder other(Output(locked));
-      ExpectFailure(Convert(walk_gif), CannotCreate(Output(locked), EWOULDBLOCK));
+      testing_support::LockHolder other(Output(held.output), held.hold);
+      ExpectFailure(Convert(walk_gif), CannotCreate(Output(held.output), EAGAIN));
     }
-    ExpectFailedAt(locked, OldBytes(locked));
+    ExpectFailedAt(held.output, OldBytes(held.output));
+    const testing_support::ProgramResult again = Convert(walk_gif);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    ExpectAllWritten();
   }
+}
+
+// The program's own file is gone while it runs (removed, or replaced by an
+// upgrade): there is no folder beside it to write into, and the run says so
+// before it writes anything, rather than writing into /Export.
+TEST_F(CliFaultTest, ADeletedProgramFileFailsBeforeAnythingIsWritten) {
+  const bool root_export_before = std::filesystem::exists("/Export");
+  testing_support::ProgramOptions options;
+  options.delete_program_first = true;
+  ExpectFailure(Convert(walk_gif, options),
+                "The program's own file \"" + program.string() + "\" was deleted or replaced after the program started");
+  ExpectUntouched();
+  EXPECT_EQ(std::filesystem::exists("/Export"), root_export_before);
 }
 
 TEST_F(CliFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {

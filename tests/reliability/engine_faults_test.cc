@@ -95,17 +95,20 @@ TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
   EXPECT_FALSE(std::filesystem::exists(export_folder));
 }
 
-// Another program holds one of the files open and locked.
-TEST_F(EngineFaultTest, ALockedFileFailsAndKeepsItsBytes) {
-  for (const int locked : {2, kListe}) {
-    SCOPED_TRACE(kOutputNames[static_cast<std::size_t>(locked)]);
+// Another program holds one of the files open, locked or not (a viewer, a
+// script); once it has closed the file the next run goes through.
+TEST_F(EngineFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
+  for (const HeldFile& held : HeldFiles(export_folder)) {
+    SCOPED_TRACE(held.what);
     WriteEarlierRun();
     window.SetPath(1, walk_gif);
     {
-      testing_support::LockHolder other(Output(locked));
-      EXPECT_EQ(Convert(), CannotCreate(Output(locked), EWOULDBLOCK));
+      testing_support::LockHolder other(Output(held.output), held.hold);
+      EXPECT_EQ(Convert(), CannotCreate(Output(held.output), EAGAIN));
     }
-    ExpectFailedAt(locked, OldBytes(locked));
+    ExpectFailedAt(held.output, OldBytes(held.output));
+    EXPECT_EQ(Convert(), std::nullopt);
+    ExpectAllWritten();
   }
 }
 

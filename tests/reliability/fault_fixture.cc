@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "engine/expected_frames.h"
 #include "platform/system.h"
@@ -86,6 +87,23 @@ std::vector<std::pair<std::filesystem::path, int>> FaultTest::NotAFileGifPaths()
   const std::filesystem::path dangling = work / "link.gif";
   std::filesystem::create_symlink(work / "gone.gif", dangling);
   return {{folder, EISDIR}, {fifo, EPERM}, {dangling, ENOENT}};
+}
+
+std::vector<HeldFile> HeldFiles(const std::filesystem::path& folder) {
+  using Hold = testing_support::LockHolder::Hold;
+  std::vector<Hold> holds = {Hold::Exclusive};
+  if (testing_support::PlainOpenIsSeen(folder)) {
+    holds.push_back(Hold::OpenForReading);
+  } else {
+    std::printf("this file system grants no write lease: a plain open cannot be seen\n");
+  }
+  std::vector<HeldFile> cases;
+  for (const Hold hold : holds)
+    for (const int output : {2, kListe})
+      cases.push_back({hold, output,
+                       std::string(kOutputNames[static_cast<std::size_t>(output)]) +
+                           (hold == Hold::Exclusive ? ", locked" : ", open without a lock")});
+  return cases;
 }
 
 std::string SystemText(int error) { return platform::SystemErrorText(error); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/animation_gif.h"
+#include "support/lock_holder.h"
 #include "support/temp_dir.h"
 
 namespace reliability {
@@ -77,6 +78,17 @@ class FaultTest : public ::testing::Test {
   std::vector<testing_support::Picture> frames;
   std::vector<testing_support::Picture> large_frames;
 };
+
+// Another program has output `output` open, locked or merely open (a viewer,
+// a script): a frame file and liste.txt, each both ways. The merely open
+// cases are left out (with a note) where the file system of `folder` grants
+// no write lease, so that a plain open cannot be seen there.
+struct HeldFile {
+  testing_support::LockHolder::Hold hold;
+  int output;
+  std::string what;
+};
+std::vector<HeldFile> HeldFiles(const std::filesystem::path& folder);
 
 // The message the system gives for an error number.
 std::string SystemText(int error);

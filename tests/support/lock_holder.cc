@@ -19,7 +19,10 @@ namespace testing_support {
 
 #ifdef _WIN32
 
-LockHolder::LockHolder(const std::filesystem::path& path, bool exclusive) {
+bool PlainOpenIsSeen(const std::filesystem::path&) { return true; }
+
+LockHolder::LockHolder(const std::filesystem::path& path, Hold hold) {
+  const bool exclusive = hold == Hold::Exclusive;
   // fork() has no Windows twin: a second process is the helper program,
   // which opens the file, answers one byte and holds on until its input ends.
   const std::filesystem::path helper = platform::ExeName().parent_path() / L"hold_file.exe";
@@ -77,7 +80,15 @@ void LockHolder::Release() {
 
 #else
 
-LockHolder::LockHolder(const std::filesystem::path& path, bool exclusive) {
+bool PlainOpenIsSeen(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool granted = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  ::close(fd);
+  return granted;
+}
+
+LockHolder::LockHolder(const std::filesystem::path& path, Hold hold) {
   int ready[2], release[2];
   if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
   child_ = ::fork();
@@ -85,8 +96,10 @@ LockHolder::LockHolder(const std::filesystem::path& path, bool exclusive) {
   if (child_ == 0) {
     ::close(ready[0]);
     ::close(release[1]);
+    const bool exclusive = hold == Hold::Exclusive;
     const int fd = ::open(path.c_str(), exclusive ? O_RDWR : O_RDONLY);
-    const char ok = (fd >= 0 && ::flock(fd, exclusive ? LOCK_EX : LOCK_SH) == 0) ? 'y' : 'n';
+    const bool locked = hold == Hold::OpenForReading || ::flock(fd, exclusive ? LOCK_EX : LOCK_SH) == 0;
+    const char ok = (fd >= 0 && locked) ? 'y' : 'n';
     if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
     char byte;
     while (::read(release[0], &byte, 1) > 0) {

@@ -128,6 +128,12 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
     if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(*options.user)) != 0 ||
                          ::setuid(static_cast<uid_t>(*options.user)) != 0))
       _exit(127);
+    if (options.delete_program_first) {
+      const int program = ::open(argv[0], O_RDONLY | O_CLOEXEC);
+      if (program < 0 || ::unlink(argv[0]) != 0) _exit(127);
+      ::execveat(program, "", argv.data(), environ, AT_EMPTY_PATH);
+      _exit(127);
+    }
     ::execv(argv[0], argv.data());
     _exit(127);
   }

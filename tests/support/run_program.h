@@ -35,6 +35,10 @@ struct ProgramOptions {
   // Runs the child under this user and group id instead of ours, for the
   // permission checks that root is exempt from.
   std::optional<unsigned> user;
+  // Starts the program from an open descriptor after removing its file, so
+  // that it runs with its own file deleted (/proc/self/exe then reads
+  // "<path> (deleted)"). The file at arguments[0] is gone afterwards.
+  bool delete_program_first = false;
   // A child still running after this long is killed and timed_out set.
   int timeout_seconds = 60;
 };

@@ -27,7 +27,9 @@ inline constexpr int kPathNotFound = ENOENT;
 inline constexpr int kAccessDenied = EACCES;
 inline constexpr int kIsAFolder = EISDIR;
 inline constexpr int kNotAFile = EPERM;
-inline constexpr int kSharingViolation = EWOULDBLOCK;  // what flock(LOCK_NB) reports
+// What the write lease and flock(LOCK_NB) report for a file somebody else has
+// open (EAGAIN, which is EWOULDBLOCK on Linux).
+inline constexpr int kSharingViolation = EAGAIN;
 inline constexpr int kNotAFolder = ENOTDIR;
 #endif
 

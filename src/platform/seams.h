@@ -1,0 +1,23 @@
+// Points where the tests step into the system calls of the POSIX half, to
+// reach the paths that a healthy machine never takes: a program whose own
+// file cannot be found, and another process that opens a file at the very
+// moment we check that nobody has it open. The program itself uses them
+// only as ExeName and ExclusiveFile::Create do.
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+#ifndef _WIN32
+// The program's own file as the link `link` names it; ExeName reads
+// /proc/self/exe. Raises an Exception naming what is missing when the link
+// cannot be read (no /proc) or names a file deleted since the start.
+std::filesystem::path ExeNameFromLink(const std::filesystem::path& link);
+
+// Called by ExclusiveFile::Create with the file's path while it holds the
+// write lease on it, before the truncation; null (the default) for none.
+void SetWhileLeaseHeldForTesting(void (*hook)(const std::filesystem::path& path));
+#endif
+
+}  // namespace platform
