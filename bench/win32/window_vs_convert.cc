@@ -1,0 +1,115 @@
+// The 13-slot conversion clicked through the Win32 window (shown, so every
+// frame is painted) against the same run headless, as tessevar-convert.exe
+// does it, and against tessevar-convert.exe itself as a process. Under Wine
+// on a virtual display in the Windows check; prints the times and their
+// ratios and asserts nothing. The window may cost little more: the target
+// is 1.5 against the headless run.
+//
+//   window_vs_convert_bench [rounds]   (default 3; the best round counts)
+//
+// tessevar-convert.exe is taken from the bench's own folder.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/creature_animations.h"
+#include "engine/conversion_run.h"
+#include "platform/system.h"
+#include "ui/form/form_description.h"
+#include "ui/win32/application.h"
+#include "ui/win32/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class BenchForm : public ui::win32::TForm1 {
+ public:
+  explicit BenchForm(fs::path exe_name) : exe_name_(std::move(exe_name)) {}
+  fs::path ExeName() override { return exe_name_; }
+
+ private:
+  fs::path exe_name_;
+};
+
+template <typename Run>
+void Measure(double& best, Run run) {
+  const auto start = Clock::now();
+  run();
+  best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// tessevar-convert.exe -q -o FOLDER 1=... 13=..., waited for.
+void RunConverter(const fs::path& converter, const fs::path& output, const std::vector<fs::path>& gifs) {
+  std::wstring command = L"\"" + converter.wstring() + L"\" -q -o \"" + output.wstring() + L"\"";
+  for (std::size_t slot = 0; slot < gifs.size(); ++slot)
+    command += L" \"" + std::to_wstring(slot + 1) + L"=" + gifs[slot].wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    std::fprintf(stderr, "cannot start tessevar-convert.exe\n");
+    std::exit(1);
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  if (code != 0) {
+    std::fprintf(stderr, "tessevar-convert.exe ended with %lu\n", static_cast<unsigned long>(code));
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const fs::path converter = platform::ExeName().parent_path() / "tessevar-convert.exe";
+  const fs::path folder = fs::temp_directory_path() / ("tessevar-window-bench-" + std::to_string(::GetCurrentProcessId()));
+  for (const char* part : {"window", "headless", "converter"}) fs::create_directories(folder / part);
+  const std::vector<fs::path> gifs = bench::WriteCreatureGifs(folder);
+
+  ui::win32::TApplication& application = ui::win32::Application();
+  application.Initialize();
+  application.SetTitle(L"Tessevar");
+  BenchForm form(folder / "window" / "tessevar.exe");
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot)
+    form.SetSlotFieldText(slot, gifs[static_cast<std::size_t>(slot - 1)].u16string());
+  form.Show();
+  application.ProcessMessages();
+  const HWND convert = form.Control(*ui::form::FindControl("Button1"));
+  bench::BenchHost host(gifs, folder / "headless" / "tessevar.exe");
+
+  // A first round of each writes the files, so that every measured round
+  // overwrites them alike. The click is sent, so it returns with the run.
+  engine::Button1Click(host);
+  ::SendMessageW(convert, BM_CLICK, 0, 0);
+  RunConverter(converter, folder / "converter", gifs);
+  double window = 1e9, headless = 1e9, process = 1e9;
+  for (int round = 0; round < rounds; ++round) {
+    // Alternating, so that a busy machine slows all alike.
+    Measure(headless, [&] { engine::Button1Click(host); });
+    Measure(window, [&] { ::SendMessageW(convert, BM_CLICK, 0, 0); });
+    Measure(process, [&] { RunConverter(converter, folder / "converter", gifs); });
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+
+  std::printf("13 slots, %d frames of %d x %d each, 65 output groups, best of %d rounds, under Wine\n",
+              bench::kBlocks * bench::kFramesPerBlock, bench::kSize, bench::kSize, rounds);
+  std::printf("headless run (what tessevar-convert.exe does):  %8.1f ms\n", headless * 1000);
+  std::printf("tessevar-convert.exe, the whole process:        %8.1f ms\n", process * 1000);
+  std::printf("through the window tessevar.exe:                %8.1f ms\n", window * 1000);
+  std::printf("window / headless run:                          %8.2f     (target at most 1.50)\n", window / headless);
+  std::printf("window / tessevar-convert.exe:                  %8.2f\n", window / process);
+  return 0;
+}
