@@ -26,6 +26,7 @@ export DISPLAY=":$(cat "$work/display")"
 wineserver -k 2>/dev/null || true
 wineserver -w
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1920x1080 /f >/dev/null 2>&1
 wineserver -k 2>/dev/null || true
 wineserver -w
@@ -51,6 +52,18 @@ drive() { # $1 scenario, $2 what, the rest its arguments
 folder="$(window_folder start)"
 drive start "state at start, tab order, close (screenshot $shots/start.png)" \
   "$(winpath "$folder")" "$(winpath "$shots/start.png")"
+
+# On a screen of 144 dots per inch the window scales its layout and font by
+# 1.5 itself; the driver expects every rectangle scaled so.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
+folder="$(window_folder start-144dpi)"
+drive start "the same at 144 dots per inch (screenshot $shots/start-144dpi.png)" \
+  "$(winpath "$folder")" "$(winpath "$shots/start-144dpi.png")"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
 
 # The slots of the converter's comparison runs, by number.
 window_args=("1=$(winpath "$gifs/walk.gif")" "2=$(winpath "$gifs/run.gif")" "3=$(winpath "$gifs/idle.gif")"
@@ -124,3 +137,14 @@ kill "$xvfb_pid" 2>/dev/null || true
 wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=
 unset DISPLAY
+
+# A start-up failure: with no display no window can be made. The program
+# says so on standard error (its box cannot show) and ends with 1.
+status=0
+wine "$cross/bin/tessevar.exe" >/dev/null 2>"$work/startup-error" || status=$?
+wineserver -k 2>/dev/null || true
+wineserver -w
+[[ $status -eq 1 ]] || fail "start-up without a display: exit status $status, not 1"
+grep -q '^Exception .* in module tessevar\.exe\.' "$work/startup-error" ||
+  fail "start-up without a display: $(cat "$work/startup-error")"
+say "window: start-up without a display ends with 1: $(head -n 1 "$work/startup-error")"

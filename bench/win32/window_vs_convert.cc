@@ -51,10 +51,21 @@ void RunConverter(const fs::path& converter, const fs::path& output, const std::
   std::wstring command = L"\"" + converter.wstring() + L"\" -q -o \"" + output.wstring() + L"\"";
   for (std::size_t slot = 0; slot < gifs.size(); ++slot)
     command += L" \"" + std::to_wstring(slot + 1) + L"=" + gifs[slot].wstring() + L"\"";
+  // Its summary goes nowhere, as a script's would.
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE nowhere = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                       OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = nowhere;
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  const BOOL started =
+      ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  ::CloseHandle(nowhere);
+  if (!started) {
     std::fprintf(stderr, "cannot start tessevar-convert.exe\n");
     std::exit(1);
   }

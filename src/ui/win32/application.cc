@@ -90,11 +90,22 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
 }
 
 void ShowStartupError(std::exception_ptr error) noexcept {
+  std::string utf8;
   std::wstring text;
   try {
-    text = WideFromUtf8(form::StartupErrorText(error, "tessevar.exe"));
+    utf8 = form::StartupErrorText(error, "tessevar.exe");
+    text = WideFromUtf8(utf8);
   } catch (...) {
     text = L"Out of memory.";
+  }
+  // Also on standard error, where a program started from a console or a
+  // script has one: the box cannot show when the cause is that no window
+  // can be made at all.
+  const HANDLE error_output = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (error_output != nullptr && error_output != INVALID_HANDLE_VALUE && !utf8.empty()) {
+    utf8 += '\n';
+    DWORD written = 0;
+    ::WriteFile(error_output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
   }
   ::MessageBoxW(nullptr, text.c_str(), Wide(form::kStartupErrorCaption).c_str(),
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);

@@ -76,8 +76,8 @@ void TImage32::Paint(HDC dc) const {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  ::StretchDIBits(dc, place.left, place.top + first_row, width, rows, 0, 0, width, rows,
-                  bitmap_.ScanLine(first_row), &info, DIB_RGB_COLORS, SRCCOPY);
+  ::SetDIBitsToDevice(dc, place.left, place.top + first_row, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0,
+                      0, static_cast<UINT>(rows), bitmap_.ScanLine(first_row), &info, DIB_RGB_COLORS);
 }
 
 LRESULT CALLBACK TImage32::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
