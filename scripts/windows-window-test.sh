@@ -78,8 +78,8 @@ done
 # A missing GIF in slot 3 after two good slots: the failure box, and what
 # shows the failing slot kept after it.
 folder="$(window_folder missing)"
-drive missing "failure box for a missing GIF; slot 3 yellow, 1 and 2 lime, Convert back" \
-  "$(winpath "$folder")" "$(winpath "$gifs/run.gif")" "$(winpath "$gifs/missing.gif")"
+drive missing "failure box for a missing GIF; slot 3 yellow, 1 and 2 lime, Convert back (screenshot $shots/failure-box.png)" \
+  "$(winpath "$folder")" "$(winpath "$gifs/run.gif")" "$(winpath "$gifs/missing.gif")" "$(winpath "$shots/failure-box.png")"
 
 # The system's open dialog, typed into and confirmed, proposed, cancelled.
 folder="$(window_folder picker)"

@@ -9,7 +9,7 @@
 //
 //   start FOLDER SHOT.png            the state after start, Tab order, close
 //   convert FOLDER [--no-clamp] SLOT=GIF...   one run clicked through
-//   missing FOLDER GOOD.gif MISSING.gif       the failure display, point of failure kept
+//   missing FOLDER GOOD.gif MISSING.gif SHOT.png   the failure display, point of failure kept
 //   picker FOLDER GIF1 GIF2          the open dialog: type, confirm, proposed, cancel
 //   during FOLDER STILL.gif GIF2 GIF3 SHOT.png   picker, colours, preview during a run
 //   reset FOLDER GIF                 Reset in the middle of a run
@@ -352,6 +352,33 @@ void CheckTabOrder(const Program& program) {
   }
 }
 
+// Typing into a slot field changes nothing; its text can be selected and
+// copied.
+void CheckFieldReadOnly(const Program& program) {
+  HWND field = program.Field(1);
+  const std::wstring before = Text(field);
+  for (wchar_t key : {L'x', L'\b'}) ::PostMessageW(field, WM_CHAR, key, 1);
+  ::SendMessageW(field, EM_SETSEL, 0, -1);
+  ::SendMessageW(field, WM_CLEAR, 0, 0);
+  ::SendMessageW(field, WM_CUT, 0, 0);
+  program.Sync();
+  CheckEqual(Text(field), before, "Edit1 after typing, deleting and cutting");
+  if (!::OpenClipboard(nullptr)) return;
+  ::EmptyClipboard();
+  ::CloseClipboard();
+  ::SendMessageW(field, EM_SETSEL, 0, -1);
+  ::SendMessageW(field, WM_COPY, 0, 0);
+  std::wstring copied;
+  if (::OpenClipboard(nullptr)) {
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+      if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) copied = text;
+      ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+  }
+  CheckEqual(copied, before, "Edit1's text copied");
+}
+
 int Start(const std::wstring& folder, const std::wstring& shot) {
   Program program(folder);
   const ui::form::FormSettings& settings = ui::form::Settings();
@@ -392,6 +419,7 @@ int Start(const std::wstring& folder, const std::wstring& shot) {
   window_driver::WritePng(CaptureScreen(shot_area), shot);
 
   CheckTabOrder(program);
+  CheckFieldReadOnly(program);
   ::PostMessageW(form, WM_CLOSE, 0, 0);
   CheckEqual(program.WaitForExit(), 0L, "exit code after close");
   return failures ? 1 : 0;
@@ -458,7 +486,8 @@ bool Press(HWND dialog, int id) {
   return WaitFor([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); });
 }
 
-int Missing(const std::wstring& folder, const std::wstring& good, const std::wstring& missing) {
+int Missing(const std::wstring& folder, const std::wstring& good, const std::wstring& missing,
+            const std::wstring& shot) {
   Program program(folder);
   program.SetField(1, good);
   program.SetField(2, good);
@@ -475,6 +504,9 @@ int Missing(const std::wstring& folder, const std::wstring& good, const std::wst
   Check(::GetWindow(seen.box, GW_OWNER) == program.Form(), "the box is owned by the main window");
   Check(!::IsWindowEnabled(program.Form()), "the main window is disabled while the box is open");
   MoveBeside(program, seen.box);
+  RECT shot_area{};
+  ::GetWindowRect(seen.box, &shot_area);
+  window_driver::WritePng(CaptureScreen(shot_area), shot);
   // What shows which slot failed stays: the slots before it lime, the
   // failing one yellow; Convert is given back.
   const std::vector<COLORREF> failed = Colors({{1, kLime}, {2, kLime}, {3, kYellow}});
@@ -781,7 +813,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<std::wstring> rest(argv + 3, argv + argc);
   if (scenario == L"start" && rest.size() == 1) return Start(folder, rest[0]);
   if (scenario == L"convert") return Convert(folder, rest);
-  if (scenario == L"missing" && rest.size() == 2) return Missing(folder, rest[0], rest[1]);
+  if (scenario == L"missing" && rest.size() == 3) return Missing(folder, rest[0], rest[1], rest[2]);
   if (scenario == L"picker" && rest.size() == 2) return Picker(folder, rest[0], rest[1]);
   if (scenario == L"during" && rest.size() == 4) return During(folder, rest[0], rest[1], rest[2], rest[3]);
   if (scenario == L"reset" && rest.size() == 1) return ResetDuringRun(folder, rest[0]);
