@@ -9,6 +9,8 @@
 # Sourced by windows-test.sh after the converter's checks: it uses that
 # script's say, fail, winpath and same_files, its folders ($cross, $work,
 # $gifs, $real) and the Linux outputs in $work/lin and $work/lin--no-clamp.
+# TESSEVAR_WINDOW_BENCH_ROUNDS sets the rounds of the closing benchmark
+# (default 3).
 
 # --- a display for Wine's windows ---------------------------------------------
 # Xvfb, and Wine's own desktop inside it: with no window manager about, Wine

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,11 +40,33 @@ class BenchForm : public ui::win32::TForm1 {
   fs::path exe_name_;
 };
 
+double Seconds(const FILETIME& time) {
+  return static_cast<double>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+}
+
+// Processor time, user and system, of this process: on a busy machine it
+// varies far less than the wall clock. It leaves out what Wine's server and
+// the X server do for the window, which the wall clock holds. (Wine's
+// figures for another process are not to be trusted, so the converter's
+// process has the wall clock only.)
+double CpuSeconds(HANDLE process) {
+  FILETIME created{}, ended{}, kernel{}, user{};
+  ::GetProcessTimes(process, &created, &ended, &kernel, &user);
+  return Seconds(kernel) + Seconds(user);
+}
+
+struct Times {
+  double wall = 1e9;
+  double cpu = 1e9;
+};
+
 template <typename Run>
-void Measure(double& best, Run run) {
+void Measure(Times& best, Run run) {
   const auto start = Clock::now();
+  const double cpu_start = CpuSeconds(::GetCurrentProcess());
   run();
-  best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  best.wall = std::min(best.wall, std::chrono::duration<double>(Clock::now() - start).count());
+  best.cpu = std::min(best.cpu, CpuSeconds(::GetCurrentProcess()) - cpu_start);
 }
 
 // tessevar-convert.exe -q -o FOLDER 1=... 13=..., waited for.
@@ -105,7 +128,7 @@ int main(int argc, char** argv) {
   engine::Button1Click(host);
   ::SendMessageW(convert, BM_CLICK, 0, 0);
   RunConverter(converter, folder / "converter", gifs);
-  double window = 1e9, headless = 1e9, process = 1e9;
+  Times window, headless, process;
   for (int round = 0; round < rounds; ++round) {
     // Alternating, so that a busy machine slows all alike.
     Measure(headless, [&] { engine::Button1Click(host); });
@@ -117,10 +140,14 @@ int main(int argc, char** argv) {
 
   std::printf("13 slots, %d frames of %d x %d each, 65 output groups, best of %d rounds, under Wine\n",
               bench::kBlocks * bench::kFramesPerBlock, bench::kSize, bench::kSize, rounds);
-  std::printf("headless run (what tessevar-convert.exe does):  %8.1f ms\n", headless * 1000);
-  std::printf("tessevar-convert.exe, the whole process:        %8.1f ms\n", process * 1000);
-  std::printf("through the window tessevar.exe:                %8.1f ms\n", window * 1000);
-  std::printf("window / headless run:                          %8.2f     (target at most 1.50)\n", window / headless);
-  std::printf("window / tessevar-convert.exe:                  %8.2f\n", window / process);
+  std::printf("                                                 wall clock   processor\n");
+  std::printf("headless run (what tessevar-convert.exe does):  %8.1f ms %8.1f ms\n", headless.wall * 1000,
+              headless.cpu * 1000);
+  std::printf("tessevar-convert.exe, the whole process:        %8.1f ms\n", process.wall * 1000);
+  std::printf("through the window tessevar.exe:                %8.1f ms %8.1f ms\n", window.wall * 1000,
+              window.cpu * 1000);
+  std::printf("window / headless run:                          %8.2f    %8.2f      (target at most 1.50)\n",
+              window.wall / headless.wall, window.cpu / headless.cpu);
+  std::printf("window / tessevar-convert.exe:                  %8.2f\n", window.wall / process.wall);
   return 0;
 }

@@ -96,7 +96,9 @@ TForm1::TForm1() {
   ::SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
   LOGFONTW font{};
-  font.lfHeight = Scale(settings.font_height);
+  // Rounded toward zero, so the text grows no faster than the rectangles it
+  // sits in (at 144 dots per inch a rounded -17 would overrun the check box).
+  font.lfHeight = settings.font_height * dpi_ / settings.design_dpi;
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = DEFAULT_QUALITY;
