@@ -128,6 +128,10 @@ class Program {
     ::WaitForInputIdle(process_.hProcess, 20000);
     if (!WaitFor([&] { return (form_ = FindForm()) != nullptr && ::IsWindowVisible(form_); }))
       Abort("the main window did not appear");
+    // Settled: active, the focus on Convert. A click that came while the
+    // window is still being activated could lose its button press to the
+    // focus moving (the start scenario checks the focus itself).
+    WaitFor([&] { return Focus() == Control("Button1"); }, 5000);
   }
   ~Program() {
     if (Running()) ::TerminateProcess(process_.hProcess, 99);
