@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <numbers>
 #include <random>
 
 namespace bench {
@@ -29,7 +31,7 @@ std::vector<std::uint32_t> CreaturePalette(std::mt19937& random) {
 // direction block `block` at phase `phase`.
 std::vector<std::uint8_t> CreatureFrame(int creature, int block, int phase) {
   std::vector<std::uint8_t> pixels(kSize * kSize, 0);  // background gray
-  const double angle = 2 * M_PI * phase / kFramesPerBlock;
+  const double angle = 2 * std::numbers::pi * phase / kFramesPerBlock;
   const double cx = 100 + 6 * std::sin(angle) + (block - 4) * 2;
   const double cy = 105 + 3 * std::cos(2 * angle);
   const double body_w = 28 + creature % 5 * 3, body_h = 38 + creature % 4 * 4;
@@ -54,7 +56,7 @@ std::vector<std::uint8_t> CreatureFrame(int creature, int block, int phase) {
       }
   };
   for (int limb = 0; limb < 4; ++limb) {
-    const double swing = std::sin(angle + limb * M_PI / 2) * 14;
+    const double swing = std::sin(angle + limb * std::numbers::pi / 2) * 14;
     ellipse(cx - 18 + limb * 12 + swing, cy + body_h * 0.8, 6, 20, 10);
   }
   ellipse(cx, cy, body_w, body_h, 20);
@@ -90,9 +92,8 @@ std::vector<std::filesystem::path> WriteCreatureGifs(const std::filesystem::path
   for (int creature = 0; creature < engine::kSlotCount; ++creature) {
     gifs.push_back(folder / ("creature" + std::to_string(creature + 1) + ".gif"));
     const auto gif = CreatureGif(creature);
-    std::FILE* out = std::fopen(gifs.back().c_str(), "wb");
-    std::fwrite(gif.data(), 1, gif.size(), out);
-    std::fclose(out);
+    std::ofstream out(gifs.back(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
     if (bytes != nullptr) *bytes += gif.size();
   }
   return gifs;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The Windows build, checked on Linux: cross-builds the libraries, their tests
-# and tessevar-convert.exe with MinGW-w64, runs the tests under Wine, and
-# compares what tessevar-convert.exe writes with what the Linux build writes
-# from the same GIFs, byte for byte. Also checks that a file held open by a
-# second Windows process fails with the system's sharing-violation text and
-# keeps its bytes.
+# The Windows build, checked on Linux: cross-builds the libraries, their tests,
+# tessevar-convert.exe and the window tessevar.exe with MinGW-w64, runs the
+# tests under Wine, and compares what tessevar-convert.exe writes with what
+# the Linux build writes from the same GIFs, byte for byte. Also checks that a
+# file held open by a second Windows process fails with the system's
+# sharing-violation text and keeps its bytes, and works the window on a
+# virtual display (windows-window-test.sh).
 #
 # It installs its own packages (they are not part of the normal build). When
 # they cannot be installed it says why and skips, with exit status 0; every
@@ -32,8 +33,9 @@ fail() {
 
 # --- packages ---------------------------------------------------------------
 # The posix thread model of the cross compiler; wine64 runs 64-bit programs
-# without the 32-bit half (no i386 multiarch needed).
-packages=(g++-mingw-w64-x86-64-posix wine wine64)
+# without the 32-bit half (no i386 multiarch needed). Xvfb gives the window a
+# display; fonts-wine holds Wine's own Tahoma, the window's font.
+packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wine)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
@@ -72,6 +74,7 @@ work="$(mktemp -d)"
 cleanup() {
   exec 3>&- 2>/dev/null || true
   wineserver -k 2>/dev/null || true
+  if [[ -n "${xvfb_pid:-}" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -214,5 +217,7 @@ wine "$win_exe" -q -o "$(winpath "$deep/Export")" "${win_long[@]}" >/dev/null ||
   fail "13 slots into an export folder ${#deep} characters deep"
 same_files "$work/lin-long" "$deep/Export" "13 slots into an export folder $((${#deep} + 7)) characters deep"
 # --- end of long paths --------------------------------------------------------
+# --- the window -----------------------------------------------------------------
+. "$here/windows-window-test.sh"
 
 say "passed in $((SECONDS - started)) s"

@@ -1,0 +1,153 @@
+// The 13-slot conversion clicked through the Win32 window (shown, so every
+// frame is painted) against the same run headless, as tessevar-convert.exe
+// does it, and against tessevar-convert.exe itself as a process. Under Wine
+// on a virtual display in the Windows check; prints the times and their
+// ratios and asserts nothing. The window may cost little more: the target
+// is 1.5 against the headless run.
+//
+//   window_vs_convert_bench [rounds]   (default 3; the best round counts)
+//
+// tessevar-convert.exe is taken from the bench's own folder.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/creature_animations.h"
+#include "engine/conversion_run.h"
+#include "platform/system.h"
+#include "ui/form/form_description.h"
+#include "ui/win32/application.h"
+#include "ui/win32/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class BenchForm : public ui::win32::TForm1 {
+ public:
+  explicit BenchForm(fs::path exe_name) : exe_name_(std::move(exe_name)) {}
+  fs::path ExeName() override { return exe_name_; }
+
+ private:
+  fs::path exe_name_;
+};
+
+double Seconds(const FILETIME& time) {
+  return static_cast<double>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+}
+
+// Processor time, user and system, of this process: on a busy machine it
+// varies far less than the wall clock. It leaves out what Wine's server and
+// the X server do for the window, which the wall clock holds. (Wine's
+// figures for another process are not to be trusted, so the converter's
+// process has the wall clock only.)
+double CpuSeconds(HANDLE process) {
+  FILETIME created{}, ended{}, kernel{}, user{};
+  ::GetProcessTimes(process, &created, &ended, &kernel, &user);
+  return Seconds(kernel) + Seconds(user);
+}
+
+struct Times {
+  double wall = 1e9;
+  double cpu = 1e9;
+};
+
+template <typename Run>
+void Measure(Times& best, Run run) {
+  const auto start = Clock::now();
+  const double cpu_start = CpuSeconds(::GetCurrentProcess());
+  run();
+  best.wall = std::min(best.wall, std::chrono::duration<double>(Clock::now() - start).count());
+  best.cpu = std::min(best.cpu, CpuSeconds(::GetCurrentProcess()) - cpu_start);
+}
+
+// tessevar-convert.exe -q -o FOLDER 1=... 13=..., waited for.
+void RunConverter(const fs::path& converter, const fs::path& output, const std::vector<fs::path>& gifs) {
+  std::wstring command = L"\"" + converter.wstring() + L"\" -q -o \"" + output.wstring() + L"\"";
+  for (std::size_t slot = 0; slot < gifs.size(); ++slot)
+    command += L" \"" + std::to_wstring(slot + 1) + L"=" + gifs[slot].wstring() + L"\"";
+  // Its summary goes nowhere, as a script's would.
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE nowhere = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                       OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = nowhere;
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  ::CloseHandle(nowhere);
+  if (!started) {
+    std::fprintf(stderr, "cannot start tessevar-convert.exe\n");
+    std::exit(1);
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  if (code != 0) {
+    std::fprintf(stderr, "tessevar-convert.exe ended with %lu\n", static_cast<unsigned long>(code));
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const fs::path converter = platform::ExeName().parent_path() / "tessevar-convert.exe";
+  const fs::path folder = fs::temp_directory_path() / ("tessevar-window-bench-" + std::to_string(::GetCurrentProcessId()));
+  for (const char* part : {"window", "headless", "converter"}) fs::create_directories(folder / part);
+  const std::vector<fs::path> gifs = bench::WriteCreatureGifs(folder);
+
+  ui::win32::TApplication& application = ui::win32::Application();
+  application.Initialize();
+  application.SetTitle(L"Tessevar");
+  BenchForm form(folder / "window" / "tessevar.exe");
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot)
+    form.SetSlotFieldText(slot, gifs[static_cast<std::size_t>(slot - 1)].u16string());
+  form.Show();
+  application.ProcessMessages();
+  const HWND convert = form.Control(*ui::form::FindControl("Button1"));
+  bench::BenchHost host(gifs, folder / "headless" / "tessevar.exe");
+
+  // A first round of each writes the files, so that every measured round
+  // overwrites them alike. The click is sent, so it returns with the run.
+  engine::Button1Click(host);
+  ::SendMessageW(convert, BM_CLICK, 0, 0);
+  RunConverter(converter, folder / "converter", gifs);
+  Times window, headless, process;
+  for (int round = 0; round < rounds; ++round) {
+    // Alternating, so that a busy machine slows all alike.
+    Measure(headless, [&] { engine::Button1Click(host); });
+    Measure(window, [&] { ::SendMessageW(convert, BM_CLICK, 0, 0); });
+    Measure(process, [&] { RunConverter(converter, folder / "converter", gifs); });
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+
+  std::printf("13 slots, %d frames of %d x %d each, 65 output groups, best of %d rounds, under Wine\n",
+              bench::kBlocks * bench::kFramesPerBlock, bench::kSize, bench::kSize, rounds);
+  std::printf("                                                 wall clock   processor\n");
+  std::printf("headless run (what tessevar-convert.exe does):  %8.1f ms %8.1f ms\n", headless.wall * 1000,
+              headless.cpu * 1000);
+  std::printf("tessevar-convert.exe, the whole process:        %8.1f ms\n", process.wall * 1000);
+  std::printf("through the window tessevar.exe:                %8.1f ms %8.1f ms\n", window.wall * 1000,
+              window.cpu * 1000);
+  std::printf("window / headless run:                          %8.2f    %8.2f      (target at most 1.50)\n",
+              window.wall / headless.wall, window.cpu / headless.cpu);
+  std::printf("window / tessevar-convert.exe:                  %8.2f\n", window.wall / process.wall);
+  return 0;
+}

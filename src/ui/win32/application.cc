@@ -1,0 +1,114 @@
+#include "ui/win32/application.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "ui/form/form_behaviour.h"
+#include "ui/win32/main_window.h"
+#include "ui/win32/os_error.h"
+#include "ui/win32/wide_text.h"
+
+namespace ui::win32 {
+
+TApplication& Application() {
+  static TApplication application;
+  return application;
+}
+
+TApplication::~TApplication() {
+  if (com_initialized_) ::CoUninitialize();
+}
+
+void TApplication::Initialize() {
+  // Before any window: the file dialog is a component object that lives in
+  // this thread's apartment.
+  const HRESULT result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  CheckComResult(result);
+  com_initialized_ = true;
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  if (!::InitCommonControlsEx(&controls)) RaiseLastOSError();
+}
+
+void TApplication::CreateForm() {
+  // Form1 is set before the window is built and cleared when building fails.
+  try {
+    main_form_ = new TForm1;
+  } catch (...) {
+    main_form_ = nullptr;
+    Form1 = nullptr;
+    throw;
+  }
+}
+
+int TApplication::Run() {
+  main_form_->Show();
+  MSG message{};
+  while (!terminated_) {
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) break;
+    Guarded([&] {
+      HandleMessage(message);
+      return LRESULT{0};
+    });
+    // A close noted during a run takes effect here, once the run's handler
+    // (and its failure box, if it had one) has returned.
+    main_form_->EndIfClosePending();
+  }
+  return 0;
+}
+
+void TApplication::ProcessMessages() {
+  MSG message{};
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      terminated_ = true;
+      return;
+    }
+    HandleMessage(message);
+  }
+}
+
+void TApplication::HandleMessage(MSG& message) {
+  if (main_form_ && main_form_->DialogKey(message)) return;
+  ::TranslateMessage(&message);
+  ::DispatchMessageW(&message);
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+  // A control that holds the mouse would keep it while the box is open.
+  if (HWND capture = ::GetCapture()) ::SendMessageW(capture, WM_CANCELMODE, 0, 0);
+  std::wstring text;
+  try {
+    text = WideFromUtf8(form::FailureText(error));
+  } catch (...) {
+    text = L"Out of memory.";
+  }
+  // Owned by the active window, which the box disables while it is open;
+  // with none active, the box holds every window of the program instead.
+  HWND owner = ::GetActiveWindow();
+  ::MessageBoxW(owner, text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR | (owner ? 0u : MB_TASKMODAL));
+}
+
+void ShowStartupError(std::exception_ptr error) noexcept {
+  std::string utf8;
+  std::wstring text;
+  try {
+    utf8 = form::StartupErrorText(error, "tessevar.exe");
+    text = WideFromUtf8(utf8);
+  } catch (...) {
+    text = L"Out of memory.";
+  }
+  // Also on standard error, where a program started from a console or a
+  // script has one: the box cannot show when the cause is that no window
+  // can be made at all.
+  const HANDLE error_output = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (error_output != nullptr && error_output != INVALID_HANDLE_VALUE && !utf8.empty()) {
+    utf8 += '\n';
+    DWORD written = 0;
+    ::WriteFile(error_output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  }
+  ::MessageBoxW(nullptr, text.c_str(), Wide(form::kStartupErrorCaption).c_str(),
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+}  // namespace ui::win32

@@ -1,0 +1,361 @@
+#include "ui/win32/main_window.h"
+
+#include <commctrl.h>
+
+#include <span>
+#include <vector>
+
+#include "platform/system.h"
+#include "ui/win32/application.h"
+#include "ui/win32/os_error.h"
+#include "ui/win32/wide_text.h"
+
+namespace ui::win32 {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using form::ControlDescription;
+using form::ControlKind;
+
+constexpr COLORREF kYellow = RGB(255, 255, 0);  // clYellow
+constexpr COLORREF kLime = RGB(0, 255, 0);      // clLime
+
+std::size_t IndexOf(const ControlDescription& control) {
+  return static_cast<std::size_t>(&control - form::Controls().data());
+}
+
+// The form says which controls Tab stops at; the progress bar and the
+// preview pane, which take no input, are not among them.
+bool TakesFocus(const ControlDescription& control) { return control.tab_stop; }
+
+}  // namespace
+
+int ControlId(const ControlDescription& control) { return static_cast<int>(IndexOf(control)) + 1; }
+
+TForm1::TForm1() {
+  Form1 = this;
+  const form::FormSettings& settings = form::Settings();
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+
+  // Positions, sizes and the font are kept at 96 dots per inch and grow with
+  // the screen's resolution (the program declares itself aware of it), so
+  // the text stays sharp and the layout keeps its proportions; the preview
+  // still shows one raster pixel per screen pixel.
+  if (HDC screen = ::GetDC(nullptr)) {
+    dpi_ = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+  }
+  if (dpi_ <= 0) dpi_ = settings.design_dpi;
+
+  static const ATOM form_class = [instance] {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = &TForm1::WindowProcedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                         ::GetSystemMetrics(SM_CXICON),
+                                                         ::GetSystemMetrics(SM_CYICON), 0));
+    window_class.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                           ::GetSystemMetrics(SM_CXSMICON),
+                                                           ::GetSystemMetrics(SM_CYSMICON), 0));
+    window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // clBtnFace
+    window_class.lpszClassName = kFormClassName;
+    return ::RegisterClassExW(&window_class);
+  }();
+  if (form_class == 0) RaiseLastOSError();
+
+  // A sizeable frame with the system menu, close and minimise, no maximise
+  // box. Unowned, so the window itself is the program's taskbar entry.
+  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  constexpr DWORD kExStyle = WS_EX_APPWINDOW;
+  const int client_width = Scale(settings.client_width);
+  const int client_height = Scale(settings.client_height);
+  RECT frame{0, 0, client_width, client_height};
+  ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  if (!::CreateWindowExW(kExStyle, kFormClassName, Wide(settings.design_caption).c_str(), kStyle, CW_USEDEFAULT,
+                         CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                         instance, this))
+    RaiseLastOSError();
+
+  // The frame the system really draws may differ from what AdjustWindowRectEx
+  // said (a caption of another height, say): the client area is what counts.
+  RECT client{};
+  ::GetClientRect(handle_, &client);
+  RECT window{};
+  ::GetWindowRect(handle_, &window);
+  const int width = (window.right - window.left) + client_width - client.right;
+  const int height = (window.bottom - window.top) + client_height - client.bottom;
+  // Centred on the screen, the whole window with its frame.
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  ::SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  LOGFONTW font{};
+  // Rounded toward zero, so the text grows no faster than the rectangles it
+  // sits in (at 144 dots per inch a rounded -17 would overrun the check box).
+  font.lfHeight = settings.font_height * dpi_ / settings.design_dpi;
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfQuality = DEFAULT_QUALITY;
+  const std::wstring face = Wide(settings.font_name);
+  face.copy(font.lfFaceName, LF_FACESIZE - 1);
+  font_ = ::CreateFontIndirectW(&font);
+  yellow_ = ::CreateSolidBrush(kYellow);
+  lime_ = ::CreateSolidBrush(kLime);
+
+  open_picture_dialog_ = std::make_unique<TOpenPictureDialog>(handle_);
+  open_picture_dialog_->SetFilter(settings.dialog_filter);
+  CreateControls();
+
+  // The creation event, handled like every other: an error in it goes to the
+  // failure display and start-up carries on.
+  try {
+    FormCreate();
+  } catch (...) {
+    Application().HandleException(std::current_exception());
+  }
+}
+
+TForm1::~TForm1() {
+  if (handle_) ::DestroyWindow(handle_);
+  img_.reset();
+  for (HGDIOBJ object : {static_cast<HGDIOBJ>(font_), static_cast<HGDIOBJ>(yellow_), static_cast<HGDIOBJ>(lime_)})
+    if (object) ::DeleteObject(object);
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CreateControls() {
+  const form::FormSettings& settings = form::Settings();
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  // In the declared order; each new control goes on top of the ones before,
+  // so where a picker button overlaps its field it is the button that shows.
+  for (const ControlDescription& control : form::Controls()) {
+    const RECT bounds{Scale(control.bounds.left), Scale(control.bounds.top), Scale(control.bounds.Right()),
+                      Scale(control.bounds.Bottom())};
+    const int id = ControlId(control);
+    if (control.kind == ControlKind::Image32) {
+      img_ = std::make_unique<TImage32>(handle_, id, bounds);
+      img_->SetColor(settings.preview_design_color);
+      controls_[IndexOf(control)] = img_->Handle();
+      continue;
+    }
+    const wchar_t* window_class = L"BUTTON";
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (TakesFocus(control) ? WS_TABSTOP : 0u);
+    DWORD ex_style = 0;
+    switch (control.kind) {
+      case ControlKind::Edit:
+        window_class = L"EDIT";
+        // Read-only: the text can be selected and copied, typing changes it not.
+        style |= ES_AUTOHSCROLL | ES_READONLY;
+        ex_style = WS_EX_CLIENTEDGE;
+        break;
+      case ControlKind::Button:
+        style |= BS_PUSHBUTTON;
+        break;
+      case ControlKind::CheckBox:
+        style |= BS_AUTOCHECKBOX;
+        break;
+      case ControlKind::ProgressBar:
+        window_class = PROGRESS_CLASSW;
+        style |= PBS_SMOOTH;
+        break;
+      case ControlKind::Image32:
+        break;
+    }
+    HWND window = ::CreateWindowExW(ex_style, window_class, Wide(control.caption).c_str(), style, bounds.left,
+                                    bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, handle_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    if (!window) RaiseLastOSError();
+    controls_[IndexOf(control)] = window;
+    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (control.kind == ControlKind::CheckBox)
+      ::SendMessageW(window, BM_SETCHECK, settings.check_box_checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (control.kind == ControlKind::ProgressBar) {
+      ::SendMessageW(window, PBM_SETRANGE32, static_cast<WPARAM>(settings.progress_min),
+                     static_cast<LPARAM>(settings.progress_max));
+      ::SendMessageW(window, PBM_SETPOS, static_cast<WPARAM>(settings.progress_min), 0);
+    }
+  }
+  ::SetWindowPos(img_->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TForm1::FormCreate() {
+  const std::wstring caption = WindowText(handle_) + Wide(form::Settings().caption_suffix);
+  ::SetWindowTextW(handle_, caption.c_str());
+  img_->SetColor(form::Settings().preview_color);
+}
+
+int TForm1::Scale(int design_pixels) const { return ::MulDiv(design_pixels, dpi_, form::Settings().design_dpi); }
+
+HWND TForm1::Control(const ControlDescription& control) const { return controls_[IndexOf(control)]; }
+
+HWND TForm1::SlotField(int slot) const { return Control(form::SlotField(slot)); }
+
+void TForm1::Show() {
+  ::ShowWindow(handle_, SW_SHOW);
+  ::UpdateWindow(handle_);
+}
+
+bool TForm1::DialogKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+  if (message.hwnd != handle_ && !::IsChild(handle_, message.hwnd)) return false;
+  const bool backwards = ::GetKeyState(VK_SHIFT) < 0;
+  std::vector<HWND> stops;
+  for (const ControlDescription* control : form::TabOrder()) {
+    HWND window = Control(*control);
+    if (TakesFocus(*control) && ::IsWindowEnabled(window) && ::IsWindowVisible(window)) stops.push_back(window);
+  }
+  if (stops.empty()) return true;
+  const HWND focus = ::GetFocus();
+  std::size_t next = backwards ? stops.size() - 1 : 0;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (stops[i] != focus) continue;
+    next = backwards ? (i + stops.size() - 1) % stops.size() : (i + 1) % stops.size();
+    break;
+  }
+  ::SetFocus(stops[next]);
+  // A field entered with Tab shows its whole text selected, as in a dialog.
+  wchar_t class_name[16] = {};
+  ::GetClassNameW(stops[next], class_name, 16);
+  if (::lstrcmpiW(class_name, L"EDIT") == 0) ::SendMessageW(stops[next], EM_SETSEL, 0, -1);
+  return true;
+}
+
+void TForm1::EndIfClosePending() {
+  if (handle_ && close_rule_.EndPending()) ::DestroyWindow(handle_);
+}
+
+void TForm1::Click(int id) {
+  const std::span<const ControlDescription, form::kControlCount> controls = form::Controls();
+  if (id < 1 || id > form::kControlCount) return;
+  const ControlDescription& control = controls[static_cast<std::size_t>(id - 1)];
+  // A disabled button cannot be clicked, also not by a BM_CLICK sent to it:
+  // that is what keeps a second run from starting inside the first.
+  if (!::IsWindowEnabled(Control(control))) return;
+  switch (control.command) {
+    case form::Command::Convert:
+      form::ConvertClick(*this, close_rule_);
+      break;
+    case form::Command::Pick:
+      form::PickSlot(control.slot, *open_picture_dialog_, *this);
+      break;
+    case form::Command::Reset:
+      form::ResetSlots(*this);
+      break;
+    case form::Command::None:
+      break;
+  }
+}
+
+LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  TForm1* form = nullptr;
+  if (message == WM_NCCREATE) {
+    form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    form->handle_ = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  } else {
+    form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  }
+  if (!form) return ::DefWindowProcW(window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    form->handle_ = nullptr;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return ::DefWindowProcW(window, message, wparam, lparam);
+  }
+  return Guarded([&] { return form->HandleMessage(message, wparam, lparam); });
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED && lparam != 0) {
+        Click(LOWORD(wparam));
+        return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT: {
+      // Read-only fields ask for their colours here: the slot's status.
+      const HWND control = reinterpret_cast<HWND>(lparam);
+      for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
+        if (control != SlotField(slot)) continue;
+        const HDC dc = reinterpret_cast<HDC>(wparam);
+        COLORREF color = ::GetSysColor(COLOR_WINDOW);
+        HBRUSH brush = ::GetSysColorBrush(COLOR_WINDOW);
+        const engine::SlotColor status = slot_colors_[static_cast<std::size_t>(slot - 1)];
+        if (status == engine::SlotColor::Yellow) color = kYellow, brush = yellow_;
+        if (status == engine::SlotColor::Lime) color = kLime, brush = lime_;
+        ::SetBkColor(dc, color);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(brush);
+      }
+      break;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        if (focus && ::IsChild(handle_, focus)) saved_focus_ = focus;
+      } else if (HIWORD(wparam) == 0) {
+        // The control that had the focus gets it back; the first time, the
+        // first control in tab order that takes it: Convert.
+        HWND target = saved_focus_ && ::IsWindow(saved_focus_) && ::IsWindowEnabled(saved_focus_) ? saved_focus_
+                                                                                                 : nullptr;
+        for (const ControlDescription* control : form::TabOrder()) {
+          if (target) break;
+          if (TakesFocus(*control) && ::IsWindowEnabled(Control(*control))) target = Control(*control);
+        }
+        if (target) ::SetFocus(target);
+      }
+      return 0;
+    case WM_CLOSE:
+      // During a run the close is only noted: the run finishes and the
+      // program ends after it.
+      if (close_rule_.CloseRequested()) ::DestroyWindow(handle_);
+      return 0;
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(handle_, message, wparam, lparam);
+}
+
+std::u16string TForm1::SlotText(int slot) { return Utf16(WindowText(SlotField(slot))); }
+
+void TForm1::SetSlotColor(int slot, engine::SlotColor color) {
+  slot_colors_.at(static_cast<std::size_t>(slot - 1)) = color;
+  ::InvalidateRect(SlotField(slot), nullptr, TRUE);
+}
+
+void TForm1::SetConvertEnabled(bool enabled) {
+  ::EnableWindow(Control(*form::FindControl("Button1")), enabled ? TRUE : FALSE);
+}
+
+int TForm1::ProgressMax() {
+  return static_cast<int>(::SendMessageW(Control(*form::FindControl("ProgressBar")), PBM_GETRANGE, FALSE, 0));
+}
+
+void TForm1::SetProgressPosition(int position) {
+  ::SendMessageW(Control(*form::FindControl("ProgressBar")), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+bool TForm1::ClampChecked() {
+  return ::SendMessageW(Control(*form::FindControl("CheckBox")), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+platform::TBitmap32& TForm1::PreviewRaster() { return img_->Bitmap(); }
+
+void TForm1::ProcessMessages() { Application().ProcessMessages(); }
+
+std::filesystem::path TForm1::ExeName() { return platform::ExeName(); }
+
+void TForm1::SetSlotFieldText(int slot, std::u16string_view text) {
+  ::SetWindowTextW(SlotField(slot), Wide(text).c_str());
+}
+
+}  // namespace ui::win32
