@@ -350,7 +350,14 @@ bool TForm1::ClampChecked() {
 
 platform::TBitmap32& TForm1::PreviewRaster() { return img_->Bitmap(); }
 
-void TForm1::ProcessMessages() { Application().ProcessMessages(); }
+void TForm1::ProcessMessages() {
+  // The preview's pending repaint first, straight from here, then every
+  // other pending message. The same picture as the queue's WM_PAINT would
+  // give, without a trip through the queue and a dispatch for it once per
+  // frame: under Wine each of those is a round trip to its server.
+  img_->PaintPending();
+  Application().ProcessMessages();
+}
 
 std::filesystem::path TForm1::ExeName() { return platform::ExeName(); }
 

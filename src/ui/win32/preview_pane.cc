@@ -13,6 +13,9 @@ TImage32::TImage32(HWND parent, int id, const RECT& bounds) {
   static const ATOM image_class = [instance] {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof(window_class);
+    // A device context of its own: the pane repaints once per frame during
+    // a run, and a kept context spares the system setting one up each time.
+    window_class.style = CS_OWNDC;
     window_class.lpfnWndProc = &TImage32::WindowProcedure;
     window_class.hInstance = instance;
     window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
@@ -28,9 +31,7 @@ TImage32::TImage32(HWND parent, int id, const RECT& bounds) {
     RaiseLastOSError();
   // The change notice only marks the pane; the system asks for the repaint
   // once pending messages are processed.
-  bitmap_.SetOnChange([this] {
-    if (handle_) ::InvalidateRect(handle_, nullptr, FALSE);
-  });
+  bitmap_.SetOnChange([this] { RasterChanged(); });
 }
 
 TImage32::~TImage32() {
@@ -47,37 +48,89 @@ void TImage32::SetColor(COLORREF color) {
   if (handle_) ::InvalidateRect(handle_, nullptr, FALSE);
 }
 
-void TImage32::Paint(HDC dc) const {
+RECT TImage32::VisiblePlace() const {
+  RECT visible{};
+  if (bitmap_.Empty() || !handle_) return visible;
   RECT client{};
   ::GetClientRect(handle_, &client);
-  if (bitmap_.Empty()) {
-    ::FillRect(dc, &client, background_);
+  const form::Rect place = form::RasterPlace(static_cast<int>(client.right), static_cast<int>(client.bottom),
+                                             bitmap_.Width(), bitmap_.Height());
+  const RECT raster{place.left, place.top, place.Right(), place.Bottom()};
+  ::IntersectRect(&visible, &raster, &client);
+  return visible;
+}
+
+void TImage32::RasterChanged() {
+  if (!handle_) return;
+  // Any number of changes before the next round of messages give one
+  // repaint showing the latest raster. Of the pane, only where the raster
+  // is now and where it was shown last can look different: the margins
+  // elsewhere are background either way. Keeping the repaint to that area
+  // keeps a run's repaints, one per frame, down to the frame's own pixels.
+  RECT changed{};
+  const RECT now = VisiblePlace();
+  ::UnionRect(&changed, &shown_place_, &now);
+  if (::IsRectEmpty(&changed)) return;
+  ::UnionRect(&pending_, &pending_, &changed);
+  ::InvalidateRect(handle_, &changed, FALSE);
+}
+
+void TImage32::PaintPending() {
+  if (!handle_ || ::IsRectEmpty(&pending_)) return;
+  const RECT area = pending_;
+  const HDC dc = ::GetDC(handle_);
+  if (!dc) return;  // the queue's WM_PAINT does it then
+  Paint(dc, area, true);
+  ::ReleaseDC(handle_, dc);
+  ::ValidateRect(handle_, &area);
+}
+
+void TImage32::Paint(HDC dc, const RECT& area, bool on_screen) {
+  RECT client{};
+  ::GetClientRect(handle_, &client);
+  RECT clip{};
+  if (!::IntersectRect(&clip, &area, &client)) return;
+  const RECT visible = VisiblePlace();
+  if (on_screen) {
+    shown_place_ = visible;
+    // What lies outside the area stays marked.
+    RECT rest{};
+    if (::SubtractRect(&rest, &pending_, &clip)) pending_ = rest;
+    else pending_ = RECT{};
+  }
+  RECT drawn{};
+  if (!::IntersectRect(&drawn, &visible, &clip)) {
+    ::FillRect(dc, &clip, background_);
     return;
   }
-  const int width = bitmap_.Width();
-  const int height = bitmap_.Height();
-  const form::Rect place = form::RasterPlace(static_cast<int>(client.right), static_cast<int>(client.bottom), width, height);
-  const int saved = ::SaveDC(dc);
-  ::ExcludeClipRect(dc, place.left, place.top, place.Right(), place.Bottom());
-  ::FillRect(dc, &client, background_);
-  ::RestoreDC(dc, saved);
+  // The background around the raster within the area: the bands above and
+  // below it, then those at its sides.
+  const RECT margins[] = {
+      {clip.left, clip.top, clip.right, drawn.top},
+      {clip.left, drawn.bottom, clip.right, clip.bottom},
+      {clip.left, drawn.top, drawn.left, drawn.bottom},
+      {drawn.right, drawn.top, clip.right, drawn.bottom},
+  };
+  for (const RECT& margin : margins)
+    if (!::IsRectEmpty(&margin)) ::FillRect(dc, &margin, background_);
 
-  // Only the rows inside the pane go to the system; columns outside it are
-  // clipped there. One raster pixel to one screen pixel, the alpha byte left
-  // out (32-bit BI_RGB has none).
-  const int first_row = std::max(0, -place.top);
-  const int last_row = std::min(height, static_cast<int>(client.bottom) - place.top);
-  if (last_row <= first_row) return;
-  const int rows = last_row - first_row;
+  // One raster pixel to one screen pixel; the alpha byte is left out (32-bit
+  // BI_RGB has none). Only the rows drawn go to the system, the columns
+  // outside the area are clipped there.
+  const form::Rect place = form::RasterPlace(static_cast<int>(client.right), static_cast<int>(client.bottom),
+                                             bitmap_.Width(), bitmap_.Height());
+  const int first_row = drawn.top - place.top;
+  const int rows = drawn.bottom - drawn.top;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biWidth = bitmap_.Width();
   info.bmiHeader.biHeight = -rows;  // top-down, as the raster lies in memory
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  ::SetDIBitsToDevice(dc, place.left, place.top + first_row, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0,
-                      0, static_cast<UINT>(rows), bitmap_.ScanLine(first_row), &info, DIB_RGB_COLORS);
+  ::SetDIBitsToDevice(dc, drawn.left, drawn.top, static_cast<DWORD>(drawn.right - drawn.left),
+                      static_cast<DWORD>(rows), drawn.left - place.left, 0, 0, static_cast<UINT>(rows),
+                      bitmap_.ScanLine(first_row), &info, DIB_RGB_COLORS);
 }
 
 LRESULT CALLBACK TImage32::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -95,15 +148,24 @@ LRESULT CALLBACK TImage32::WindowProcedure(HWND window, UINT message, WPARAM wpa
       case WM_ERASEBKGND:
         return 1;  // never erased: the paint covers every pixel
       case WM_PAINT: {
-        PAINTSTRUCT paint{};
-        const HDC dc = ::BeginPaint(window, &paint);
-        pane->Paint(dc);
-        ::EndPaint(window, &paint);
+        // The update area, then the pane's own context: cheaper than
+        // BeginPaint's clipped one, and the paint covers exactly that area.
+        RECT update{};
+        ::GetUpdateRect(window, &update, FALSE);
+        ::ValidateRect(window, nullptr);
+        const HDC dc = ::GetDC(window);
+        pane->Paint(dc, update, true);
+        ::ReleaseDC(window, dc);
         return 0;
       }
-      case WM_PRINTCLIENT:
-        pane->Paint(reinterpret_cast<HDC>(wparam));
+      case WM_PRINTCLIENT: {
+        RECT client{};
+        ::GetClientRect(window, &client);
+        // A copy for someone else (a screenshot): what the screen shows
+        // stays as it was.
+        pane->Paint(reinterpret_cast<HDC>(wparam), client, false);
         return 0;
+      }
       case WM_NCDESTROY:
         pane->handle_ = nullptr;
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -24,15 +24,26 @@ class TImage32 {
   // Red in the lowest byte, as COLORREF has it.
   void SetColor(COLORREF color);
 
-  // Draws the pane as it is now onto the device context.
-  void Paint(HDC dc) const;
+  // The repaint that a change asked for, done now if one is pending: what
+  // processing pending messages does for the pane first.
+  void PaintPending();
+
+  // Draws the part `area` of the pane as it is now onto the device context:
+  // the screen's, or another one (on_screen false) for a copy of the pane.
+  void Paint(HDC dc, const RECT& area, bool on_screen);
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // Where the raster lies in the pane now, clipped to it; empty for an empty
+  // raster.
+  RECT VisiblePlace() const;
+  void RasterChanged();
 
   HWND handle_ = nullptr;
   HBRUSH background_ = nullptr;
   platform::TBitmap32 bitmap_;
+  RECT shown_place_{};  // where the last paint put the raster
+  RECT pending_{};      // the part that changes have marked since that paint
 };
 
 }  // namespace ui::win32
