@@ -1,7 +1,6 @@
 #include "engine/conversion_run.h"
 
 #include <string>
-#include <system_error>
 
 #include "engine/convert_animation.h"
 #include "engine/slot_table.h"
@@ -53,14 +52,14 @@ void Button1Click(WindowOperations& window) {
 }
 
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder) {
+  RunConversion(window, export_folder, RunHooks{});
+}
+
+void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder,
+                   const RunHooks& hooks) {
   platform::TStringList frame_list;
 
-  // A link to a folder counts as the folder. A failed creation is not
-  // reported here: the first file written into the folder reports it, with
-  // the system's reason.
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(export_folder, ignored))
-    std::filesystem::create_directories(export_folder, ignored);
+  hooks.sink->PrepareFolder(export_folder);
 
   window.SetConvertEnabled(false);
   RestoreWindowOnFailure restore(window);
@@ -70,12 +69,12 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
     const std::u16string text = window.SlotText(slot);
     if (text != SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]) {
       window.SetSlotColor(slot, SlotColor::Yellow);
-      ConvertAnimation(window, FirstGroupNumber(slot), text, export_folder, frame_list);
+      ConvertAnimation(window, FirstGroupNumber(slot), text, export_folder, frame_list, hooks);
     }
     window.SetSlotColor(slot, SlotColor::Lime);
   }
 
-  frame_list.SaveToFile(PathInFolder(export_folder, "liste.txt"));
+  hooks.sink->WriteFrameList(frame_list, PathInFolder(export_folder, "liste.txt"));
 
   restore.Dismiss();
   RestoreWindowOnFailure::RestoreControls(window);

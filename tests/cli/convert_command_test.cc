@@ -34,7 +34,7 @@ class ConvertCommandTest : public ::testing::Test {
     std::filesystem::copy_file(TESSEVAR_CONVERT_PROGRAM, program);
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     for (int i = 0; i < 16; ++i) frames.push_back(MarkedFrame(i));
-    frames[8] = Picture(40, 12).Fill(0, 0, 7, 5, 0x000000).Fill(2, 1, 4, 3, testing_support::kGifGray);
+    frames[8] = Picture(40, 12).Fill(1, 1, 8, 6, 0x000000).Fill(3, 2, 5, 4, testing_support::kGifGray);
     testing_support::WriteAnimation(work / "walk.gif", frames);
   }
 
@@ -112,7 +112,7 @@ TEST_F(ConvertCommandTest, PathsWithCzechLettersInTheArgumentsAndTheMessage) {
   // A missing one is named in UTF-8, whatever the system's code page.
   const Result missing = Run({"-q", "-o", "out", "run=B\xC4\x9Bh" + separator + "\xC3\xBAtok.gif"});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(missing.err, "Cannot open file \"" + testing_support::Utf8(folder / std::filesystem::path(u8"útok.gif")) +
+  EXPECT_EQ(missing.err, "tessevar-convert: slot 2 (run): Cannot open file \"" + testing_support::Utf8(folder / std::filesystem::path(u8"útok.gif")) +
                              "\". " + platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
 }
 
@@ -133,18 +133,27 @@ TEST_F(ConvertCommandTest, OnATerminalProgressIsABarOverTheGroups) {
 }
 #endif
 
-TEST_F(ConvertCommandTest, NoSlotsWritesAnEmptyListe) {
-  const Result result = Run({"--export", (dir / "e").string()});
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(ReadBytes(dir / "e" / "liste.txt"), std::vector<std::uint8_t>{});
-  EXPECT_EQ(result.out, "Converted 0 slots, 0 frames into \"" + (dir / "e").string() + "\"\n");
+// A run without a slot would only empty liste.txt: it is bad usage.
+TEST_F(ConvertCommandTest, NoSlotIsBadUsageAndLeavesListeAlone) {
+  std::filesystem::create_directories(dir / "e");
+  WriteBytes(dir / "e" / "liste.txt", {'0', ':', '0'});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"--export", (dir / "e").string()}, {"--check"}}) {
+    const Result result = Run(arguments);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err.rfind("tessevar-convert: no slot given", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(ReadBytes(dir / "e" / "liste.txt"), (std::vector<std::uint8_t>{'0', ':', '0'}));
+  EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
 }
 
 // The failure wording: the message with a full stop added after a letter.
 TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndKeepsEarlierSlots) {
   const Result result = Run({"-o", "out", "walk=walk.gif", "3=missing.gif", "die2=walk.gif"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\nCannot open file \"" +
+  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\ntessevar-convert: slot 3 (idle): Cannot open file \"" +
                             testing_support::Utf8(work / "missing.gif") + "\". " +
                             platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
   EXPECT_EQ(result.out, "");
@@ -157,7 +166,8 @@ TEST_F(ConvertCommandTest, ADamagedGifFailsWithItsMessage) {
   WriteBytes(work / "bad.gif", {'G', 'I', 'X', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0});
   const Result result = Run({"-q", "-o", "out", "run=bad.gif"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "Invalid GIF signature.\n");
+  EXPECT_EQ(result.err, "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "bad.gif") +
+                            "\": Invalid GIF signature.\n");
 }
 
 TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
