@@ -47,7 +47,10 @@ std::filesystem::path Normal(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
   if (absolute.empty()) absolute = path;
-  return absolute.lexically_normal();
+  absolute = absolute.lexically_normal();
+  // "a/b/." becomes "a/b/": the folder is "a/b".
+  if (absolute.filename().empty() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  return absolute;
 }
 
 constexpr const char* kStyle = R"(
