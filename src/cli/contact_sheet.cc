@@ -56,7 +56,9 @@ std::filesystem::path Normal(const std::filesystem::path& path) {
 constexpr const char* kStyle = R"(
 body { font: 13px sans-serif; color: #222; background: #fafafa; margin: 16px; }
 h1 { font-size: 18px; margin: 0 0 8px; }
-h2 { font-size: 14px; margin: 18px 0 6px; }
+section { display: flex; align-items: flex-end; gap: 14px; padding: 12px 0 8px;
+  border-bottom: 1px solid #ddd; }
+h2 { font-size: 13px; margin: 0 0 22px; width: 9em; flex: none; }
 table.slots { border-collapse: collapse; font-size: 12px; }
 table.slots td, table.slots th { padding: 1px 10px 1px 0; text-align: left; }
 .group { display: flex; flex-wrap: wrap; gap: 14px; align-items: flex-end; }
