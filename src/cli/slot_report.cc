@@ -15,10 +15,13 @@ using platform::TColor32;
 
 bool IsBackground(TColor32 p) { return p == engine::kBackgroundGray || p == engine::kGray173; }
 
-// Red, green and blue each within 8 of 170.
-bool NearBackground(TColor32 p) {
-  auto near = [](TColor32 channel) { return channel - 162u <= 16u; };
-  return near((p >> 16) & 0xFF) && near((p >> 8) & 0xFF) && near(p & 0xFF);
+// Red, green and blue each within 8 of 170, and neither gray itself.
+TColor32 HaloColour(TColor32 p) {
+  const TColor32 r = ((p >> 16) & 0xFF) - 162u;
+  const TColor32 g = ((p >> 8) & 0xFF) - 162u;
+  const TColor32 b = (p & 0xFF) - 162u;
+  return TColor32{r <= 16u} & TColor32{g <= 16u} & TColor32{b <= 16u} &
+         TColor32{p != engine::kBackgroundGray} & TColor32{p != engine::kGray173};
 }
 
 const char* ActionName(int slot) { return kSlotNames[static_cast<std::size_t>(slot - 1)]; }
@@ -26,6 +29,14 @@ const char* ActionName(int slot) { return kSlotNames[static_cast<std::size_t>(sl
 // "1 frame", "2 frames".
 std::string Count(long long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A cheaper test that every halo colour passes (each channel within 160 to
+// 191, and neither gray): one mask and three comparisons, without branches,
+// so that a sweep over a row vectorises.
+TColor32 MaybeHaloColour(TColor32 p) {
+  return TColor32{(p & 0xE0E0E0u) == 0xA0A0A0u} & TColor32{p != engine::kBackgroundGray} &
+         TColor32{p != engine::kGray173};
 }
 
 }  // namespace
@@ -40,11 +51,15 @@ long long CountHaloPixels(const platform::TBitmap32& source, const engine::CropB
   long long count = 0;
   for (int y = top; y <= bottom; ++y) {
     const TColor32* row = source.ScanLine(y);
+    // Most rows of a figure hold no pixel of such a colour at all: one quick
+    // sweep tells, and only the others are looked at pixel by pixel.
+    TColor32 any = 0;
+    for (int x = left; x <= right; ++x) any |= MaybeHaloColour(row[x]);
+    if (any == 0) continue;
     const TColor32* above = y > 0 ? source.ScanLine(y - 1) : nullptr;
     const TColor32* below = y + 1 < height ? source.ScanLine(y + 1) : nullptr;
     for (int x = left; x <= right; ++x) {
-      const TColor32 p = row[x];
-      if (IsBackground(p) || !NearBackground(p)) continue;
+      if (HaloColour(row[x]) == 0) continue;
       if ((x > 0 && IsBackground(row[x - 1])) || (x + 1 < width && IsBackground(row[x + 1])) ||
           (above != nullptr && IsBackground(above[x])) ||
           (below != nullptr && IsBackground(below[x])))
