@@ -267,7 +267,8 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheFailure) {
 
   // A path that is not UTF-8 still gives a report that parses.
   r.gif = "/g/\xFFrun.gif";
-  EXPECT_NO_THROW(nlohmann::json::parse(ReportJson("/out", {r}, std::nullopt)));
+  const auto replaced = nlohmann::json::parse(ReportJson("/out", {r}, std::nullopt));
+  EXPECT_EQ(replaced["slots"][0]["gif"], "/g/\xEF\xBF\xBDrun.gif");
 }
 
 }  // namespace
