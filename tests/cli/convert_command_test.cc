@@ -133,6 +133,24 @@ TEST_F(ConvertCommandTest, OnATerminalProgressIsABarOverTheGroups) {
   EXPECT_EQ(result.err.find("slot 2"), std::string::npos);
   EXPECT_EQ(result.out.rfind("Converted 2 slots, 20 frames", 0), 0u);
 }
+
+// A warning ends the bar's line and stands on a line of its own; the bar
+// goes on below it.
+TEST_F(ConvertCommandTest, OnATerminalWarningsInterruptTheBar) {
+  testing_support::WriteAnimation(work / "twelve.gif", std::vector<Picture>(frames.begin(), frames.begin() + 12));
+  const Result result = Run({"-o", "out", "2=twelve.gif", "3=walk.gif"}, true);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string warning = "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "twelve.gif") +
+                              "\": warning: 4 frames after the eighth direction block are not used (12 frames, "
+                              "blocks of 1)";
+  const std::size_t at = result.err.find(warning);
+  ASSERT_NE(at, std::string::npos) << result.err;
+  // Both line ends may arrive as CR LF through the terminal.
+  EXPECT_NE(result.err.rfind("] 10/65 groups", at), std::string::npos);
+  EXPECT_TRUE(result.err[at - 1] == '\n') << result.err;
+  EXPECT_NE(result.err.find("\r[", at + warning.size()), std::string::npos);
+  EXPECT_NE(result.err.find("] 15/65 groups", at), std::string::npos);
+}
 #endif
 
 // A run without a slot would only empty liste.txt: it is bad usage.
