@@ -112,7 +112,7 @@ std::string ContactSheetHtml(const std::vector<SlotReport>& slots,
            << f.group << "</h2>\n<div class=\"group\">\n";
     }
     const std::string label = std::to_string(f.group) + ":" + std::to_string(f.frame_number);
-    const std::string file = std::to_string(f.group) + "_" + std::to_string(f.frame_number) + ".bmp";
+    const std::string file = FrameFileName(f);
     page << "<figure><div class=\"frame\"><img src=\"" << Escaped(frame_folder) << file
          << "\" alt=\"" << label
          << "\"><span class=\"center\" style=\"left: " << f.width / 2

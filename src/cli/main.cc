@@ -73,8 +73,7 @@ std::string FailureLine(const cli::Failure& failure, const std::string& gif) {
 // The frame files the new liste.txt lists: those this run wrote.
 std::set<std::string> ListedFrameFiles(const std::vector<cli::WrittenFrame>& frames) {
   std::set<std::string> names;
-  for (const cli::WrittenFrame& f : frames)
-    names.insert(std::to_string(f.group) + "_" + std::to_string(f.frame_number) + ".bmp");
+  for (const cli::WrittenFrame& f : frames) names.insert(cli::FrameFileName(f));
   return names;
 }
 

@@ -116,6 +116,10 @@ void ReportCollector::Drop(int slot) {
   std::erase_if(frames_, [slot](const WrittenFrame& f) { return f.slot == slot; });
 }
 
+std::string FrameFileName(const WrittenFrame& frame) {
+  return std::to_string(frame.group) + "_" + std::to_string(frame.frame_number) + ".bmp";
+}
+
 std::string SlotLabel(int slot, const std::string& gif) {
   return "slot " + std::to_string(slot) + " (" + ActionName(slot) + "), \"" + gif + "\"";
 }

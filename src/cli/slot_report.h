@@ -39,6 +39,9 @@ struct WrittenFrame {
   int height = 0;
 };
 
+// "<group>_<frame>.bmp", as the run names the file.
+std::string FrameFileName(const WrittenFrame& frame);
+
 // A failed run: the slot being converted (0 when the failure came after the
 // last slot, with liste.txt) and the message as shown.
 struct Failure {
