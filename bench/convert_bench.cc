@@ -1,7 +1,8 @@
 // Converts 13 generated creature animations (96 frames of 200 x 200, eight
 // blocks of 12) end to end through the engine and sets the time against
-// giflib merely decoding the same files and against ImageMagick doing the
-// equivalent conversion. Prints the figures; asserts nothing.
+// the same run watched by tessevar-convert's report, against giflib merely
+// decoding the same files and against ImageMagick doing the equivalent
+// conversion. Prints the figures; asserts nothing.
 //
 //   convert_bench [rounds]      (default 5; the best round counts)
 //   IMAGEMAGICK_CONVERT=/path/to/convert picks the ImageMagick program;
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_run.h"
 #include "bench/creature_animations.h"
+#include "cli/slot_report.h"
+#include "engine/conversion_run.h"
 #include "engine/slot_table.h"
 
 namespace {
@@ -95,6 +98,55 @@ int main(int argc, char** argv) {
   const long our_peak = PeakKiB(RUSAGE_SELF);
   std::printf("tessevar engine:   %8.3f s  (%d frame files, best of %d)\n", ours, frames, rounds);
 
+  // The same run watched by tessevar-convert's report, its warnings worded
+  // as they would be printed, against the plain run: once writing the files
+  // and once into the sink that writes nothing, where the disk plays no part
+  // and only the report's own work makes the difference. Plain and report
+  // runs take turns (and in turn go first), each after the previous one's
+  // files have reached the disk.
+  std::size_t warning_lines = 0;
+  auto timed_run = [&](engine::ExportSink& sink, bool with_report) {
+    BenchHost host(gifs);
+    std::array<std::u16string, engine::kSlotCount> texts;
+    for (int slot = 1; slot <= engine::kSlotCount; ++slot)
+      texts[static_cast<std::size_t>(slot - 1)] = host.SlotText(slot);
+    ::sync();
+    const auto start = Clock::now();
+    if (!with_report) {
+      engine::RunConversion(host, work / "Export", engine::RunHooks{&sink, nullptr});
+    } else {
+      cli::ReportCollector report(texts);
+      engine::RunConversion(host, work / "Export", engine::RunHooks{&sink, &report});
+      std::string warnings;
+      warning_lines = 0;
+      for (const cli::SlotReport& slot : report.Slots())
+        for (const std::string& line : cli::Warnings(slot)) {
+          warnings += line + "\n";
+          ++warning_lines;
+        }
+    }
+    return Seconds(Clock::now() - start);
+  };
+  engine::NoExport no_files;
+  struct Pair {
+    const char* what;
+    engine::ExportSink* sink;
+    double plain = 1e9;
+    double reported = 1e9;
+  };
+  Pair pairs[] = {{"files written", &engine::DiskExport()}, {"nothing written", &no_files}};
+  for (Pair& pair : pairs)
+    for (int round = 0; round < rounds; ++round)
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool with_report = (round + turn) % 2 == 1;
+        const double seconds = timed_run(*pair.sink, with_report);
+        double& best = with_report ? pair.reported : pair.plain;
+        best = std::min(best, seconds);
+      }
+  for (const Pair& pair : pairs)
+    std::printf("%-16s   plain %6.3f s, with the report %6.3f s  (%zu warning lines, best of %d)\n",
+                pair.what, pair.plain, pair.reported, warning_lines, rounds);
+
   double giflib = 1e9;
   for (int round = 0; round < rounds; ++round) giflib = std::min(giflib, GiflibDecodeAll(gifs));
   std::printf("giflib decode only:%8.3f s  (DGifSlurp of all 96 frames, best of %d)\n", giflib,
@@ -132,6 +184,9 @@ int main(int argc, char** argv) {
   if (magick > 0)
     std::printf("ImageMagick / tessevar:         %6.1f x   (target: at least 10 x)\n",
                 magick / ours);
+  for (const Pair& pair : pairs)
+    std::printf("report / plain, %-16s%6.3f     (target: at most 1.10)\n", pair.what,
+                pair.reported / pair.plain);
   std::printf(
       "tessevar time / giflib time:    %6.2f     (target: at most 0.6; read as \"at least 0.6 of "
       "giflib's speed\", at most 1.67)\n",

@@ -181,10 +181,13 @@ held_run() { # $1: name of the file in the export folder that is held open
   wait "$holder"
   local message
   message="$(tr -d '\r' <"$work/stderr-$1")"
+  # The error is the last line (the slots' warnings come before it), after
+  # the program's name and, for a frame file, the slot and its GIF.
+  message="${message##*$'\n'}"
   [[ $status -eq 1 ]] || fail "held $1: exit status $status, not 1"
   local expected="Cannot create file \"$(winpath "$folder/$1")\". "
-  [[ "$message" == "${expected}Sharing violation." ||
-    "$message" == "${expected}The process cannot access the file because it is being used by another process." ]] ||
+  [[ "$message" == "tessevar-convert: "*"${expected}Sharing violation." ||
+    "$message" == "tessevar-convert: "*"${expected}The process cannot access the file because it is being used by another process." ]] ||
     fail "held $1: message was: $message"
   printf 'old\r\n' | cmp - "$folder/$1" || fail "held $1: the file lost its bytes"
   say "held $1: \"$message\"; the file kept its bytes"

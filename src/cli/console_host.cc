@@ -8,8 +8,12 @@
 namespace cli {
 
 ConsoleHost::ConsoleHost(std::array<std::u16string, engine::kSlotCount> slot_texts, bool clamp,
-                         Progress progress, std::ostream& out)
-    : slot_texts_(std::move(slot_texts)), clamp_(clamp), progress_(progress), out_(out) {}
+                         Progress progress, std::ostream& out, const ReportCollector* report)
+    : slot_texts_(std::move(slot_texts)),
+      clamp_(clamp),
+      progress_(progress),
+      out_(out),
+      report_(report) {}
 
 std::u16string ConsoleHost::SlotText(int slot) {
   return slot_texts_.at(static_cast<std::size_t>(slot - 1));
@@ -33,6 +37,19 @@ void ConsoleHost::SetSlotColor(int slot, engine::SlotColor color) {
          << first_group << " to " << first_group + 4 << '\n'
          << std::flush;
   }
+  PrintWarnings(slot);
+}
+
+void ConsoleHost::PrintWarnings(int slot) {
+  if (report_ == nullptr) return;
+  const SlotReport* report = report_->Find(slot);
+  if (report == nullptr) return;
+  const std::vector<std::string> lines = Warnings(*report);
+  if (lines.empty()) return;
+  // The bar is redrawn after the next group, on the line below.
+  FinishOutput();
+  for (const std::string& line : lines) out_ << "tessevar-convert: " << line << '\n';
+  out_ << std::flush;
 }
 
 void ConsoleHost::SetProgressPosition(int position) {

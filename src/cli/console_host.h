@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/slot_report.h"
 #include "engine/slot_table.h"
 #include "engine/window_operations.h"
 #include "platform/bitmap32.h"
@@ -22,8 +23,10 @@ class ConsoleHost : public engine::WindowOperations {
     Bar,    // a bar over the output groups, redrawn in place on a terminal
   };
 
+  // With a report, each converted slot's warnings follow its progress line
+  // (and come whatever the progress, none included).
   ConsoleHost(std::array<std::u16string, engine::kSlotCount> slot_texts, bool clamp,
-              Progress progress, std::ostream& out);
+              Progress progress, std::ostream& out, const ReportCollector* report = nullptr);
 
   std::u16string SlotText(int slot) override;
   void SetSlotColor(int slot, engine::SlotColor color) override;
@@ -40,18 +43,23 @@ class ConsoleHost : public engine::WindowOperations {
   void FinishOutput();
 
   int ConvertedSlots() const { return converted_slots_; }
+  // The slot whose conversion has begun and not ended: after a failure, the
+  // one that failed; 0 between slots.
+  int ConvertingSlot() const { return converting_slot_; }
   int WrittenFrames() const { return frames_; }
 
   static constexpr int kGroupCount = engine::kGroupCount;
 
  private:
   void DrawBar(int groups_done);
+  void PrintWarnings(int slot);
 
   std::array<std::u16string, engine::kSlotCount> slot_texts_;
   bool clamp_;
   Progress progress_;
   std::ostream& out_;
   platform::TBitmap32 preview_;
+  const ReportCollector* report_;
 
   int converting_slot_ = 0;  // the slot coloured yellow, 0 between slots
   int slot_frames_ = 0;

@@ -12,8 +12,12 @@ const std::array<const char*, engine::kSlotCount> kSlotNames = {
 };
 
 int SlotFromName(const std::string& name) {
+  // Action names in any letter case: "Walk" and "WALK" are "walk".
+  std::string lower = name;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
-    if (name == kSlotNames[static_cast<std::size_t>(slot - 1)] || name == std::to_string(slot))
+    if (lower == kSlotNames[static_cast<std::size_t>(slot - 1)] || name == std::to_string(slot))
       return slot;
   }
   return 0;

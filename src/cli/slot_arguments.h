@@ -20,7 +20,8 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Slot number 1 to 13 for "1" to "13" or an action name; 0 for anything else.
+// Slot number 1 to 13 for "1" to "13" or an action name in any letter case;
+// 0 for anything else.
 int SlotFromName(const std::string& name);
 
 // Every slot's field text: the default text, or the GIF path given for it.

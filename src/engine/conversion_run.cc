@@ -4,7 +4,6 @@
 
 #include "engine/convert_animation.h"
 #include "engine/slot_table.h"
-#include "platform/files.h"
 #include "platform/string_list.h"
 
 namespace engine {
@@ -56,12 +55,14 @@ void Button1Click(WindowOperations& window) {
 }
 
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder) {
+  RunConversion(window, export_folder, RunHooks{});
+}
+
+void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder,
+                   const RunHooks& hooks) {
   platform::TStringList frame_list;
 
-  // A link to a folder counts as the folder. A failed creation is not
-  // reported here: the first file written into the folder reports it, with
-  // the system's reason.
-  if (!platform::FolderExists(export_folder)) platform::CreateFolders(export_folder);
+  hooks.sink->PrepareFolder(export_folder);
 
   window.SetConvertEnabled(false);
   EnableConvertOnFailure restore(window);
@@ -71,12 +72,12 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
     const std::u16string text = window.SlotText(slot);
     if (text != SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]) {
       window.SetSlotColor(slot, SlotColor::Yellow);
-      ConvertAnimation(window, FirstGroupNumber(slot), text, export_folder, frame_list);
+      ConvertAnimation(window, FirstGroupNumber(slot), text, export_folder, frame_list, hooks);
     }
     window.SetSlotColor(slot, SlotColor::Lime);
   }
 
-  frame_list.SaveToFile(PathInFolder(export_folder, "liste.txt"));
+  hooks.sink->WriteFrameList(frame_list, PathInFolder(export_folder, "liste.txt"));
 
   restore.Dismiss();
   RestoreControls(window);

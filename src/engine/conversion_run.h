@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/run_hooks.h"
 #include "engine/window_operations.h"
 
 namespace engine {
@@ -15,6 +16,10 @@ void Button1Click(WindowOperations& window);
 // The same run into a given export folder (a path without a separator at the
 // end), for the headless converter's --export.
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder);
+// The same run with its files going to hooks.sink and every kept frame shown
+// to hooks.observer.
+void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder,
+                   const RunHooks& hooks);
 
 // The program's folder followed by the separator and "Export".
 std::filesystem::path ExportFolder(const std::filesystem::path& exe_name);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/frame_passes.h"
-#include "formats/bitmap_file.h"
 #include "formats/gif_image.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -42,9 +41,10 @@ std::filesystem::path GifPathFromText(const std::u16string& text) {
 
 void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, int group,
                   int frame_number, const std::filesystem::path& export_folder,
-                  platform::TStringList& frame_list) {
+                  platform::TStringList& frame_list, const RunHooks& hooks) {
   platform::TBitmap32& preview = window.PreviewRaster();
-  source.AssignTo(preview);
+  formats::FrameDamage damage;
+  source.AssignTo(preview, damage);
 
   const CropBox box = ScanCropBox(preview, source.Width(), source.Height());
 
@@ -69,10 +69,14 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
     RecolorFrame(frame, window.ClampChecked());
   }
 
+  if (hooks.observer != nullptr)
+    hooks.observer->FrameConverted(
+        FrameObservation{group, frame_number, preview, box, has_figure, damage, frame});
+
   window.ProcessMessages();
 
   const std::string number = std::to_string(group) + "_" + std::to_string(frame_number);
-  formats::SaveToFile(frame, PathInFolder(export_folder, number + ".bmp"), false);
+  hooks.sink->WriteFrame(frame, PathInFolder(export_folder, number + ".bmp"));
 
   frame_list.Add(std::to_string(group) + ":" + std::to_string(frame_number));
   frame_list.Add("CenterX:" + std::to_string(frame.Width() / 2));
@@ -91,8 +95,15 @@ std::filesystem::path PathInFolder(const std::filesystem::path& folder, const st
 void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,
                       platform::TStringList& frame_list) {
+  ConvertAnimation(window, first_group_number, gif_path, export_folder, frame_list, RunHooks{});
+}
+
+void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
+                      const std::u16string& gif_path, const std::filesystem::path& export_folder,
+                      platform::TStringList& frame_list, const RunHooks& hooks) {
   formats::TGIFImage gif;
   gif.LoadFromFile(GifPathFromText(gif_path));
+  if (hooks.observer != nullptr) hooks.observer->AnimationLoaded(first_group_number, gif);
 
   const int frame_count = gif.Images().Count();
   const int block_length = frame_count / 8;
@@ -103,7 +114,7 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
     const int first_index = kKeptBlocks[order] * block_length;
     for (int n = 0; n < block_length; ++n)
       ConvertFrame(window, gif.Images().Frames(first_index + n), group, n, export_folder,
-                   frame_list);
+                   frame_list, hooks);
     window.SetProgressPosition(group);
   }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/run_hooks.h"
 #include "engine/window_operations.h"
 #include "platform/string_list.h"
 
@@ -20,6 +21,11 @@ namespace engine {
 void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,
                       platform::TStringList& frame_list);
+// The same with the frame files going to hooks.sink and every kept frame
+// shown to hooks.observer, after its recolouring and before its file.
+void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
+                      const std::u16string& gif_path, const std::filesystem::path& export_folder,
+                      platform::TStringList& frame_list, const RunHooks& hooks);
 
 // The path of a file in a folder the run formed itself: the folder, the
 // separator and the name.

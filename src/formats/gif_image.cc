@@ -16,6 +16,9 @@ namespace {
 using platform::GIFException;
 using platform::TColor32;
 
+// Stands for an index beyond the colour table while a frame is decoded.
+constexpr TColor32 kBeyondTableMark = 0x00000000;
+
 constexpr std::uint8_t kExtensionIntroducer = 0x21;
 constexpr std::uint8_t kImageSeparator = 0x2C;
 constexpr std::uint8_t kTrailer = 0x3B;
@@ -268,6 +271,12 @@ void DeInterlace(platform::TBitmap32& raster) {
 }  // namespace
 
 void TGIFFrame::AssignTo(platform::TBitmap32& raster) const {
+  FrameDamage ignored;
+  AssignTo(raster, ignored);
+}
+
+void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const {
+  damage = FrameDamage{};
   if (!has_image_) {
     raster.SetSize(0, 0);
     raster.Changed();
@@ -292,8 +301,14 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster) const {
       for (std::size_t i = 0; i < entries; ++i)
         palette[i] = 0xFF000000u | (TColor32{rgb[3 * i]} << 16) | (TColor32{rgb[3 * i + 1]} << 8) |
                      TColor32{rgb[3 * i + 2]};
+      // Indices beyond the table are first decoded as a value that no table
+      // colour can be (alpha 0), so that they can be counted, and then given
+      // the damage colour. Only a table shorter than the literal codes needs
+      // that extra sweep.
+      const bool short_table = entries < literals;
       std::fill(palette.begin() + static_cast<std::ptrdiff_t>(entries),
-                palette.begin() + static_cast<std::ptrdiff_t>(literals), kDamagedPixelColor);
+                palette.begin() + static_cast<std::ptrdiff_t>(literals),
+                short_table ? kBeyondTableMark : kDamagedPixelColor);
 
       // Join the sub-blocks; the copy is no larger than the frame's share of
       // the file and lives only while the frame is decoded.
@@ -307,8 +322,16 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster) const {
         at += 1 + n;
       }
       decoded = LzwDecode(joined.data(), joined.size(), min_code_size, palette.data(), out, pixels);
+      if (short_table) {
+        for (std::size_t i = 0; i < decoded; ++i) {
+          if (out[i] != kBeyondTableMark) continue;
+          out[i] = kDamagedPixelColor;
+          ++damage.pixels_beyond_table;
+        }
+      }
     }
   }
+  damage.data_ended_early = decoded < pixels;
   std::fill(out + decoded, out + pixels, kDamagedPixelColor);
   if (interlaced_ && pixels > 0 && height_ > 1) DeInterlace(raster);
   raster.Changed();

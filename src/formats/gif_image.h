@@ -35,6 +35,19 @@ inline constexpr platform::TColor32 kDamagedPixelColor = 0xFF000000;
 
 class GifBlockReader;
 
+// What decoding a frame met besides its pixels: the damage that the reader
+// papers over with kDamagedPixelColor. It changes no pixel; it only says
+// which of them are not the file's own.
+struct FrameDamage {
+  // The image data ran out (or held an invalid code, or an LZW minimum code
+  // size outside 1 to 11) before every pixel was decoded.
+  bool data_ended_early = false;
+  // Decoded pixels whose colour index lay beyond the frame's colour table.
+  std::size_t pixels_beyond_table = 0;
+
+  bool Any() const { return data_ended_early || pixels_beyond_table > 0; }
+};
+
 class TGIFFrame {
  public:
   // Size from the frame's image descriptor (unsigned 16-bit values).
@@ -50,6 +63,9 @@ class TGIFFrame {
   // use, and the allocation error for a frame beyond the raster limit.
   // An item without an image gives an empty raster.
   void AssignTo(platform::TBitmap32& raster) const;
+  // The same, and says what damage the decoding met. The raster ends up
+  // exactly as the plain AssignTo leaves it, and the same errors arise.
+  void AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const;
 
  private:
   friend class GifBlockReader;

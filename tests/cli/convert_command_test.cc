@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/expected_frames.h"
 #include "platform/system.h"
@@ -34,7 +35,7 @@ class ConvertCommandTest : public ::testing::Test {
     std::filesystem::copy_file(TESSEVAR_CONVERT_PROGRAM, program);
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     for (int i = 0; i < 16; ++i) frames.push_back(MarkedFrame(i));
-    frames[8] = Picture(40, 12).Fill(0, 0, 7, 5, 0x000000).Fill(2, 1, 4, 3, testing_support::kGifGray);
+    frames[8] = Picture(40, 12).Fill(1, 1, 8, 6, 0x000000).Fill(3, 2, 5, 4, testing_support::kGifGray);
     testing_support::WriteAnimation(work / "walk.gif", frames);
   }
 
@@ -88,7 +89,8 @@ TEST_F(ConvertCommandTest, ConvertsIntoTheExportFolderBesideTheProgram) {
 }
 
 TEST_F(ConvertCommandTest, NumbersNamesOptionsAndTheGivenExportFolder) {
-  const Result result = Run({"--no-clamp", "-q", "-o", "out/", "13=walk.gif", "idle=walk.gif"});
+  // Action names in any letter case.
+  const Result result = Run({"--no-clamp", "-q", "-o", "out/", "13=walk.gif", "IdLe=walk.gif"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "Converted 2 slots, 20 frames into \"" + (work / "out").string() + "\"\n");
@@ -112,7 +114,7 @@ TEST_F(ConvertCommandTest, PathsWithCzechLettersInTheArgumentsAndTheMessage) {
   // A missing one is named in UTF-8, whatever the system's code page.
   const Result missing = Run({"-q", "-o", "out", "run=B\xC4\x9Bh" + separator + "\xC3\xBAtok.gif"});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(missing.err, "Cannot open file \"" + testing_support::Utf8(folder / std::filesystem::path(u8"útok.gif")) +
+  EXPECT_EQ(missing.err, "tessevar-convert: slot 2 (run): Cannot open file \"" + testing_support::Utf8(folder / std::filesystem::path(u8"útok.gif")) +
                              "\". " + platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
 }
 
@@ -131,20 +133,47 @@ TEST_F(ConvertCommandTest, OnATerminalProgressIsABarOverTheGroups) {
   EXPECT_EQ(result.err.find("slot 2"), std::string::npos);
   EXPECT_EQ(result.out.rfind("Converted 2 slots, 20 frames", 0), 0u);
 }
+
+// A warning ends the bar's line and stands on a line of its own; the bar
+// goes on below it.
+TEST_F(ConvertCommandTest, OnATerminalWarningsInterruptTheBar) {
+  testing_support::WriteAnimation(work / "twelve.gif", std::vector<Picture>(frames.begin(), frames.begin() + 12));
+  const Result result = Run({"-o", "out", "2=twelve.gif", "3=walk.gif"}, true);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string warning = "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "twelve.gif") +
+                              "\": warning: 4 frames after the eighth direction block are not used (12 frames, "
+                              "blocks of 1)";
+  const std::size_t at = result.err.find(warning);
+  ASSERT_NE(at, std::string::npos) << result.err;
+  // Both line ends may arrive as CR LF through the terminal.
+  EXPECT_NE(result.err.rfind("] 10/65 groups", at), std::string::npos);
+  EXPECT_TRUE(result.err[at - 1] == '\n') << result.err;
+  EXPECT_NE(result.err.find("\r[", at + warning.size()), std::string::npos);
+  EXPECT_NE(result.err.find("] 15/65 groups", at), std::string::npos);
+}
 #endif
 
-TEST_F(ConvertCommandTest, NoSlotsWritesAnEmptyListe) {
-  const Result result = Run({"--export", (dir / "e").string()});
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(ReadBytes(dir / "e" / "liste.txt"), std::vector<std::uint8_t>{});
-  EXPECT_EQ(result.out, "Converted 0 slots, 0 frames into \"" + (dir / "e").string() + "\"\n");
+// A run without a slot would only empty liste.txt: it is bad usage.
+TEST_F(ConvertCommandTest, NoSlotIsBadUsageAndLeavesListeAlone) {
+  std::filesystem::create_directories(dir / "e");
+  WriteBytes(dir / "e" / "liste.txt", {'0', ':', '0'});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"--export", (dir / "e").string()}, {"--check"}}) {
+    const Result result = Run(arguments);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err.rfind("tessevar-convert: no slot given", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(ReadBytes(dir / "e" / "liste.txt"), (std::vector<std::uint8_t>{'0', ':', '0'}));
+  EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
 }
 
 // The failure wording: the message with a full stop added after a letter.
 TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndKeepsEarlierSlots) {
   const Result result = Run({"-o", "out", "walk=walk.gif", "3=missing.gif", "die2=walk.gif"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\nCannot open file \"" +
+  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\ntessevar-convert: slot 3 (idle): Cannot open file \"" +
                             testing_support::Utf8(work / "missing.gif") + "\". " +
                             platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
   EXPECT_EQ(result.out, "");
@@ -157,7 +186,8 @@ TEST_F(ConvertCommandTest, ADamagedGifFailsWithItsMessage) {
   WriteBytes(work / "bad.gif", {'G', 'I', 'X', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0});
   const Result result = Run({"-q", "-o", "out", "run=bad.gif"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "Invalid GIF signature.\n");
+  EXPECT_EQ(result.err, "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "bad.gif") +
+                            "\": Invalid GIF signature.\n");
 }
 
 TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
@@ -173,6 +203,9 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"walk=\xFF.gif"}, "the GIF path for slot \"walk\" is not valid UTF-8"},
 #endif
       {{"--frobnicate", "walk=walk.gif"}, "--frobnicate"},
+      {{"--check", "--sheet", "sheet.html", "walk=walk.gif"}, "--check writes none"},
+      {{"--check", "--clean", "walk=walk.gif"}, "--check changes nothing"},
+      {{"--sheet", "", "walk=walk.gif"}, "the contact sheet's path is empty"},
       {{"-o"}, "--export"},
   };
   for (const auto& [arguments, message] : cases) {
@@ -183,6 +216,132 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
   }
+}
+
+// Twelve frames, a figure at the border in kept frames, seven frames: each
+// slot's warnings follow its progress line; -q keeps them.
+TEST_F(ConvertCommandTest, WarningsFollowTheirSlotsProgressLine) {
+  std::vector<Picture> twelve(frames.begin(), frames.begin() + 12);
+  twelve[4] = Picture(10, 4).Fill(0, 1, 3, 3, 0x000000);
+  testing_support::WriteAnimation(work / "twelve.gif", twelve);
+  testing_support::WriteAnimation(work / "seven.gif", std::vector<Picture>(frames.begin(), frames.begin() + 7));
+  const std::string twelve_label = "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "twelve.gif") + "\": warning: ";
+  const std::string seven_label = "tessevar-convert: slot 4 (eat), \"" + testing_support::Utf8(work / "seven.gif") + "\": warning: ";
+  const std::string warnings =
+      twelve_label + "4 frames after the eighth direction block are not used (12 frames, blocks of 1)\n" +
+      twelve_label + "the figure touches the border in 1 kept frame: probably cut off\n";
+  const std::string seven = seven_label + "only 7 frames, fewer than 8: nothing is written for this slot\n";
+
+  const Result result = Run({"-o", "out", "run=twelve.gif", "eat=seven.gif", "walk=walk.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\nslot 2 (run): 5 frames, groups 5 to 9\n" +
+                            warnings + "slot 4 (eat): 0 frames, groups 15 to 19\n" + seven);
+  EXPECT_EQ(result.out, "Converted 3 slots, 15 frames into \"" + testing_support::Utf8(work / "out") + "\"\n");
+
+  const Result quiet = Run({"-q", "-o", "quiet", "run=twelve.gif", "eat=seven.gif"});
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.err, warnings + seven);
+}
+
+TEST_F(ConvertCommandTest, CheckWritesNothingAndPrintsTheReport) {
+  testing_support::WriteAnimation(work / "seven.gif", std::vector<Picture>(frames.begin(), frames.begin() + 7));
+  const Result result = Run({"--check", "-q", "walk=walk.gif", "Alert=seven.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
+  EXPECT_EQ(FileNames(work), (std::vector<std::string>{"seven.gif", "walk.gif"}));
+  const std::string walk = testing_support::Utf8(work / "walk.gif");
+  const std::string seven = testing_support::Utf8(work / "seven.gif");
+  EXPECT_EQ(result.out,
+            "slot  action  groups  frames block written unused empty edge damaged   halo  gif\n"
+            "   1  walk    0-4         16     2      10      0     0    0       0      0  " + walk + "\n"
+            "   5  alert   20-24        7     0       0      7     0    0       0      0  " + seven + "\n"
+            "Checked 2 slots: 10 frames would be written into \"" + testing_support::Utf8(bin / "Export") + "\"\n");
+  EXPECT_NE(result.err.find("slot 5 (alert)"), std::string::npos);
+}
+
+TEST_F(ConvertCommandTest, CheckOfABrokenSlotSaysWhichAndReportsTheSlotsBeforeIt) {
+  WriteBytes(work / "plain.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'});
+  const Result result = Run({"--check", "-o", "out", "walk=walk.gif", "alert=plain.txt", "die2=walk.gif"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_FALSE(std::filesystem::exists(work / "out"));
+  EXPECT_NE(result.out.find("\n   1  walk "), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find(" die2 "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\nfailed: slot 5 (alert): Invalid GIF signature.\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\ntessevar-convert: slot 5 (alert), \"" +
+                            testing_support::Utf8(work / "plain.txt") + "\": Invalid GIF signature.\n");
+}
+
+TEST_F(ConvertCommandTest, JsonReportWithAndWithoutCheck) {
+  const Result result = Run({"--json", "-o", "out", "walk=walk.gif", "die2=walk.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const nlohmann::json report = nlohmann::json::parse(result.out);
+  EXPECT_EQ(report["export"], testing_support::Utf8(work / "out"));
+  EXPECT_TRUE(report["failed"].is_null());
+  ASSERT_EQ(report["slots"].size(), 2u);
+  EXPECT_EQ(report["slots"][1]["slot"], 13);
+  EXPECT_EQ(report["slots"][1]["action"], "die2");
+  EXPECT_EQ(report["slots"][1]["gif"], testing_support::Utf8(work / "walk.gif"));
+  EXPECT_EQ(report["slots"][1]["first_group"], 60);
+  EXPECT_EQ(report["slots"][1]["frames"], 16);
+  EXPECT_EQ(report["slots"][1]["frames_written"], 10);
+  EXPECT_TRUE(std::filesystem::exists(work / "out" / "64_1.bmp"));
+
+  WriteBytes(work / "bad.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, '!', 0x77});
+  const Result failed = Run({"--json", "--check", "-q", "walk=walk.gif", "6=bad.gif"});
+  EXPECT_EQ(failed.exit_code, 1);
+  const nlohmann::json failed_report = nlohmann::json::parse(failed.out);
+  EXPECT_EQ(failed_report["slots"].size(), 1u);
+  EXPECT_EQ(failed_report["failed"],
+            nlohmann::json::parse(R"({"slot": 6, "message": "Unknown extension type."})"));
+}
+
+TEST_F(ConvertCommandTest, LeftoversOfEarlierRunsAreCountedAndCleanRemovesThem) {
+  const auto out = work / "out";
+  std::filesystem::create_directories(out);
+  for (const char* name : {"0_5.bmp", "99_0.bmp", "0_0.bmp", "liste.txt", "keep.txt", "cover.bmp"})
+    WriteBytes(out / name, {1});
+  const Result result = Run({"-q", "-o", "out", "walk=walk.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "tessevar-convert: warning: \"" + testing_support::Utf8(out) +
+                            "\" holds 2 frame files from earlier runs that liste.txt does not list (--clean "
+                            "removes them)\n");
+
+  const Result cleaned = Run({"-q", "--clean", "-o", "out", "walk=walk.gif"});
+  ASSERT_EQ(cleaned.exit_code, 0) << cleaned.err;
+  EXPECT_EQ(cleaned.err, "tessevar-convert: removed 12 frame files and liste.txt from \"" +
+                             testing_support::Utf8(out) + "\"\n");
+  std::vector<std::string> names = FileNames(out);
+  EXPECT_EQ(names.size(), 13u);
+  EXPECT_TRUE(std::count(names.begin(), names.end(), "keep.txt") == 1 &&
+              std::count(names.begin(), names.end(), "cover.bmp") == 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "99_0.bmp"), 0);
+
+  // A folder that is not there yet has nothing to remove.
+  const Result fresh = Run({"-q", "--clean", "-o", "new", "walk=walk.gif"});
+  EXPECT_EQ(fresh.exit_code, 0);
+  EXPECT_EQ(fresh.err, "tessevar-convert: removed 0 frame files from \"" + testing_support::Utf8(work / "new") + "\"\n");
+}
+
+TEST_F(ConvertCommandTest, SheetReferstoTheFramesRelativeToItself) {
+  std::filesystem::create_directories(work / "sheets");
+  const Result result = Run({"-q", "-o", "out", "--sheet", "sheets/walk.html", "walk=walk.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string page = ReadText(work / "sheets" / "walk.html");
+  for (int group = 0; group < 5; ++group)
+    for (int n = 0; n < 2; ++n) {
+      const std::string file = std::to_string(group) + "_" + std::to_string(n) + ".bmp";
+      EXPECT_NE(page.find("src=\"../out/" + file + "\""), std::string::npos) << file;
+    }
+  EXPECT_NE(page.find("walk, group 4"), std::string::npos);
+
+  // A sheet that cannot be written fails the run, whose frames stay.
+  const Result unwritable = Run({"-q", "-o", "out", "--sheet", "missing/walk.html", "walk=walk.gif"});
+  EXPECT_EQ(unwritable.exit_code, 1);
+  EXPECT_EQ(unwritable.err.rfind("tessevar-convert: Cannot create file \"" +
+                                     testing_support::Utf8(work / "missing" / "walk.html") + "\".", 0),
+            0u)
+      << unwritable.err;
+  EXPECT_EQ(unwritable.out, "");
 }
 
 TEST_F(ConvertCommandTest, VersionAndHelp) {

@@ -281,6 +281,7 @@ struct DamageCase {
   const char* name;
   std::function<GifBytes()> image_block;  // placed after a four-colour global table
   std::vector<TColor32> pixels;           // of a 3 x 2 frame
+  FrameDamage damage{};                   // what the decoding met
 };
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
@@ -295,6 +296,14 @@ TEST_P(DamagedData, KeepsWhatWasDecodedAndShowsTheRestInTheDamageColour) {
   ASSERT_EQ(raster.Width(), 3);
   ASSERT_EQ(raster.Height(), 2);
   EXPECT_EQ(Pixels(raster), GetParam().pixels);
+
+  // The damage is told without changing a pixel.
+  TBitmap32 told;
+  FrameDamage damage{true, 99};
+  gif.Images().Frames(0).AssignTo(told, damage);
+  EXPECT_EQ(Pixels(told), GetParam().pixels);
+  EXPECT_EQ(damage.data_ended_early, GetParam().damage.data_ended_early);
+  EXPECT_EQ(damage.pixels_beyond_table, GetParam().damage.pixels_beyond_table);
 }
 
 // With minimum code size 2: clear 4, end 5, first free code 6, codes 3 bits
@@ -308,18 +317,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {kC1, kC2, kC3, kC0, kC1, kC2}},
         DamageCase{"StringCodes", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 6, 6, 5})); },
                    // 1, then code 6 defined by itself as 1 1, then code 6 again
-                   {kC1, kC1, kC1, kC1, kC1, kBlack}},
+                   {kC1, kC1, kC1, kC1, kC1, kBlack}, {true, 0}},
         DamageCase{"DataEndsEarly", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 3, 0})); },
-                   {kC1, kC2, kC3, kC0, kBlack, kBlack}},
+                   {kC1, kC2, kC3, kC0, kBlack, kBlack}, {true, 0}},
         DamageCase{"NoEndCode", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 3, 3, 3, 3, 3, 3})); },
                    {kC3, kC3, kC3, kC3, kC3, kC3}},
         DamageCase{"InvalidCodeEndsTheData",
                    [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 7, 1, 1, 5})); },
                    // code 7 while 6 is the next free one
-                   {kC1, kBlack, kBlack, kBlack, kBlack, kBlack}},
+                   {kC1, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
         DamageCase{"StringCodeRightAfterClear",
                    [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 4, 6, 1})); },
-                   {kC1, kC2, kBlack, kBlack, kBlack, kBlack}},
+                   {kC1, kC2, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
         DamageCase{"ClearInTheMiddleForgetsTheTable",
                    [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 4, 3, 0, 6})); },
                    // after the clear, code 6 is 3 0 rather than 1 2
@@ -328,25 +337,25 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 1, 1, 1, 1, 2, 2, 2, 5})); },
                    {kC1, kC1, kC1, kC1, kC1, kC2}},
         DamageCase{"NoDataSubBlocks", [] { return ImageBlock(3, 2, 0, 2, {}); },
-                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
         DamageCase{"FileEndsInsideTheSubBlocks",
                    [] {
                      GifBytes block = ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 3, 0, 1, 2, 5}));
                      block.resize(block.size() - 2);  // drop the last data byte and the terminator
                      return block;
                    },
-                   {kC3, kC0, kC1, kC2, kBlack, kBlack}},
+                   {kC3, kC0, kC1, kC2, kBlack, kBlack}, {true, 0}},
         DamageCase{"FileEndsBeforeTheMinimumCodeSize",
                    [] {
                      GifBytes block = ImageBlock(3, 2, 0, 2, {});
                      block.resize(10);
                      return block;
                    },
-                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
         DamageCase{"MinimumCodeSizeZero", [] { return ImageBlock(3, 2, 0, 0, PackCodes(0, {1, 0, 0})); },
-                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
         DamageCase{"MinimumCodeSizeTwelve", [] { return ImageBlock(3, 2, 0, 12, GifBytes(20, 0)); },
-                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
         DamageCase{"MinimumCodeSizeOne",
                    // clear 2, end 3; codes widen to 3 bits after the first code
                    [] { return ImageBlock(3, 2, 0, 1, PackCodes(1, {2, 1, 0, 4, 5, 3})); },
@@ -354,7 +363,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"IndexBeyondTheTable",
                    // code size 3 allows indices 4 to 7 beyond the four colours
                    [] { return ImageBlock(3, 2, 0, 3, PackCodes(3, {8, 1, 4, 7, 3, 5, 6, 9})); },
-                   {kC1, kBlack, kBlack, kC3, kBlack, kBlack}}),
+                   {kC1, kBlack, kBlack, kC3, kBlack, kBlack}, {false, 4}},
+        DamageCase{"IndexBeyondTheTableRepeatedByAStringCode",
+                   // 5, then code 10 defined by itself as 5 5; the data ends after it
+                   [] { return ImageBlock(3, 2, 0, 3, PackCodes(3, {8, 5, 10, 9})); },
+                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifImage, FullCodeTableIsUsedToItsLastCodeAndKeptWithoutAClear) {
@@ -460,9 +473,11 @@ TEST(GifImage, ItemWithoutImageAndEmptyFramesAssignAsEmptyRasters) {
   for (int i : {0, 1}) {
     TBitmap32 raster;
     raster.SetSize(2, 2);
-    gif.Images().Frames(i).AssignTo(raster);
+    FrameDamage damage{true, 1};
+    gif.Images().Frames(i).AssignTo(raster, damage);
     EXPECT_EQ(raster.Width(), gif.Images().Frames(i).Width());
     EXPECT_EQ(raster.PixelCount(), 0u);
+    EXPECT_FALSE(damage.Any()) << "no pixel is missing from a frame without pixels";
   }
   EXPECT_THROW(gif.Images().Frames(2), std::out_of_range);
   EXPECT_THROW(gif.Images().Frames(-1), std::out_of_range);

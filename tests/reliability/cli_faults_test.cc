@@ -31,11 +31,22 @@ class CliFaultTest : public FaultTest {
     return testing_support::RunProgram({program.string(), "-q", "walk=" + gif.string()}, options);
   }
 
-  // A failed conversion: exit code 1, the message on stderr, nothing on stdout.
-  static void ExpectFailure(const testing_support::ProgramResult& result, const std::string& message) {
+  // A failed conversion: exit code 1, the message on stderr, nothing on
+  // stdout. The message names the slot and its GIF (once) when the failure
+  // came while converting slot 1, and neither when it came with liste.txt.
+  static void ExpectFailure(const testing_support::ProgramResult& result, const std::string& message,
+                            const std::filesystem::path& slot_one_gif) {
+    std::string where;
+    if (!slot_one_gif.empty()) {
+      std::string gif(1, '"');
+      gif.append(slot_one_gif.string()).push_back('"');
+      where = "slot 1 (walk)";
+      if (message.find(gif) == std::string::npos) where.append(", ").append(gif);
+      where.append(": ");
+    }
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, message + ".\n");
+    EXPECT_EQ(result.err, "tessevar-convert: " + where + message + ".\n");
     EXPECT_EQ(result.out, "");
   }
 
@@ -63,7 +74,7 @@ TEST_F(CliFaultTest, AFullDisk) {
     WriteEarlierRun();
     testing_support::ProgramOptions options;
     options.file_size_limit = c.limit;
-    ExpectFailure(Convert(c.gif, options), "Stream write error");
+    ExpectFailure(Convert(c.gif, options), "Stream write error", c.failed == kListe ? std::filesystem::path() : c.gif);
     ExpectFailedAt(c.failed, c.failing_file);
   }
 }
@@ -81,7 +92,7 @@ TEST_F(CliFaultTest, AFullStandardOutputIsAFailure) {
 TEST_F(CliFaultTest, AFileNamedExportFailsAtTheFirstWrite) {
   std::filesystem::remove_all(export_folder);
   testing_support::WriteBytes(export_folder, {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'});
-  ExpectFailure(Convert(walk_gif), CannotCreate(export_folder / "0_0.bmp", ENOTDIR));
+  ExpectFailure(Convert(walk_gif), CannotCreate(export_folder / "0_0.bmp", ENOTDIR), walk_gif);
   EXPECT_EQ(testing_support::ReadBytes(export_folder).size(), 12u);
 }
 
@@ -94,7 +105,7 @@ TEST_F(CliFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
   const testing_support::ProgramResult result = Convert(walk_gif, options);
   if (options.user && result.exit_code == 127 && result.err.empty())
     GTEST_SKIP() << "running as root and cannot start the program under another user's id";
-  ExpectFailure(result, CannotCreate(Output(0), ENOENT));
+  ExpectFailure(result, CannotCreate(Output(0), ENOENT), walk_gif);
   EXPECT_FALSE(std::filesystem::exists(export_folder));
 }
 
@@ -104,7 +115,8 @@ TEST_F(CliFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
     WriteEarlierRun();
     {
       testing_support::LockHolder other(Output(held.output), held.hold);
-      ExpectFailure(Convert(walk_gif), CannotCreate(Output(held.output), EAGAIN));
+      ExpectFailure(Convert(walk_gif), CannotCreate(Output(held.output), EAGAIN),
+                    held.output == kListe ? std::filesystem::path() : walk_gif);
     }
     ExpectFailedAt(held.output, OldBytes(held.output));
     const testing_support::ProgramResult again = Convert(walk_gif);
@@ -129,7 +141,7 @@ TEST_F(CliFaultTest, ADeletedProgramFileFailsBeforeAnythingIsWritten) {
 TEST_F(CliFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {
   for (const auto& [path, error] : NotAFileGifPaths()) {
     SCOPED_TRACE(path.filename().string());
-    ExpectFailure(Convert(path), CannotOpen(path, error));
+    ExpectFailure(Convert(path), CannotOpen(path, error), path);
     ExpectUntouched();
   }
 }

@@ -1,0 +1,98 @@
+// The converter's report: for every converted slot, what the conversion met
+// on its way, gathered by watching the run frame by frame (nothing is
+// converted a second time), and the warnings an artist should see.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/run_hooks.h"
+#include "engine/slot_table.h"
+#include "platform/bitmap32.h"
+
+namespace cli {
+
+struct SlotReport {
+  int slot = 0;
+  std::string gif;  // absolute, UTF-8
+  int first_group = 0;
+  int frames = 0;          // N, as the reader counts the frames
+  int block_length = 0;    // D = N div 8
+  int frames_written = 0;  // 5 x D
+  int unused_frames = 0;   // N - 8 x D
+  int empty_frames = 0;    // kept frames of background gray alone
+  int edge_frames = 0;     // kept frames whose figure's box touches the border
+  int damaged_frames = 0;  // kept frames the reader had to patch with black
+  long long halo_pixels = 0;
+  int halo_frames = 0;  // kept frames holding halo pixels
+};
+
+// One frame file the run wrote, for the contact sheet.
+struct WrittenFrame {
+  int slot = 0;
+  int group = 0;
+  int frame_number = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// "<group>_<frame>.bmp", as the run names the file.
+std::string FrameFileName(const WrittenFrame& frame);
+
+// A failed run: the slot being converted (0 when the failure came after the
+// last slot, with liste.txt) and the message as shown.
+struct Failure {
+  int slot = 0;
+  std::string message;
+};
+
+// Pixels inside the box whose red, green and blue each lie within 8 of 170,
+// that are neither of the two background grays, and that have a background
+// gray (170 or 173) among their four neighbours inside the raster: the
+// fringe an anti-aliased figure leaves on the gray, which the conversion
+// keeps.
+long long CountHaloPixels(const platform::TBitmap32& source, const engine::CropBox& box);
+
+// Watches a run and keeps a report per converted slot.
+class ReportCollector : public engine::ConversionObserver {
+ public:
+  // The fields' texts name each slot's GIF.
+  explicit ReportCollector(std::array<std::u16string, engine::kSlotCount> slot_texts);
+
+  void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) override;
+  void FrameConverted(const engine::FrameObservation& frame) override;
+
+  // In the order the run converted the slots.
+  const std::vector<SlotReport>& Slots() const { return slots_; }
+  const std::vector<WrittenFrame>& Frames() const { return frames_; }
+  // The report of the slot, if the run has loaded its GIF.
+  const SlotReport* Find(int slot) const;
+  // Forgets what was seen of the slot (the one a failure stopped in, whose
+  // numbers would be partial).
+  void Drop(int slot);
+
+ private:
+  std::array<std::u16string, engine::kSlotCount> slot_texts_;
+  std::vector<SlotReport> slots_;
+  std::vector<WrittenFrame> frames_;
+};
+
+// "slot 5 (alert), "/path/alert.gif"": how warnings and errors name a slot.
+std::string SlotLabel(int slot, const std::string& gif);
+
+// The warning lines for the slot, each without the program's name before it
+// or a line end after it; none when all is well.
+std::vector<std::string> Warnings(const SlotReport& report);
+
+// The report as a table with a header line, for people.
+std::string ReportTable(const std::vector<SlotReport>& slots,
+                        const std::optional<Failure>& failure);
+
+// The report as one JSON object (indented, ending in a line end).
+std::string ReportJson(const std::string& export_folder, const std::vector<SlotReport>& slots,
+                       const std::optional<Failure>& failure);
+
+}  // namespace cli
