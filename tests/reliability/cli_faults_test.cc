@@ -133,7 +133,8 @@ TEST_F(CliFaultTest, ADeletedProgramFileFailsBeforeAnythingIsWritten) {
   testing_support::ProgramOptions options;
   options.delete_program_first = true;
   ExpectFailure(Convert(walk_gif, options),
-                "The program's own file \"" + program.string() + "\" was deleted or replaced after the program started");
+                "The program's own file \"" + program.string() + "\" was deleted or replaced after the program started",
+                std::filesystem::path());
   ExpectUntouched();
   EXPECT_EQ(std::filesystem::exists("/Export"), root_export_before);
 }
