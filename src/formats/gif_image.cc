@@ -303,12 +303,11 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const
                      TColor32{rgb[3 * i + 2]};
       // Indices beyond the table are first decoded as a value that no table
       // colour can be (alpha 0), so that they can be counted, and then given
-      // the damage colour. Only a table shorter than the literal codes needs
-      // that extra sweep.
+      // the damage colour. Only a table shorter than the literal codes has
+      // such indices, and only then is the extra sweep made.
       const bool short_table = entries < literals;
       std::fill(palette.begin() + static_cast<std::ptrdiff_t>(entries),
-                palette.begin() + static_cast<std::ptrdiff_t>(literals),
-                short_table ? kBeyondTableMark : kDamagedPixelColor);
+                palette.begin() + static_cast<std::ptrdiff_t>(literals), kBeyondTableMark);
 
       // Join the sub-blocks; the copy is no larger than the frame's share of
       // the file and lives only while the frame is decoded.
