@@ -26,10 +26,6 @@ std::size_t IndexOf(const ControlDescription& control) {
   return static_cast<std::size_t>(&control - form::Controls().data());
 }
 
-// The form says which controls Tab stops at; the progress bar and the
-// preview pane, which take no input, are not among them.
-bool TakesFocus(const ControlDescription& control) { return control.tab_stop; }
-
 }  // namespace
 
 int ControlId(const ControlDescription& control) { return static_cast<int>(IndexOf(control)) + 1; }
@@ -89,9 +85,9 @@ TForm1::TForm1() {
   const int width = (window.right - window.left) + client_width - client.right;
   const int height = (window.bottom - window.top) + client_height - client.bottom;
   // Centred on the screen, the whole window with its frame.
-  const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  ::SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  const form::Rect place = form::CentredOnScreen(
+      {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}, width, height);
+  ::SetWindowPos(handle_, nullptr, place.left, place.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
   LOGFONTW font{};
   // Rounded toward zero, so the text grows no faster than the rectangles it
@@ -143,7 +139,7 @@ void TForm1::CreateControls() {
       continue;
     }
     const wchar_t* window_class = L"BUTTON";
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (TakesFocus(control) ? WS_TABSTOP : 0u);
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (control.tab_stop ? WS_TABSTOP : 0u);
     DWORD ex_style = 0;
     switch (control.kind) {
       case ControlKind::Edit:
@@ -207,7 +203,7 @@ bool TForm1::DialogKey(const MSG& message) {
   std::vector<HWND> stops;
   for (const ControlDescription* control : form::TabOrder()) {
     HWND window = Control(*control);
-    if (TakesFocus(*control) && ::IsWindowEnabled(window) && ::IsWindowVisible(window)) stops.push_back(window);
+    if (control->tab_stop && ::IsWindowEnabled(window) && ::IsWindowVisible(window)) stops.push_back(window);
   }
   if (stops.empty()) return true;
   const HWND focus = ::GetFocus();
@@ -306,7 +302,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
                                                                                                  : nullptr;
         for (const ControlDescription* control : form::TabOrder()) {
           if (target) break;
-          if (TakesFocus(*control) && ::IsWindowEnabled(Control(*control))) target = Control(*control);
+          if (control->tab_stop && ::IsWindowEnabled(Control(*control))) target = Control(*control);
         }
         if (target) ::SetFocus(target);
       }
