@@ -22,6 +22,7 @@
 
 #include "engine/conversion_run.h"
 #include "engine/window_operations.h"
+#include "bench/best_times.h"
 #include "bench/creature_animations.h"
 #include "ui/qt/application.h"
 #include "ui/qt/main_window.h"
@@ -29,7 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 class BenchForm : public ui::TForm1 {
  public:
@@ -40,8 +40,6 @@ class BenchForm : public ui::TForm1 {
   fs::path exe_name_;
 };
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // Processor time of this process, user and system: on a busy machine it
 // varies far less than the wall clock.
 double CpuSeconds() {
@@ -49,20 +47,6 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct Times {
-  double wall = 1e9;
-  double cpu = 1e9;
-};
-
-template <typename Run>
-void Measure(Times& best, Run run) {
-  const auto start = Clock::now();
-  const double cpu_start = CpuSeconds();
-  run();
-  best.cpu = std::min(best.cpu, CpuSeconds() - cpu_start);
-  best.wall = std::min(best.wall, Seconds(Clock::now() - start));
 }
 
 }  // namespace
@@ -90,11 +74,11 @@ int main(int argc, char** argv) {
   // overwrites them alike.
   engine::Button1Click(host);
   QTest::mouseClick(form.Button1, Qt::LeftButton);
-  Times window, headless;
+  bench::Times window, headless;
   for (int round = 0; round < rounds; ++round) {
     // Alternating, so that a busy machine slows both alike.
-    Measure(headless, [&] { engine::Button1Click(host); });
-    Measure(window, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+    bench::Measure(headless, CpuSeconds, [&] { engine::Button1Click(host); });
+    bench::Measure(window, CpuSeconds, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
   }
   fs::remove_all(folder);
 

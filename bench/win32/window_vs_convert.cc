@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_times.h"
 #include "bench/creature_animations.h"
 #include "engine/conversion_run.h"
 #include "platform/system.h"
@@ -29,7 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 class BenchForm : public ui::win32::TForm1 {
  public:
@@ -53,20 +53,6 @@ double CpuSeconds(HANDLE process) {
   FILETIME created{}, ended{}, kernel{}, user{};
   ::GetProcessTimes(process, &created, &ended, &kernel, &user);
   return Seconds(kernel) + Seconds(user);
-}
-
-struct Times {
-  double wall = 1e9;
-  double cpu = 1e9;
-};
-
-template <typename Run>
-void Measure(Times& best, Run run) {
-  const auto start = Clock::now();
-  const double cpu_start = CpuSeconds(::GetCurrentProcess());
-  run();
-  best.wall = std::min(best.wall, std::chrono::duration<double>(Clock::now() - start).count());
-  best.cpu = std::min(best.cpu, CpuSeconds(::GetCurrentProcess()) - cpu_start);
 }
 
 // tessevar-convert.exe -q -o FOLDER 1=... 13=..., waited for.
@@ -128,12 +114,13 @@ int main(int argc, char** argv) {
   engine::Button1Click(host);
   ::SendMessageW(convert, BM_CLICK, 0, 0);
   RunConverter(converter, folder / "converter", gifs);
-  Times window, headless, process;
+  const auto cpu = [] { return CpuSeconds(::GetCurrentProcess()); };
+  bench::Times window, headless, process;
   for (int round = 0; round < rounds; ++round) {
     // Alternating, so that a busy machine slows all alike.
-    Measure(headless, [&] { engine::Button1Click(host); });
-    Measure(window, [&] { ::SendMessageW(convert, BM_CLICK, 0, 0); });
-    Measure(process, [&] { RunConverter(converter, folder / "converter", gifs); });
+    bench::Measure(headless, cpu, [&] { engine::Button1Click(host); });
+    bench::Measure(window, cpu, [&] { ::SendMessageW(convert, BM_CLICK, 0, 0); });
+    bench::Measure(process, cpu, [&] { RunConverter(converter, folder / "converter", gifs); });
   }
   std::error_code ignored;
   fs::remove_all(folder, ignored);
