@@ -60,10 +60,8 @@ int Usage(const std::string& message) {
 std::string FailureLine(const cli::Failure& failure, const std::string& gif) {
   std::string line = "tessevar-convert: ";
   if (failure.slot > 0) {
-    const std::string slot = "slot " + std::to_string(failure.slot) + " (" +
-                             cli::kSlotNames[static_cast<std::size_t>(failure.slot - 1)] + ")";
     if (failure.message.find("\"" + gif + "\"") != std::string::npos)
-      line += slot + ": ";
+      line += cli::SlotName(failure.slot) + ": ";
     else
       line += cli::SlotLabel(failure.slot, gif) + ": ";
   }
@@ -75,10 +73,6 @@ std::set<std::string> ListedFrameFiles(const std::vector<cli::WrittenFrame>& fra
   std::set<std::string> names;
   for (const cli::WrittenFrame& f : frames) names.insert(cli::FrameFileName(f));
   return names;
-}
-
-std::string Plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -164,7 +158,7 @@ int main(int argc, char** argv) {
                                    : ExportFolderArgument(export_folder);
     if (clean) {
       const cli::CleanResult removed = cli::CleanExportFolder(folder);
-      std::cerr << "tessevar-convert: removed " << Plural(removed.frame_files, "frame file", "frame files")
+      std::cerr << "tessevar-convert: removed " << cli::Counted(removed.frame_files, "frame file", "frame files")
                 << (removed.liste ? " and liste.txt" : "") << " from \""
                 << platform::DisplayPath(folder) << "\"\n";
     }
@@ -193,7 +187,7 @@ int main(int argc, char** argv) {
         cli::CountUnlistedFrameFiles(folder, ListedFrameFiles(collector.Frames()));
     if (leftovers > 0)
       std::cerr << "tessevar-convert: warning: \"" << platform::DisplayPath(folder) << "\" holds "
-                << Plural(leftovers, "frame file", "frame files")
+                << cli::Counted(leftovers, "frame file", "frame files")
                 << " from earlier runs that liste.txt does not list (--clean removes them)\n";
   }
 
@@ -215,13 +209,12 @@ int main(int argc, char** argv) {
     if (!failure) {
       const int frames = host.WrittenFrames();
       if (check)
-        std::cout << "Checked " << Plural(host.ConvertedSlots(), "slot", "slots") << ": "
-                  << Plural(frames, "frame", "frames") << " would be written into \""
+        std::cout << "Checked " << cli::Counted(host.ConvertedSlots(), "slot", "slots") << ": "
+                  << cli::Counted(frames, "frame", "frames") << " would be written into \""
                   << folder_text << "\"\n";
       else
-        std::cout << "Converted " << host.ConvertedSlots()
-                  << (host.ConvertedSlots() == 1 ? " slot, " : " slots, ") << frames
-                  << (frames == 1 ? " frame" : " frames") << " into \"" << folder_text << "\"\n";
+        std::cout << "Converted " << cli::Counted(host.ConvertedSlots(), "slot", "slots") << ", "
+                  << cli::Counted(frames, "frame", "frames") << " into \"" << folder_text << "\"\n";
     }
   }
   // A script that reads the summary from a file on a full disk must not be

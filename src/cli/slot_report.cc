@@ -26,11 +26,6 @@ TColor32 HaloColour(TColor32 p) {
 
 const char* ActionName(int slot) { return kSlotNames[static_cast<std::size_t>(slot - 1)]; }
 
-// "1 frame", "2 frames".
-std::string Count(long long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // A cheaper test that every halo colour passes (each channel within 160 to
 // 191, and neither gray): one mask and three comparisons, without branches,
 // so that a sweep over a row vectorises.
@@ -120,8 +115,12 @@ std::string FrameFileName(const WrittenFrame& frame) {
   return std::to_string(frame.group) + "_" + std::to_string(frame.frame_number) + ".bmp";
 }
 
-std::string SlotLabel(int slot, const std::string& gif) {
-  return "slot " + std::to_string(slot) + " (" + ActionName(slot) + "), \"" + gif + "\"";
+std::string SlotName(int slot) { return "slot " + std::to_string(slot) + " (" + ActionName(slot) + ")"; }
+
+std::string SlotLabel(int slot, const std::string& gif) { return SlotName(slot) + ", \"" + gif + "\""; }
+
+std::string Counted(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::vector<std::string> Warnings(const SlotReport& r) {
@@ -129,29 +128,29 @@ std::vector<std::string> Warnings(const SlotReport& r) {
   const std::string label = SlotLabel(r.slot, r.gif) + ": warning: ";
   if (r.block_length == 0) {
     // Every frame is unused then; one warning says it all.
-    lines.push_back(label + "only " + Count(r.frames, "frame", "frames") +
+    lines.push_back(label + "only " + Counted(r.frames, "frame", "frames") +
                     ", fewer than 8: nothing is written for this slot");
     return lines;
   }
   if (r.unused_frames > 0)
-    lines.push_back(label + Count(r.unused_frames, "frame", "frames") +
+    lines.push_back(label + Counted(r.unused_frames, "frame", "frames") +
                     " after the eighth direction block " + (r.unused_frames == 1 ? "is" : "are") +
                     " not used (" + std::to_string(r.frames) + " frames, blocks of " +
                     std::to_string(r.block_length) + ")");
   if (r.empty_frames > 0)
-    lines.push_back(label + Count(r.empty_frames, "kept frame holds", "kept frames hold") +
+    lines.push_back(label + Counted(r.empty_frames, "kept frame holds", "kept frames hold") +
                     " nothing but background gray (written as 1 x 1 black)");
   if (r.edge_frames > 0)
     lines.push_back(label + "the figure touches the border in " +
-                    Count(r.edge_frames, "kept frame", "kept frames") +
+                    Counted(r.edge_frames, "kept frame", "kept frames") +
                     ": probably cut off");
   if (r.damaged_frames > 0)
-    lines.push_back(label + Count(r.damaged_frames, "kept frame is", "kept frames are") +
+    lines.push_back(label + Counted(r.damaged_frames, "kept frame is", "kept frames are") +
                     " damaged (image data ends early or uses colours beyond the table): "
                     "the damage shows black in the frame files");
   if (r.halo_pixels > 0)
-    lines.push_back(label + Count(r.halo_pixels, "halo pixel", "halo pixels") + " in " +
-                    Count(r.halo_frames, "kept frame", "kept frames") +
+    lines.push_back(label + Counted(r.halo_pixels, "halo pixel", "halo pixels") + " in " +
+                    Counted(r.halo_frames, "kept frame", "kept frames") +
                     ": near-gray fringe beside the background, which stays visible");
   return lines;
 }
@@ -177,7 +176,7 @@ std::string ReportTable(const std::vector<SlotReport>& slots,
         r.damaged_frames, r.halo_pixels, r.gif);
   if (failure) {
     out << "failed: ";
-    if (failure->slot > 0) out << "slot " << failure->slot << " (" << ActionName(failure->slot) << "): ";
+    if (failure->slot > 0) out << SlotName(failure->slot) << ": ";
     out << failure->message << '\n';
   }
   return out.str();

@@ -80,8 +80,14 @@ class ReportCollector : public engine::ConversionObserver {
   std::vector<WrittenFrame> frames_;
 };
 
+// "slot 5 (alert)": a slot and its action.
+std::string SlotName(int slot);
+
 // "slot 5 (alert), "/path/alert.gif"": how warnings and errors name a slot.
 std::string SlotLabel(int slot, const std::string& gif);
+
+// "1 frame", "2 frames": a number with the word that goes with it.
+std::string Counted(long long n, const char* one, const char* many);
 
 // The warning lines for the slot, each without the program's name before it
 // or a line end after it; none when all is well.
