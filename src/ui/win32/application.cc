@@ -44,6 +44,9 @@ int TApplication::Run() {
   main_form_->Show();
   MSG message{};
   while (!terminated_) {
+    // What the last handler changed in the preview is shown before the
+    // loop waits: the end of a run clears it, for one.
+    main_form_->PaintPending();
     const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) break;
     Guarded([&] {
@@ -83,6 +86,9 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
   } catch (...) {
     text = L"Out of memory.";
   }
+  // The box's own loop leaves the preview to the system: what a failed
+  // handler changed there is shown first.
+  if (main_form_) main_form_->PaintPending();
   // Owned by the active window, which the box disables while it is open;
   // with none active, the box holds every window of the program instead.
   HWND owner = ::GetActiveWindow();

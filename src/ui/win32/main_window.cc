@@ -346,12 +346,16 @@ bool TForm1::ClampChecked() {
 
 platform::TBitmap32& TForm1::PreviewRaster() { return img_->Bitmap(); }
 
+void TForm1::PaintPending() {
+  if (img_) img_->PaintPending();
+}
+
 void TForm1::ProcessMessages() {
   // The preview's pending repaint first, straight from here, then every
-  // other pending message. The same picture as the queue's WM_PAINT would
-  // give, without a trip through the queue and a dispatch for it once per
-  // frame: under Wine each of those is a round trip to its server.
-  img_->PaintPending();
+  // other pending message. The same picture as a WM_PAINT would give,
+  // without marking the pane for the system and a trip through the queue
+  // once per frame: under Wine each of those is a round trip to its server.
+  PaintPending();
   Application().ProcessMessages();
 }
 

@@ -41,6 +41,9 @@ class TForm1 : public engine::WindowOperations, public form::SlotFieldTexts {
   // was such a key and has been handled.
   bool DialogKey(const MSG& message);
 
+  // The preview pane's pending repaint, done now (see TImage32).
+  void PaintPending();
+
   // Ends the program when a close was noted during a run that has returned.
   void EndIfClosePending();
 

@@ -29,8 +29,8 @@ TImage32::TImage32(HWND parent, int id, const RECT& bounds) {
                          bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this))
     RaiseLastOSError();
-  // The change notice only marks the pane; the system asks for the repaint
-  // once pending messages are processed.
+  // The change notice only marks the pane; the repaint comes once messages
+  // are next processed.
   bitmap_.SetOnChange([this] { RasterChanged(); });
 }
 
@@ -67,22 +67,31 @@ void TImage32::RasterChanged() {
   // is now and where it was shown last can look different: the margins
   // elsewhere are background either way. Keeping the repaint to that area
   // keeps a run's repaints, one per frame, down to the frame's own pixels.
+  //
+  // Only our own mark is set. The system's update region is left alone:
+  // marking it and validating it again after our paint would be two more
+  // calls to the window system per frame, and under Wine each is a round
+  // trip to its server. The places that take messages paint the mark first
+  // (see PaintPending); a WM_PAINT for another reason paints what the
+  // system asks for, from the raster as it is then.
   RECT changed{};
   const RECT now = VisiblePlace();
   ::UnionRect(&changed, &shown_place_, &now);
   if (::IsRectEmpty(&changed)) return;
   ::UnionRect(&pending_, &pending_, &changed);
-  ::InvalidateRect(handle_, &changed, FALSE);
 }
 
 void TImage32::PaintPending() {
   if (!handle_ || ::IsRectEmpty(&pending_)) return;
   const RECT area = pending_;
   const HDC dc = ::GetDC(handle_);
-  if (!dc) return;  // the queue's WM_PAINT does it then
+  if (!dc) {
+    // Left to the system then: its WM_PAINT paints the area.
+    ::InvalidateRect(handle_, &area, FALSE);
+    return;
+  }
   Paint(dc, area, true);
   ::ReleaseDC(handle_, dc);
-  ::ValidateRect(handle_, &area);
 }
 
 void TImage32::Paint(HDC dc, const RECT& area, bool on_screen) {

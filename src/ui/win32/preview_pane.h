@@ -1,7 +1,7 @@
 // The preview pane: a child window of our own that shows the preview raster
 // at scale 1, placed by the form's rule, on its background colour. A change
-// of the raster only marks the pane for a repaint, which the system asks for
-// the next time messages are processed: any number of changes give one.
+// of the raster only marks the pane for a repaint, which is done the next
+// time the program processes messages: any number of changes give one.
 #pragma once
 
 #include <windows.h>
@@ -24,8 +24,11 @@ class TImage32 {
   // Red in the lowest byte, as COLORREF has it.
   void SetColor(COLORREF color);
 
-  // The repaint that a change asked for, done now if one is pending: what
-  // processing pending messages does for the pane first.
+  // The repaint that changes of the raster asked for, done now if one is
+  // pending. Every place where the program takes messages calls it first:
+  // its own loop, message processing inside a run, and before a box of the
+  // system's opens. The mark is the pane's own, not the system's update
+  // region, so a frame costs no round trip to mark and unmark the pane.
   void PaintPending();
 
   // Draws the part `area` of the pane as it is now onto the device context:
