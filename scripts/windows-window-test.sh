@@ -104,7 +104,7 @@ drive reset "Reset during slot 1 of 3" "$(winpath "$folder")" "$(winpath "$gifs/
 same_files "$work/lin-reset" "$folder/Export" "window run with Reset in the middle"
 
 folder="$(window_folder close)"
-drive close "close request during a run: the run finishes, exit code 0" "$(winpath "$folder")" "$(winpath "$gifs/walk.gif")"
+drive close "a click on the disabled Convert and a close request during a run: the run finishes, exit code 0" "$(winpath "$folder")" "$(winpath "$gifs/walk.gif")"
 close_args=()
 for slot in $(seq 1 13); do close_args+=("$slot=$gifs/walk.gif"); done
 "$lin_exe" -q -o "$work/lin-close" "${close_args[@]}" >/dev/null

@@ -713,8 +713,14 @@ int CloseDuringRun(const std::wstring& folder, const std::wstring& gif) {
   for (int slot = 1; slot <= engine::kSlotCount; ++slot) program.SetField(slot, gif);
   program.Click("Button1");
   if (!Check(WaitFor([&] { return !program.ConvertEnabled(); }, 10000), "the run starts")) return 1;
-  // Returns once the window has handled the request, inside the run.
+  // A click sent to the disabled Convert is handled inside the run and
+  // starts nothing: a second run there would have ended, and enabled
+  // Convert, before the send returns.
   DWORD_PTR result = 0;
+  Check(::SendMessageTimeoutW(program.Control("Button1"), BM_CLICK, 0, 0, SMTO_NORMAL, 60000, &result) != 0,
+        "the click on the disabled Convert is handled");
+  Check(program.Running() && !program.ConvertEnabled(), "a click on the disabled Convert starts no second run");
+  // Returns once the window has handled the request, inside the run.
   Check(::SendMessageTimeoutW(program.Form(), WM_CLOSE, 0, 0, SMTO_NORMAL, 20000, &result) != 0,
         "the close request is handled");
   Check(program.Running() && ::IsWindowVisible(program.Form()) && !program.ConvertEnabled(),
