@@ -9,6 +9,7 @@
 #include "ui/win32/application.h"
 #include "ui/win32/os_error.h"
 #include "ui/win32/wide_text.h"
+#include "ui/win32/window_object.h"
 
 namespace ui::win32 {
 
@@ -248,20 +249,8 @@ void TForm1::Click(int id) {
 }
 
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  TForm1* form = nullptr;
-  if (message == WM_NCCREATE) {
-    form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    form->handle_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  } else {
-    form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  }
+  TForm1* form = WindowObject(window, message, lparam, &TForm1::handle_);
   if (!form) return ::DefWindowProcW(window, message, wparam, lparam);
-  if (message == WM_NCDESTROY) {
-    form->handle_ = nullptr;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    return ::DefWindowProcW(window, message, wparam, lparam);
-  }
   return Guarded([&] { return form->HandleMessage(message, wparam, lparam); });
 }
 

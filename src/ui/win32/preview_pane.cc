@@ -5,6 +5,7 @@
 #include "ui/form/form_behaviour.h"
 #include "ui/win32/application.h"
 #include "ui/win32/os_error.h"
+#include "ui/win32/window_object.h"
 
 namespace ui::win32 {
 
@@ -143,14 +144,7 @@ void TImage32::Paint(HDC dc, const RECT& area, bool on_screen) {
 }
 
 LRESULT CALLBACK TImage32::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  TImage32* pane = nullptr;
-  if (message == WM_NCCREATE) {
-    pane = static_cast<TImage32*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    pane->handle_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
-  } else {
-    pane = reinterpret_cast<TImage32*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  }
+  TImage32* pane = WindowObject(window, message, lparam, &TImage32::handle_);
   if (!pane) return ::DefWindowProcW(window, message, wparam, lparam);
   return Guarded([&]() -> LRESULT {
     switch (message) {
@@ -175,10 +169,6 @@ LRESULT CALLBACK TImage32::WindowProcedure(HWND window, UINT message, WPARAM wpa
         pane->Paint(reinterpret_cast<HDC>(wparam), client, false);
         return 0;
       }
-      case WM_NCDESTROY:
-        pane->handle_ = nullptr;
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        break;
       default:
         break;
     }
