@@ -192,25 +192,38 @@ class Program {
   // handler: a run goes on long after the click.
   void Click(HWND button) const { ::PostMessageW(button, BM_CLICK, 0, 0); }
   void Click(std::string_view name) const { Click(Control(name)); }
+  // A click that returns once the button and its parent have handled it,
+  // for a control whose state is checked right after.
+  void ClickAndWait(std::string_view name) const {
+    ::SendMessageTimeoutW(Control(name), BM_CLICK, 0, 0, SMTO_NORMAL, 20000, nullptr);
+  }
 
   void SetField(int slot, const std::wstring& text) const {
     ::SendMessageW(Field(slot), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
 
   // Waits until the program's thread has handled everything sent so far.
+  // Not what was posted: a thread takes the messages sent to it before those
+  // in its queue, so a posted click may still be waiting when this returns.
   void Sync() const { ::SendMessageTimeoutW(form_, WM_NULL, 0, 0, SMTO_NORMAL, 20000, nullptr); }
 
   bool ConvertEnabled() const { return ::IsWindowEnabled(Control("Button1")) != FALSE; }
   int Progress() const { return static_cast<int>(::SendMessageW(Control("ProgressBar"), PBM_GETPOS, 0, 0)); }
 
+  // Waits for the end of a run whose click on Convert may still wait in the
+  // queue: Convert enabled is no sign of the end until the run has been seen
+  // to start, by Convert disabled or, for a run over before we looked, by
+  // the full progress bar. Every scenario starts its runs with the bar short
+  // of full (a new window, or after a failed run).
+  bool WaitForRun() const {
+    const int full = ui::form::Settings().progress_max;
+    return WaitFor([&] { return !ConvertEnabled() || Progress() == full; }, 20000) &&
+           WaitFor([&] { return ConvertEnabled(); }, 120000);
+  }
   // A run clicked through Convert, waited for to its end.
   bool ConvertAndWait() const {
     Click("Button1");
-    if (!WaitFor([&] { return !ConvertEnabled(); }, 10000)) {
-      // A run without any slot may be over before we look.
-      Sync();
-    }
-    return WaitFor([&] { return ConvertEnabled(); }, 120000);
+    return WaitForRun();
   }
 
   // A control's rectangle on the screen.
@@ -360,11 +373,10 @@ void CheckTabOrder(const Program& program) {
 void CheckFieldReadOnly(const Program& program) {
   HWND field = program.Field(1);
   const std::wstring before = Text(field);
-  for (wchar_t key : {L'x', L'\b'}) ::PostMessageW(field, WM_CHAR, key, 1);
+  for (wchar_t key : {L'x', L'\b'}) ::SendMessageW(field, WM_CHAR, key, 1);
   ::SendMessageW(field, EM_SETSEL, 0, -1);
   ::SendMessageW(field, WM_CLEAR, 0, 0);
   ::SendMessageW(field, WM_CUT, 0, 0);
-  program.Sync();
   CheckEqual(Text(field), before, "Edit1 after typing, deleting and cutting");
   if (!::OpenClipboard(nullptr)) return;
   ::EmptyClipboard();
@@ -432,8 +444,7 @@ int Convert(const std::wstring& folder, const std::vector<std::wstring>& argumen
   Program program(folder);
   for (const std::wstring& argument : arguments) {
     if (argument == L"--no-clamp") {
-      program.Click("CheckBox");
-      program.Sync();
+      program.ClickAndWait("CheckBox");
       Check(::SendMessageW(program.Control("CheckBox"), BM_GETCHECK, 0, 0) == BST_UNCHECKED, "check box cleared");
       continue;
     }
@@ -699,7 +710,7 @@ int ResetDuringRun(const std::wstring& folder, const std::wstring& gif) {
   // Reset is handled at the first frame of slot 1: slots 2 and 3 are skipped.
   program.Click("Button1");
   program.Click("Button15");
-  Check(WaitFor([&] { return program.ConvertEnabled(); }, 120000), "the run ends with Convert enabled again");
+  Check(program.WaitForRun(), "the run ends with Convert enabled again");
   for (int slot = 1; slot <= engine::kSlotCount; ++slot)
     CheckEqual(Text(program.Field(slot)), Wide(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]),
                "Edit" + std::to_string(slot) + " after Reset");
