@@ -8,7 +8,7 @@
 namespace cli {
 
 ConsoleHost::ConsoleHost(std::array<std::u16string, engine::kSlotCount> slot_texts, bool clamp,
-                         Progress progress, std::ostream& out, const ReportCollector* report)
+                         Progress progress, std::ostream& out, ReportCollector* report)
     : slot_texts_(std::move(slot_texts)),
       clamp_(clamp),
       progress_(progress),
@@ -16,18 +16,30 @@ ConsoleHost::ConsoleHost(std::array<std::u16string, engine::kSlotCount> slot_tex
       report_(report) {}
 
 std::u16string ConsoleHost::SlotText(int slot) {
+  if (slot <= skipped_through_)
+    return std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]);
   return slot_texts_.at(static_cast<std::size_t>(slot - 1));
 }
 
-void ConsoleHost::SetSlotColor(int slot, engine::SlotColor color) {
-  // Yellow opens a slot's conversion, the lime that follows closes it; a
-  // skipped slot goes straight to lime.
-  if (color == engine::SlotColor::Yellow) {
-    converting_slot_ = slot;
-    slot_frames_ = 0;
-    return;
-  }
-  if (color != engine::SlotColor::Lime || converting_slot_ != slot) return;
+void ConsoleHost::SlotStarted(int slot) {
+  converting_slot_ = slot;
+  slot_frames_ = 0;
+}
+
+void ConsoleHost::AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) {
+  if (report_ != nullptr) report_->AnimationLoaded(first_group_number, gif);
+}
+
+void ConsoleHost::FrameConverted(const engine::FrameObservation& frame) {
+  if (report_ != nullptr) report_->FrameConverted(frame);
+}
+
+void ConsoleHost::FrameWritten(int, int, int) {
+  ++frames_;
+  ++slot_frames_;
+}
+
+void ConsoleHost::SlotFinished(int slot) {
   converting_slot_ = 0;
   ++converted_slots_;
   if (progress_ == Progress::Lines) {
@@ -44,11 +56,11 @@ void ConsoleHost::PrintWarnings(int slot) {
   if (report_ == nullptr) return;
   const SlotReport* report = report_->Find(slot);
   if (report == nullptr) return;
-  const std::vector<std::string> lines = Warnings(*report);
-  if (lines.empty()) return;
+  const std::vector<Warning> warnings = Warnings(*report);
+  if (warnings.empty()) return;
   // The bar is redrawn after the next group, on the line below.
   FinishOutput();
-  for (const std::string& line : lines) out_ << "tessevar-convert: " << line << '\n';
+  for (const Warning& warning : warnings) out_ << "tessevar-convert: " << warning.text << '\n';
   out_ << std::flush;
 }
 
@@ -56,12 +68,6 @@ void ConsoleHost::SetProgressPosition(int position) {
   // The position names the output group just finished; the run's last call
   // sets the maximum.
   if (progress_ == Progress::Bar) DrawBar(std::clamp(position + 1, 0, kGroupCount));
-}
-
-// Called once for every frame, just before the frame's file is written.
-void ConsoleHost::ProcessMessages() {
-  ++frames_;
-  ++slot_frames_;
 }
 
 std::filesystem::path ConsoleHost::ExeName() { return platform::ExeName(); }

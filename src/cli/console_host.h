@@ -1,6 +1,8 @@
 // The window operations of the headless converter: the slot fields are plain
 // texts, the check box a fixed state, and the status output goes to a stream
-// as progress instead of onto controls.
+// as progress instead of onto controls. It watches the run through the
+// observer's events (a slot started or finished, a frame written) and hands
+// what it sees on to the report.
 #pragma once
 
 #include <array>
@@ -9,13 +11,14 @@
 #include <string>
 
 #include "cli/slot_report.h"
+#include "engine/run_observer.h"
 #include "engine/slot_table.h"
 #include "engine/window_operations.h"
 #include "platform/bitmap32.h"
 
 namespace cli {
 
-class ConsoleHost : public engine::WindowOperations {
+class ConsoleHost : public engine::WindowOperations, public engine::ConversionObserver {
  public:
   enum class Progress {
     None,   // --quiet
@@ -26,17 +29,28 @@ class ConsoleHost : public engine::WindowOperations {
   // With a report, each converted slot's warnings follow its progress line
   // (and come whatever the progress, none included).
   ConsoleHost(std::array<std::u16string, engine::kSlotCount> slot_texts, bool clamp,
-              Progress progress, std::ostream& out, const ReportCollector* report = nullptr);
+              Progress progress, std::ostream& out, ReportCollector* report = nullptr);
 
   std::u16string SlotText(int slot) override;
-  void SetSlotColor(int slot, engine::SlotColor color) override;
+  void SetSlotColor(int, engine::SlotColor) override {}
   void SetConvertEnabled(bool) override {}
   int ProgressMax() override { return kGroupCount; }
   void SetProgressPosition(int position) override;
   bool ClampChecked() override { return clamp_; }
   platform::TBitmap32& PreviewRaster() override { return preview_; }
-  void ProcessMessages() override;
+  void ProcessMessages() override {}
   std::filesystem::path ExeName() override;
+
+  void SlotStarted(int slot) override;
+  void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) override;
+  void FrameConverted(const engine::FrameObservation& frame) override;
+  void FrameWritten(int slot, int group, int frame_number) override;
+  void SlotFinished(int slot) override;
+
+  // From now on the slots up to `slot` read as left at their default text,
+  // so that a run started again goes on after them (--check past a failing
+  // slot).
+  void SkipThrough(int slot) { skipped_through_ = slot; }
 
   // Ends a bar that is still open, so that what follows starts on a line of
   // its own.
@@ -59,9 +73,10 @@ class ConsoleHost : public engine::WindowOperations {
   Progress progress_;
   std::ostream& out_;
   platform::TBitmap32 preview_;
-  const ReportCollector* report_;
+  ReportCollector* report_;
 
-  int converting_slot_ = 0;  // the slot coloured yellow, 0 between slots
+  int converting_slot_ = 0;  // started and not finished, 0 between slots
+  int skipped_through_ = 0;
   int slot_frames_ = 0;
   int frames_ = 0;
   int converted_slots_ = 0;

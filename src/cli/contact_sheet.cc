@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "cli/slot_arguments.h"
-#include "platform/files.h"
+#include "cli/sheet_file.h"
 
 namespace cli {
 namespace {
@@ -91,6 +91,7 @@ std::string ContactSheetHtml(const std::vector<SlotReport>& slots,
                              const std::string& frame_folder) {
   std::ostringstream page;
   page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+       << SheetGeneratorTag() << "\n"
        << "<title>Tessevar contact sheet</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n"
        << "<h1>Tessevar contact sheet</h1>\n<table class=\"slots\">\n"
        << "<tr><th>slot</th><th>action</th><th>groups</th><th>frames written</th><th>GIF</th></tr>\n";
@@ -130,9 +131,7 @@ void WriteContactSheet(const std::filesystem::path& page,
                        const std::vector<WrittenFrame>& frames) {
   const std::string text =
       ContactSheetHtml(slots, frames, FrameFolderUrl(Normal(page).parent_path(), export_folder));
-  platform::ExclusiveFile file = platform::ExclusiveFile::Create(page);
-  file.Write(text.data(), text.size());
-  file.Close();
+  WriteSheetFile(page, text);
 }
 
 }  // namespace cli

@@ -1,70 +1,133 @@
 #include "cli/export_folder.h"
 
+#include <algorithm>
+#include <fstream>
+#include <optional>
 #include <system_error>
-#include <vector>
+
+#include "engine/convert_animation.h"
+#include "formats/bitmap_file.h"
 
 namespace cli {
 namespace {
 
-bool AllDigits(const std::string& text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-std::string FileName(const std::filesystem::directory_entry& entry) {
-  const std::u8string name = entry.path().filename().u8string();
+std::string FileName(const std::filesystem::path& path) {
+  const std::u8string name = path.filename().u8string();
   return std::string(name.begin(), name.end());
 }
 
-// Regular files (links to them included) of the folder whose names match.
-template <typename Match>
-std::vector<std::filesystem::path> FilesNamed(const std::filesystem::path& folder, Match match) {
-  std::vector<std::filesystem::path> found;
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return found;
-  for (const std::filesystem::directory_entry& entry : it) {
-    std::error_code ignored;
-    if (entry.is_regular_file(ignored) && match(FileName(entry))) found.push_back(entry.path());
-  }
-  return found;
+std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
+         (std::uint32_t{b[at + 3]} << 24);
+}
+
+std::vector<std::uint8_t> FirstBytes(const std::filesystem::path& path, std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+#else
+  return a == b;
+#endif
+}
+
+bool IsExportSetName(const std::string& name, const std::set<int>& groups) {
+  if (SameName(name, engine::kFrameListName)) return true;
+  const std::optional<engine::FrameFileNumbers> numbers = engine::ParseFrameFileName(name);
+  return numbers && (groups.empty() || groups.count(numbers->group) > 0);
 }
 
 }  // namespace
 
-bool IsFrameFileName(const std::string& name) {
-  constexpr std::string_view kExtension = ".bmp";
-  if (name.size() <= kExtension.size() ||
-      name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
-    return false;
-  const std::string stem = name.substr(0, name.size() - kExtension.size());
-  const std::size_t underscore = stem.find('_');
-  return underscore != std::string::npos && AllDigits(stem.substr(0, underscore)) &&
-         AllDigits(stem.substr(underscore + 1));
+bool IsFrameFileHeader(const std::vector<std::uint8_t>& b) {
+  if (b.size() < formats::kBitmapHeaderSize) return false;
+  return b[0] == 'B' && b[1] == 'M' && Get32(b, 10) == formats::kBitmapHeaderSize &&
+         Get32(b, 14) == 40 && b[26] == 1 && b[27] == 0 && b[28] == 32 && b[29] == 0 &&
+         static_cast<std::int32_t>(Get32(b, 22)) < 0 && Get32(b, 30) == 0;
 }
 
-int CountUnlistedFrameFiles(const std::filesystem::path& folder,
-                            const std::set<std::string>& listed) {
-  return static_cast<int>(
-      FilesNamed(folder, [&](const std::string& name) {
-        return IsFrameFileName(name) && listed.count(name) == 0;
-      }).size());
+std::vector<std::string> Leftovers(const std::filesystem::path& folder,
+                                   const std::set<engine::FrameFileNumbers>& listed,
+                                   const std::vector<platform::FileIdentity>& inputs) {
+  std::vector<std::string> found;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return found;
+  for (const std::filesystem::directory_entry& entry : it) {
+    const std::string name = FileName(entry.path());
+    const std::optional<engine::FrameFileNumbers> numbers = engine::ParseFrameFileName(name);
+    if (!numbers || listed.count(*numbers) > 0) continue;
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(entry.symlink_status(ignored))) continue;
+    if (!IsFrameFileHeader(FirstBytes(entry.path(), formats::kBitmapHeaderSize))) continue;
+    const std::optional<platform::FileIdentity> identity = platform::IdentityOf(entry.path());
+    if (!identity || std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) continue;
+    found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
-CleanResult CleanExportFolder(const std::filesystem::path& folder) {
-  CleanResult result;
-  for (const std::filesystem::path& file : FilesNamed(folder, [](const std::string& name) {
-         return IsFrameFileName(name) || name == "liste.txt";
-       })) {
-    std::filesystem::remove(file);
-    if (file.filename() == "liste.txt")
-      result.liste = true;
+Removal RemoveFiles(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  Removal result;
+  for (const std::string& name : names) {
+    const std::string reason = platform::RemoveFile(engine::PathInFolder(folder, name));
+    if (reason.empty())
+      result.removed.push_back(name);
     else
-      ++result.frame_files;
+      result.not_removed.emplace_back(name, reason);
   }
   return result;
+}
+
+std::filesystem::path NormalPath(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  if (absolute.empty()) absolute = path;
+  absolute = absolute.lexically_normal();
+  if (absolute.filename().empty() && absolute.has_relative_path()) absolute = absolute.parent_path();
+#ifdef _WIN32
+  std::wstring text = absolute.native();
+  for (wchar_t& c : text)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  absolute = std::filesystem::path(text);
+#endif
+  return absolute;
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::optional<platform::FileIdentity> ia = platform::IdentityOf(a);
+  const std::optional<platform::FileIdentity> ib = platform::IdentityOf(b);
+  if (ia && ib) return *ia == *ib;
+  if (ia || ib) return false;
+  return NormalPath(a) == NormalPath(b);
+}
+
+bool IsExportSetFile(const std::filesystem::path& path, const std::filesystem::path& folder,
+                     const std::set<int>& groups) {
+  // The path's own folder and name: the file that is there or would be made.
+  if (SameFile(NormalPath(path).parent_path(), folder) && IsExportSetName(FileName(NormalPath(path)), groups))
+    return true;
+  // An existing file reached some other way (a link, a second name).
+  const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
+  if (!identity) return false;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return false;
+  for (const std::filesystem::directory_entry& entry : it)
+    if (IsExportSetName(FileName(entry.path()), groups) &&
+        platform::IdentityOf(entry.path()) == identity)
+      return true;
+  return false;
 }
 
 }  // namespace cli

@@ -1,29 +1,62 @@
-// The export folder's own files: the frame files ("<number>_<number>.bmp")
-// and liste.txt. Other files in the folder are the user's and are never
-// touched.
+// The export folder as the converter sees it after a run: which of its
+// files are leftovers of earlier runs, and their removal by --clean.
+//
+// What the converter writes or removes, everywhere: it writes only the files
+// of its export set (the frame files and liste.txt of the target folder) and
+// the contact sheet it was asked for; it removes only frame files that an
+// earlier conversion wrote; it never writes or removes an input GIF or any
+// other file of the user's.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/export_names.h"
+#include "platform/system.h"
 
 namespace cli {
 
-// True for "<digits>_<digits>.bmp".
-bool IsFrameFileName(const std::string& name);
+// Whether the bytes begin with a frame file's header as this program writes
+// it: "BM", pixels at 54, a 40-byte info header, 1 plane, 32 bits per pixel,
+// top-down (a negative height), uncompressed.
+bool IsFrameFileHeader(const std::vector<std::uint8_t>& first_bytes);
 
-// Frame files in the folder whose names are not in `listed`; 0 when the
+// The leftovers in the folder, by name, sorted: files named as the run names
+// frame files (engine::ParseFrameFileName) that `listed` does not hold, that
+// are regular files (a link is never followed nor counted) beginning with a
+// frame file's header, and that are none of the inputs. Empty when the
 // folder cannot be read.
-int CountUnlistedFrameFiles(const std::filesystem::path& folder, const std::set<std::string>& listed);
+std::vector<std::string> Leftovers(const std::filesystem::path& folder,
+                                   const std::set<engine::FrameFileNumbers>& listed,
+                                   const std::vector<platform::FileIdentity>& inputs);
 
-struct CleanResult {
-  int frame_files = 0;
-  bool liste = false;  // liste.txt was there and is gone
+// Removes the named files from the folder, each on its own: one that cannot
+// be removed is kept with the system's reason, and the others still go.
+struct Removal {
+  std::vector<std::string> removed;
+  std::vector<std::pair<std::string, std::string>> not_removed;  // name, reason
 };
+Removal RemoveFiles(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
-// Removes the frame files and liste.txt from the folder, nothing else; a
-// missing folder has nothing to remove. Raises std::filesystem::filesystem_error
-// when a file cannot be removed.
-CleanResult CleanExportFolder(const std::filesystem::path& folder);
+// Whether `path` is (or, where nothing is there yet, would be) a file of the
+// folder's export set: its liste.txt or a frame file named for one of
+// `groups` (all when empty). Where the file exists, by its identity, so that
+// a link or another spelling of the path counts; else by the folder the path
+// names and the file name.
+bool IsExportSetFile(const std::filesystem::path& path, const std::filesystem::path& folder,
+                     const std::set<int>& groups = {});
+
+// The path made absolute and free of "." and "..", and for comparisons on
+// Windows without regard to letter case.
+std::filesystem::path NormalPath(const std::filesystem::path& path);
+
+// Whether two paths name the same file: by identity where both exist, else
+// by their normal paths.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace cli

@@ -17,8 +17,12 @@
 #include "cli/contact_sheet.h"
 #include "cli/export_folder.h"
 #include "cli/slot_arguments.h"
+#include "cli/sheet_file.h"
 #include "cli/slot_report.h"
 #include "engine/conversion_run.h"
+#include "engine/convert_animation.h"
+#include "engine/export_names.h"
+#include "engine/slot_table.h"
 #include "platform/display_text.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -69,10 +73,42 @@ std::string FailureLine(const cli::Failure& failure, const std::string& gif) {
 }
 
 // The frame files the new liste.txt lists: those this run wrote.
-std::set<std::string> ListedFrameFiles(const std::vector<cli::WrittenFrame>& frames) {
-  std::set<std::string> names;
-  for (const cli::WrittenFrame& f : frames) names.insert(cli::FrameFileName(f));
-  return names;
+std::set<engine::FrameFileNumbers> ListedFrameFiles(const std::vector<cli::WrittenFrame>& frames) {
+  std::set<engine::FrameFileNumbers> numbers;
+  for (const cli::WrittenFrame& f : frames) numbers.insert({f.group, f.frame_number});
+  return numbers;
+}
+
+// The slots given on the command line, with their GIFs as paths.
+struct GivenSlot {
+  int slot = 0;
+  std::filesystem::path gif;
+};
+
+std::vector<GivenSlot> GivenSlots(const std::array<std::u16string, engine::kSlotCount>& texts) {
+  std::vector<GivenSlot> given;
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
+    const std::u16string& text = texts[static_cast<std::size_t>(slot - 1)];
+    if (text == engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]) continue;
+    const std::optional<std::filesystem::path> path = platform::PathFromText(text);
+    given.push_back(GivenSlot{slot, path.value_or(std::filesystem::path())});
+  }
+  return given;
+}
+
+// Why the run may not start: an input GIF that is a file the run itself
+// would write (liste.txt, or a frame file of a given slot's groups), which
+// would be lost before or after it is read. Empty when none is.
+std::string InputRefusal(const std::vector<GivenSlot>& given, const std::filesystem::path& folder) {
+  std::set<int> groups;
+  for (const GivenSlot& g : given)
+    for (int k = 0; k < 5; ++k) groups.insert(engine::FirstGroupNumber(g.slot) + k);
+  for (const GivenSlot& g : given)
+    if (!g.gif.empty() && cli::IsExportSetFile(g.gif, folder, groups))
+      return cli::SlotLabel(g.slot, platform::DisplayPath(g.gif)) +
+             ": the GIF is a file that this run writes into the export folder (liste.txt or a "
+             "frame file of the given slots); nothing was written";
+  return {};
 }
 
 }  // namespace
@@ -104,8 +140,8 @@ int main(int argc, char** argv) {
   app.add_option("--sheet", sheet,
                  "after the run, write an HTML contact sheet of every frame file it wrote");
   app.add_flag("--clean", clean,
-               "before the run, remove the frame files (<number>_<number>.bmp) and liste.txt "
-               "from the export folder");
+               "after a successful run, remove the frame files of earlier runs that the new "
+               "liste.txt does not list (only frame files this program wrote)");
   app.set_version_flag("--version", "Tessevar 1.3.0");
 
   // Paths may hold any letters: parse the arguments in UTF-8.
@@ -148,65 +184,116 @@ int main(int argc, char** argv) {
   cli::ConsoleHost host(texts, !no_clamp, progress, std::cerr, &collector);
   engine::NoExport no_export;
   engine::RunHooks hooks;
-  hooks.observer = &collector;
+  hooks.observer = &host;
   if (check) hooks.sink = &no_export;
 
-  std::filesystem::path folder;
-  std::optional<cli::Failure> failure;
+  const std::vector<GivenSlot> given = GivenSlots(texts);
+  cli::RunSummary run;
+  std::filesystem::path& folder = run.export_folder;
+  auto report_failure = [&](cli::Failure failure) {
+    host.FinishOutput();
+    // Its numbers stop where the failure stopped them.
+    collector.Drop(failure.slot);
+    if (failure.slot > 0) {
+      const std::optional<std::filesystem::path> gif =
+          platform::PathFromText(texts[static_cast<std::size_t>(failure.slot - 1)]);
+      failure.gif = gif ? platform::DisplayPath(*gif) : std::string();
+    }
+    std::cerr << FailureLine(failure, failure.gif) << '\n';
+    run.failures.push_back(std::move(failure));
+  };
+
   try {
     folder = export_folder.empty() ? engine::ExportFolder(platform::ExeName())
                                    : ExportFolderArgument(export_folder);
-    if (clean) {
-      const cli::CleanResult removed = cli::CleanExportFolder(folder);
-      std::cerr << "tessevar-convert: removed " << cli::Counted(removed.frame_files, "frame file", "frame files")
-                << (removed.liste ? " and liste.txt" : "") << " from \""
-                << platform::DisplayPath(folder) << "\"\n";
-    }
-    engine::RunConversion(host, folder, hooks);
   } catch (const platform::Exception& e) {
-    failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e)};
-  } catch (const std::filesystem::filesystem_error& e) {
-    // Only --clean removes files.
-    failure = cli::Failure{0, "cannot remove \"" + platform::DisplayPath(e.path1()) + "\": " +
-                                  platform::DisplayText(e.code().message())};
-  } catch (const std::exception& e) {
-    failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e.what())};
+    report_failure(cli::Failure{0, platform::DisplayText(e), {}});
+  }
+
+  // Everything that could cost the user a file is decided here, before the
+  // run writes anything: the converter writes only the files of its export
+  // set and the sheet it was asked for, never an input or a file of the
+  // user's.
+  if (run.failures.empty() && !check) {
+    std::string refusal = InputRefusal(given, folder);
+    if (refusal.empty() && !sheet.empty()) {
+      std::vector<std::filesystem::path> inputs;
+      for (const GivenSlot& g : given) inputs.push_back(g.gif);
+      refusal = cli::SheetRefusal(Utf8Path(sheet), folder, inputs);
+      if (!refusal.empty()) refusal += "; nothing was written";
+    }
+    if (!refusal.empty()) {
+      std::cerr << "tessevar-convert: " << refusal << '\n';
+      return kExitUsage;
+    }
+  }
+
+  // A normal run stops at its first failing slot, as the window's does;
+  // --check writes nothing, so it goes on with the slots after it.
+  while (run.failures.empty() || (check && run.failures.back().slot > 0)) {
+    std::optional<cli::Failure> failure;
+    try {
+      engine::RunConversion(host, folder, hooks);
+    } catch (const platform::Exception& e) {
+      failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e), {}};
+    } catch (const std::exception& e) {
+      failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e.what()), {}};
+    }
+    if (!failure) break;
+    host.SkipThrough(failure->slot);
+    report_failure(std::move(*failure));
   }
   host.FinishOutput();
+  run.liste_written = run.failures.empty() && !check;
+  if (!run.failures.empty() && !check)
+    for (const GivenSlot& g : given)
+      if (run.failures.front().slot > 0 && g.slot > run.failures.front().slot)
+        run.not_reached.push_back(g.slot);
 
-  if (failure) {
-    // Its numbers stop where the failure stopped them.
-    collector.Drop(failure->slot);
-    const std::string gif =
-        failure->slot > 0
-            ? platform::DisplayPath(std::filesystem::path(texts[static_cast<std::size_t>(failure->slot - 1)]))
-            : std::string();
-    std::cerr << FailureLine(*failure, gif) << '\n';
-  } else if (!check) {
-    const int leftovers =
-        cli::CountUnlistedFrameFiles(folder, ListedFrameFiles(collector.Frames()));
-    if (leftovers > 0)
-      std::cerr << "tessevar-convert: warning: \"" << platform::DisplayPath(folder) << "\" holds "
-                << cli::Counted(leftovers, "frame file", "frame files")
+  // Leftovers are told, and with --clean removed, only after a run that
+  // wrote every slot and liste.txt: a failed run removes nothing.
+  bool clean_failed = false;
+  if (run.liste_written) {
+    std::vector<platform::FileIdentity> inputs;
+    for (const GivenSlot& g : given)
+      if (const auto identity = platform::IdentityOf(g.gif)) inputs.push_back(*identity);
+    run.leftovers = cli::Leftovers(folder, ListedFrameFiles(collector.Frames()), inputs);
+    const std::string folder_shown = "\"" + platform::DisplayPath(folder) + "\"";
+    if (clean) {
+      const cli::Removal removal = cli::RemoveFiles(folder, run.leftovers);
+      std::cerr << "tessevar-convert: removed "
+                << cli::Counted(static_cast<long long>(removal.removed.size()),
+                                "leftover frame file", "leftover frame files")
+                << " from " << folder_shown << '\n';
+      for (const auto& [name, reason] : removal.not_removed)
+        std::cerr << "tessevar-convert: cannot remove \""
+                  << platform::DisplayPath(engine::PathInFolder(folder, name)) << "\": " << reason
+                  << '\n';
+      clean_failed = !removal.not_removed.empty();
+      run.clean = cli::CleanOutcome{removal.removed, removal.not_removed};
+    } else if (!run.leftovers.empty()) {
+      std::cerr << "tessevar-convert: warning: " << folder_shown << " holds "
+                << cli::Counted(static_cast<long long>(run.leftovers.size()), "frame file",
+                                "frame files")
                 << " from earlier runs that liste.txt does not list (--clean removes them)\n";
+    }
   }
 
-  if (!failure && !sheet.empty()) {
+  if (run.failures.empty() && !sheet.empty()) {
     try {
-      cli::WriteContactSheet(Utf8Path(sheet), folder, collector.Slots(),
-                             collector.Frames());
+      cli::WriteContactSheet(Utf8Path(sheet), folder, collector.Slots(), collector.Frames());
+      run.sheet = Utf8Path(sheet);
     } catch (const platform::Exception& e) {
-      failure = cli::Failure{0, platform::DisplayText(e)};
-      std::cerr << FailureLine(*failure, "") << '\n';
+      report_failure(cli::Failure{0, platform::DisplayText(e), {}});
     }
   }
 
   const std::string folder_text = folder.empty() ? std::string() : platform::DisplayPath(folder);
   if (json) {
-    std::cout << cli::ReportJson(folder_text, collector.Slots(), failure);
+    std::cout << cli::ReportJson(collector.Slots(), run);
   } else {
-    if (check || report) std::cout << cli::ReportTable(collector.Slots(), failure);
-    if (!failure) {
+    if (check || report) std::cout << cli::ReportTable(collector.Slots(), run.failures);
+    if (run.failures.empty()) {
       const int frames = host.WrittenFrames();
       if (check)
         std::cout << "Checked " << cli::Counted(host.ConvertedSlots(), "slot", "slots") << ": "
@@ -224,5 +311,5 @@ int main(int argc, char** argv) {
     std::cerr << "tessevar-convert: cannot write the summary to standard output\n";
     return kExitConversionFailed;
   }
-  return failure ? kExitConversionFailed : 0;
+  return run.failures.empty() && !clean_failed ? 0 : kExitConversionFailed;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/slot_table.h"
+#include "platform/display_text.h"
 
 namespace cli {
 
@@ -46,14 +47,9 @@ std::array<std::u16string, engine::kSlotCount> SlotTexts(
       throw UsageError("slot " + std::to_string(slot) + " (" + kSlotNames[index] +
                        ") is given more than once");
     if (gif.empty()) throw UsageError("no GIF path given for slot \"" + name + "\"");
-    try {
-      // Paths on the command line are UTF-8; the field holds UTF-16.
-      // Said explicitly: a plain std::string would be taken as the ANSI code
-      // page on Windows.
-      texts[index] = std::filesystem::path(std::u8string(gif.begin(), gif.end())).u16string();
-    } catch (const std::filesystem::filesystem_error&) {
-      throw UsageError("the GIF path for slot \"" + name + "\" is not valid UTF-8");
-    }
+    // The field holds UTF-16; bytes of a Linux file name that are not
+    // UTF-8 are kept in it as they are.
+    texts[index] = platform::TextFromArgument(gif);
     given[index] = true;
   }
   return texts;

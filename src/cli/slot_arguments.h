@@ -26,7 +26,8 @@ int SlotFromName(const std::string& name);
 
 // Every slot's field text: the default text, or the GIF path given for it.
 // Raises UsageError for an unknown slot, a slot given twice, an argument
-// without "=", an empty path, or a path that is not UTF-8.
+// without "=" or an empty path. A path that is not UTF-8 (a Linux file name
+// is any bytes) is kept byte for byte (platform::TextFromArgument).
 std::array<std::u16string, engine::kSlotCount> SlotTexts(const std::vector<std::string>& arguments);
 
 }  // namespace cli

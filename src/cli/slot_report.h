@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,17 +19,33 @@ namespace cli {
 
 struct SlotReport {
   int slot = 0;
-  std::string gif;  // absolute, UTF-8
+  std::string gif;  // absolute; UTF-8 unless gif_exact is false
+  bool gif_exact = true;  // false: the name's bytes are not UTF-8
   int first_group = 0;
   int frames = 0;          // N, as the reader counts the frames
+  int images = 0;          // N without the image-less item after the last image
   int block_length = 0;    // D = N div 8
   int frames_written = 0;  // 5 x D
   int unused_frames = 0;   // N - 8 x D
+  int unused_images = 0;   // images beyond the eighth block: what is lost
+  bool ends_early = false;  // the reader ran out of data: probably cut off
   int empty_frames = 0;    // kept frames of background gray alone
-  int edge_frames = 0;     // kept frames whose figure's box touches the border
+  int edge_frames = 0;     // undamaged kept frames whose figure touches the border
   int damaged_frames = 0;  // kept frames the reader had to patch with black
   long long halo_pixels = 0;
   int halo_frames = 0;  // kept frames holding halo pixels
+  // The "g:n" labels of the kept frames behind each count, in run order.
+  std::vector<std::string> empty_list, edge_list, damaged_list, halo_list;
+  std::vector<std::string> cut_list;  // the kept frame the file ends in, if any
+};
+
+// One warning of a slot: its kind (the JSON name), its count, every frame it
+// is about ("g:n", none for what concerns unkept images), and its line.
+struct Warning {
+  std::string kind;
+  long long count = 0;
+  std::vector<std::string> frames;
+  std::string text;  // the line without the program's name before it
 };
 
 // One frame file the run wrote, for the contact sheet.
@@ -47,6 +65,7 @@ std::string FrameFileName(const WrittenFrame& frame);
 struct Failure {
   int slot = 0;
   std::string message;
+  std::string gif;  // the slot's GIF as shown, empty for slot 0
 };
 
 // Pixels inside the box whose red, green and blue each lie within 8 of 170,
@@ -78,6 +97,7 @@ class ReportCollector : public engine::ConversionObserver {
   std::array<std::u16string, engine::kSlotCount> slot_texts_;
   std::vector<SlotReport> slots_;
   std::vector<WrittenFrame> frames_;
+  std::string last_image_label_;  // the loading slot's last image, if kept
 };
 
 // "slot 5 (alert)": a slot and its action.
@@ -89,16 +109,35 @@ std::string SlotLabel(int slot, const std::string& gif);
 // "1 frame", "2 frames": a number with the word that goes with it.
 std::string Counted(long long n, const char* one, const char* many);
 
-// The warning lines for the slot, each without the program's name before it
-// or a line end after it; none when all is well.
-std::vector<std::string> Warnings(const SlotReport& report);
+// The slot's warnings; none when all is well.
+std::vector<Warning> Warnings(const SlotReport& report);
 
-// The report as a table with a header line, for people.
-std::string ReportTable(const std::vector<SlotReport>& slots,
-                        const std::optional<Failure>& failure);
+// "0:1, 0:2 and 3 more": up to eight labels, then how many more.
+std::string NamedFrames(const std::vector<std::string>& labels);
+
+// The report as a table with a header line, for people; a line per failure
+// after it.
+std::string ReportTable(const std::vector<SlotReport>& slots, const std::vector<Failure>& failures);
+
+// What --clean did: the names removed, and those it could not remove with
+// the system's reason.
+struct CleanOutcome {
+  std::vector<std::string> removed;
+  std::vector<std::pair<std::string, std::string>> not_removed;
+};
+
+// Everything the JSON report tells besides the slots.
+struct RunSummary {
+  std::filesystem::path export_folder;  // empty when it was never formed
+  std::vector<Failure> failures;        // the first is "failed"
+  std::vector<int> not_reached;         // given slots a failure kept the run from
+  bool liste_written = false;
+  std::optional<std::filesystem::path> sheet;
+  std::vector<std::string> leftovers;
+  std::optional<CleanOutcome> clean;
+};
 
 // The report as one JSON object (indented, ending in a line end).
-std::string ReportJson(const std::string& export_folder, const std::vector<SlotReport>& slots,
-                       const std::optional<Failure>& failure);
+std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& run);
 
 }  // namespace cli

@@ -46,10 +46,6 @@ void RestoreControls(WindowOperations& window) {
 
 }  // namespace
 
-std::filesystem::path ExportFolder(const std::filesystem::path& exe_name) {
-  return PathInFolder(exe_name.parent_path(), "Export");
-}
-
 void Button1Click(WindowOperations& window) {
   RunConversion(window, ExportFolder(window.ExeName()));
 }
@@ -72,12 +68,14 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
     const std::u16string text = window.SlotText(slot);
     if (text != SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]) {
       window.SetSlotColor(slot, SlotColor::Yellow);
+      if (hooks.observer != nullptr) hooks.observer->SlotStarted(slot);
       ConvertAnimation(window, FirstGroupNumber(slot), text, export_folder, frame_list, hooks);
+      if (hooks.observer != nullptr) hooks.observer->SlotFinished(slot);
     }
     window.SetSlotColor(slot, SlotColor::Lime);
   }
 
-  hooks.sink->WriteFrameList(frame_list, PathInFolder(export_folder, "liste.txt"));
+  hooks.sink->WriteFrameList(frame_list, PathInFolder(export_folder, kFrameListName));
 
   restore.Dismiss();
   RestoreControls(window);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/export_names.h"
 #include "engine/run_hooks.h"
 #include "engine/window_operations.h"
 
@@ -20,8 +21,5 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
 // to hooks.observer.
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder,
                    const RunHooks& hooks);
-
-// The program's folder followed by the separator and "Export".
-std::filesystem::path ExportFolder(const std::filesystem::path& exe_name);
 
 }  // namespace engine

@@ -2,41 +2,39 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <string>
 
+#include "engine/export_names.h"
 #include "engine/frame_passes.h"
 #include "formats/gif_image.h"
+#include "platform/display_text.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 
 namespace engine {
 namespace {
 
-// The direction blocks kept, in the order of the output groups they become.
-constexpr std::array<int, 5> kKeptBlocks = {4, 0, 5, 1, 6};
-
 // The slot field's text as a file path. A text that no path can hold (a lone
-// surrogate, which the file dialog never gives but a field could) names no
-// file that could be opened, and is reported the way a missing GIF is.
+// surrogate other than those standing for the bytes of a Linux file name,
+// which the file dialog never gives but a field could) names no file that
+// could be opened, and is reported the way a missing GIF is.
 std::filesystem::path GifPathFromText(const std::u16string& text) {
-  try {
-    return std::filesystem::path(text);
-  } catch (const std::filesystem::filesystem_error&) {
-    std::u16string shown = text;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      const char16_t unit = shown[i];
-      const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-      const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-      const bool paired_high =
-          high && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF;
-      if (paired_high) {
-        ++i;
-      } else if (high || low) {
-        shown[i] = 0xFFFD;
-      }
+  if (std::optional<std::filesystem::path> path = platform::PathFromText(text)) return *path;
+  std::u16string shown = text;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const char16_t unit = shown[i];
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    const bool paired_high =
+        high && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF;
+    if (paired_high) {
+      ++i;
+    } else if (high || low) {
+      shown[i] = 0xFFFD;
     }
-    throw platform::EFOpenError(std::filesystem::path(shown), EILSEQ);
   }
+  throw platform::EFOpenError(std::filesystem::path(shown), EILSEQ);
 }
 
 void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, int group,
@@ -75,10 +73,10 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
 
   window.ProcessMessages();
 
-  const std::string number = std::to_string(group) + "_" + std::to_string(frame_number);
-  hooks.sink->WriteFrame(frame, PathInFolder(export_folder, number + ".bmp"));
+  hooks.sink->WriteFrame(frame, PathInFolder(export_folder, FrameFileName(group, frame_number)));
+  if (hooks.observer != nullptr) hooks.observer->FrameWritten(group / 5 + 1, group, frame_number);
 
-  frame_list.Add(std::to_string(group) + ":" + std::to_string(frame_number));
+  frame_list.Add(FrameLabel(group, frame_number));
   frame_list.Add("CenterX:" + std::to_string(frame.Width() / 2));
   frame_list.Add("CenterY:0");
 }

@@ -76,6 +76,9 @@ class GifBlockReader {
     ReadHeaderAndScreen();
     while (reading_ && Has(1) && (b_[pos_] == kExtensionIntroducer || b_[pos_] == kImageSeparator))
       ReadItem();
+    // The reading ended at the end of the bytes, not at the trailer nor at a
+    // byte that begins no block: the file was cut off.
+    data_ran_out_ = !trailer_seen_ && !Has(1);
     ResolveColourTables();
     return std::move(frames_);
   }
@@ -136,7 +139,10 @@ class GifBlockReader {
         extensions = true;
         continue;
       }
-      if (kind == kTrailer && extensions) break;
+      if (kind == kTrailer && extensions) {
+        trailer_seen_ = true;
+        break;
+      }
       throw GIFException(kInvalidGIFData);
     }
     // The trailer or the end of the file after a run of extensions.
@@ -209,6 +215,11 @@ class GifBlockReader {
   std::size_t global_offset_ = 0;
   int global_entries_ = 0;
   std::vector<TGIFFrame> frames_;
+  bool trailer_seen_ = false;
+  bool data_ran_out_ = false;
+
+ public:
+  bool DataRanOut() const { return data_ran_out_; }
 };
 
 void TGIFImage::LoadFromFile(const std::filesystem::path& path) {
@@ -216,8 +227,9 @@ void TGIFImage::LoadFromFile(const std::filesystem::path& path) {
 }
 
 void TGIFImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
-  images_.frames_ =
-      GifBlockReader(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))).ReadAll();
+  GifBlockReader reader(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+  images_.frames_ = reader.ReadAll();
+  data_ran_out_ = reader.DataRanOut();
 }
 
 const TGIFFrame& TGIFImages::Frames(int index) const {

@@ -109,8 +109,14 @@ class TGIFImage {
 
   const TGIFImages& Images() const { return images_; }
 
+  // True when the reading stopped because the bytes ran out (inside a block,
+  // or between blocks before the trailer): the file was probably cut off.
+  // It changes nothing of what is read; a frame keeps the data it has.
+  bool DataRanOut() const { return data_ran_out_; }
+
  private:
   TGIFImages images_;
+  bool data_ran_out_ = false;
 };
 
 }  // namespace formats

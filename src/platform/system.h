@@ -3,7 +3,9 @@
 // in system_posix.cc (and its Windows twin), nowhere else.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,27 @@ class Utf8Console {
   // Used by the Windows half only.
   [[maybe_unused]] unsigned saved_code_page_ = 0;
 };
+
+// What tells one file from another whatever path leads to it (a link, "..",
+// another letter case on Windows): device and inode on Linux, the volume's
+// serial number and the file ID on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file or folder at the path, links followed; nothing
+// when there is none (missing, a dangling link, no access).
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+
+// Removes the file (a link itself, never what it points to); the system's
+// text for the reason when it cannot, empty when it did.
+std::string RemoveFile(const std::filesystem::path& path);
+
+// Renames `from` to `to`, replacing a file (or a link, never what it points
+// to) at `to` in one step; 0, else the system's error code.
+int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Separator of the paths the program forms itself ("\" on Windows).
 #ifdef _WIN32

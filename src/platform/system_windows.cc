@@ -121,6 +121,31 @@ Utf8Console::~Utf8Console() {
   if (saved_code_page_ != 0) ::SetConsoleOutputCP(saved_code_page_);
 }
 
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
+  // No access asked for: the identity can be had even of a file that another
+  // process holds without sharing; folders need the backup flag to open.
+  const HANDLE handle =
+      ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const HandleCloser closer{handle};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+std::string RemoveFile(const std::filesystem::path& path) {
+  if (::DeleteFileW(SystemPath(path).c_str())) return {};
+  return SystemErrorText(LastError());
+}
+
+int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    return 0;
+  return LastError();
+}
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);

@@ -119,6 +119,30 @@ TEST_F(ConvertCommandTest, PathsWithCzechLettersInTheArgumentsAndTheMessage) {
 }
 
 #ifndef _WIN32
+// Linux file names are bytes: a name in Latin-1 (from an old archive, say)
+// is not UTF-8 and works like any other, as GIF, export folder and sheet.
+TEST_F(ConvertCommandTest, FileNamesThatAreNotUtf8WorkLikeAnyOther) {
+  const std::string gif = "ch\xE9val.gif";  // "cheval" with a Latin-1 e acute
+  std::filesystem::copy_file(work / "walk.gif", work / gif);
+  const Result result = Run({"--json", "-q", "-o", "v\xFDstup", "--sheet", "p\xE1ge.html", "walk=" + gif});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(ReadBytes(work / "v\xFDstup" / "0_0.bmp"), engine::reference::ExpectedFile(frames[8], true));
+  EXPECT_NE(ReadText(work / "p\xE1ge.html").find("v%FDstup/4_1.bmp"), std::string::npos);
+  // The report stays UTF-8 and says which paths it could not give exactly.
+  const nlohmann::json report = nlohmann::json::parse(result.out);
+  EXPECT_EQ(report["export_exact"], false);
+  EXPECT_EQ(report["export"], testing_support::Utf8(work) + "/v\xEF\xBF\xBDstup");
+  EXPECT_EQ(report["slots"][0]["gif_exact"], false);
+  EXPECT_EQ(report["slots"][0]["gif"], testing_support::Utf8(work) + "/ch\xEF\xBF\xBDval.gif");
+  EXPECT_EQ(report["slots"][0]["frames_written"], 10);
+
+  // A missing one is named with its own bytes.
+  const Result missing = Run({"-q", "-o", "out", "walk=\xFF.gif"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "tessevar-convert: slot 1 (walk): Cannot open file \"" + testing_support::Utf8(work) +
+                             "/\xFF.gif\". " + platform::SystemErrorText(ENOENT) + ".\n");
+}
+
 // Windows has no pseudo-terminal to hand the program as its error stream.
 TEST_F(ConvertCommandTest, OnATerminalProgressIsABarOverTheGroups) {
   const Result result = Run({"-o", "out", "2=walk.gif", "12=walk.gif"}, true);
@@ -141,7 +165,7 @@ TEST_F(ConvertCommandTest, OnATerminalWarningsInterruptTheBar) {
   const Result result = Run({"-o", "out", "2=twelve.gif", "3=walk.gif"}, true);
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const std::string warning = "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "twelve.gif") +
-                              "\": warning: 4 frames after the eighth direction block are not used (12 frames, "
+                              "\": warning: 4 frames after the eighth direction block are not used (12 images, "
                               "blocks of 1)";
   const std::size_t at = result.err.find(warning);
   ASSERT_NE(at, std::string::npos) << result.err;
@@ -198,10 +222,6 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"walk=walk.gif", "1=walk.gif"}, "slot 1 (walk) is given more than once"},
       {{"walk.gif"}, "\"walk.gif\" is not SLOT=GIF: the \"=\" is missing"},
       {{"walk="}, "no GIF path given for slot \"walk\""},
-#ifndef _WIN32
-      // A Windows command line is UTF-16: every argument arrives as valid text.
-      {{"walk=\xFF.gif"}, "the GIF path for slot \"walk\" is not valid UTF-8"},
-#endif
       {{"--frobnicate", "walk=walk.gif"}, "--frobnicate"},
       {{"--check", "--sheet", "sheet.html", "walk=walk.gif"}, "--check writes none"},
       {{"--check", "--clean", "walk=walk.gif"}, "--check changes nothing"},
@@ -228,8 +248,10 @@ TEST_F(ConvertCommandTest, WarningsFollowTheirSlotsProgressLine) {
   const std::string twelve_label = "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "twelve.gif") + "\": warning: ";
   const std::string seven_label = "tessevar-convert: slot 4 (eat), \"" + testing_support::Utf8(work / "seven.gif") + "\": warning: ";
   const std::string warnings =
-      twelve_label + "4 frames after the eighth direction block are not used (12 frames, blocks of 1)\n" +
-      twelve_label + "the figure touches the border in 1 kept frame: probably cut off\n";
+      twelve_label + "12 images, not a multiple of 8: a direction block is probably short or long, so the "
+                     "written groups may mix directions\n" +
+      twelve_label + "4 frames after the eighth direction block are not used (12 images, blocks of 1)\n" +
+      twelve_label + "the figure touches the border in 1 kept frame: probably cut off; frames 5:0\n";
   const std::string seven = seven_label + "only 7 frames, fewer than 8: nothing is written for this slot\n";
 
   const Result result = Run({"-o", "out", "run=twelve.gif", "eat=seven.gif", "walk=walk.gif"});
@@ -259,16 +281,49 @@ TEST_F(ConvertCommandTest, CheckWritesNothingAndPrintsTheReport) {
   EXPECT_NE(result.err.find("slot 5 (alert)"), std::string::npos);
 }
 
-TEST_F(ConvertCommandTest, CheckOfABrokenSlotSaysWhichAndReportsTheSlotsBeforeIt) {
+// --check writes nothing, so it goes on past a failing slot and names every
+// one; a normal run stops at the first.
+TEST_F(ConvertCommandTest, CheckLooksAtEverySlotPastTheFailingOnes) {
   WriteBytes(work / "plain.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'});
-  const Result result = Run({"--check", "-o", "out", "walk=walk.gif", "alert=plain.txt", "die2=walk.gif"});
+  const std::string plain = testing_support::Utf8(work / "plain.txt");
+  const std::string missing = testing_support::Utf8(work / "missing.gif");
+  const std::vector<std::string> slots = {"walk=walk.gif", "alert=plain.txt", "9=missing.gif", "die2=walk.gif"};
+  std::vector<std::string> arguments = {"--check", "-o", "out"};
+  arguments.insert(arguments.end(), slots.begin(), slots.end());
+  const Result result = Run(arguments);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_FALSE(std::filesystem::exists(work / "out"));
   EXPECT_NE(result.out.find("\n   1  walk "), std::string::npos) << result.out;
-  EXPECT_EQ(result.out.find(" die2 "), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("\nfailed: slot 5 (alert): Invalid GIF signature.\n"), std::string::npos) << result.out;
-  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\ntessevar-convert: slot 5 (alert), \"" +
-                            testing_support::Utf8(work / "plain.txt") + "\": Invalid GIF signature.\n");
+  EXPECT_NE(result.out.find("\n  13  die2 "), std::string::npos) << result.out;
+  const std::string cannot_open = "Cannot open file \"" + missing + "\". " +
+                                  platform::SystemErrorText(testing_support::kFileNotFound) + ".";
+  EXPECT_NE(result.out.find("\nfailed: slot 5 (alert): Invalid GIF signature.\nfailed: slot 9 (die1): " +
+                            cannot_open + "\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\ntessevar-convert: slot 5 (alert), \"" + plain +
+                            "\": Invalid GIF signature.\ntessevar-convert: slot 9 (die1): " + cannot_open +
+                            "\nslot 13 (die2): 10 frames, groups 60 to 64\n");
+
+  arguments.insert(arguments.begin() + 1, "--json");
+  const nlohmann::json report = nlohmann::json::parse(Run(arguments).out);
+  EXPECT_EQ(report["slots"].size(), 2u);
+  EXPECT_EQ(report["failed"], (nlohmann::json{{"slot", 5}, {"message", "Invalid GIF signature."}}));
+  EXPECT_EQ(report["failures"], (nlohmann::json{{{"slot", 5}, {"gif", plain}, {"message", "Invalid GIF signature."}},
+                                                {{"slot", 9}, {"gif", missing}, {"message", cannot_open}}}));
+  EXPECT_EQ(report["not_reached"], nlohmann::json::array());
+  EXPECT_EQ(report["liste_written"], false);
+
+  // The conversion itself stops at the first failing slot.
+  std::vector<std::string> converting = {"--json", "-q", "-o", "out"};
+  converting.insert(converting.end(), slots.begin(), slots.end());
+  const Result stopped = Run(converting);
+  EXPECT_EQ(stopped.exit_code, 1);
+  const nlohmann::json stopped_report = nlohmann::json::parse(stopped.out);
+  EXPECT_EQ(stopped_report["failures"].size(), 1u);
+  EXPECT_EQ(stopped_report["not_reached"], (nlohmann::json{9, 13}));
+  EXPECT_FALSE(std::filesystem::exists(work / "out" / "60_0.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(work / "out" / "liste.txt"));
 }
 
 TEST_F(ConvertCommandTest, JsonReportWithAndWithoutCheck) {
@@ -295,31 +350,33 @@ TEST_F(ConvertCommandTest, JsonReportWithAndWithoutCheck) {
             nlohmann::json::parse(R"({"slot": 6, "message": "Unknown extension type."})"));
 }
 
-TEST_F(ConvertCommandTest, LeftoversOfEarlierRunsAreCountedAndCleanRemovesThem) {
+TEST_F(ConvertCommandTest, LeftoversOfEarlierRunsAreCountedAndCleanRemovesThemAfterTheRun) {
   const auto out = work / "out";
-  std::filesystem::create_directories(out);
-  for (const char* name : {"0_5.bmp", "99_0.bmp", "0_0.bmp", "liste.txt", "keep.txt", "cover.bmp"})
-    WriteBytes(out / name, {1});
+  // An earlier run of three slots, then one of slot 1 alone.
+  ASSERT_EQ(Run({"-q", "-o", "out", "walk=walk.gif", "run=walk.gif", "13=walk.gif"}).exit_code, 0);
+  WriteBytes(out / "keep.txt", {1});
   const Result result = Run({"-q", "-o", "out", "walk=walk.gif"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "tessevar-convert: warning: \"" + testing_support::Utf8(out) +
-                            "\" holds 2 frame files from earlier runs that liste.txt does not list (--clean "
+                            "\" holds 20 frame files from earlier runs that liste.txt does not list (--clean "
                             "removes them)\n");
 
-  const Result cleaned = Run({"-q", "--clean", "-o", "out", "walk=walk.gif"});
+  const Result cleaned = Run({"--json", "-q", "--clean", "-o", "out", "walk=walk.gif"});
   ASSERT_EQ(cleaned.exit_code, 0) << cleaned.err;
-  EXPECT_EQ(cleaned.err, "tessevar-convert: removed 12 frame files and liste.txt from \"" +
-                             testing_support::Utf8(out) + "\"\n");
+  EXPECT_EQ(cleaned.err, "tessevar-convert: removed 20 leftover frame files from \"" + testing_support::Utf8(out) + "\"\n");
+  const nlohmann::json report = nlohmann::json::parse(cleaned.out);
+  EXPECT_EQ(report["leftovers"]["count"], 20);
+  EXPECT_EQ(report["clean"]["removed"], report["leftovers"]["files"]);
+  EXPECT_EQ(report["clean"]["not_removed"], nlohmann::json::array());
   std::vector<std::string> names = FileNames(out);
-  EXPECT_EQ(names.size(), 13u);
-  EXPECT_TRUE(std::count(names.begin(), names.end(), "keep.txt") == 1 &&
-              std::count(names.begin(), names.end(), "cover.bmp") == 1);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "99_0.bmp"), 0);
+  EXPECT_EQ(names.size(), 12u);  // slot 1's ten frames, liste.txt and the user's file
+  EXPECT_EQ(std::count(names.begin(), names.end(), "keep.txt"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "5_0.bmp"), 0);
 
   // A folder that is not there yet has nothing to remove.
   const Result fresh = Run({"-q", "--clean", "-o", "new", "walk=walk.gif"});
   EXPECT_EQ(fresh.exit_code, 0);
-  EXPECT_EQ(fresh.err, "tessevar-convert: removed 0 frame files from \"" + testing_support::Utf8(work / "new") + "\"\n");
+  EXPECT_EQ(fresh.err, "tessevar-convert: removed 0 leftover frame files from \"" + testing_support::Utf8(work / "new") + "\"\n");
 }
 
 TEST_F(ConvertCommandTest, SheetReferstoTheFramesRelativeToItself) {
@@ -334,14 +391,15 @@ TEST_F(ConvertCommandTest, SheetReferstoTheFramesRelativeToItself) {
     }
   EXPECT_NE(page.find("walk, group 4"), std::string::npos);
 
-  // A sheet that cannot be written fails the run, whose frames stay.
-  const Result unwritable = Run({"-q", "-o", "out", "--sheet", "missing/walk.html", "walk=walk.gif"});
-  EXPECT_EQ(unwritable.exit_code, 1);
-  EXPECT_EQ(unwritable.err.rfind("tessevar-convert: Cannot create file \"" +
-                                     testing_support::Utf8(work / "missing" / "walk.html") + "\".", 0),
-            0u)
-      << unwritable.err;
-  EXPECT_EQ(unwritable.out, "");
+  EXPECT_NE(page.find("<meta name=\"generator\" content=\"tessevar-convert contact sheet\">"), std::string::npos);
+
+  // The next run replaces a sheet of its own.
+  testing_support::WriteAnimation(work / "walk.gif", std::vector<Picture>(frames.begin(), frames.begin() + 8));
+  ASSERT_EQ(Run({"-q", "-o", "out", "--sheet", "sheets/walk.html", "walk=walk.gif"}).exit_code, 0);
+  const std::string again = ReadText(work / "sheets" / "walk.html");
+  EXPECT_NE(again.find("0_0.bmp"), std::string::npos);
+  EXPECT_EQ(again.find("0_1.bmp"), std::string::npos);
+  EXPECT_EQ(FileNames(work / "sheets"), std::vector<std::string>{"walk.html"}) << "no temporary file left";
 }
 
 TEST_F(ConvertCommandTest, VersionAndHelp) {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/contact_sheet.h"
+#include "formats/bitmap_file.h"
+#include "platform/system.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
 
 namespace cli {
@@ -14,46 +17,85 @@ namespace {
 using testing_support::SortedFileNames;
 using testing_support::WriteBytes;
 
-TEST(FrameFileName, IsNumberUnderscoreNumberDotBmp) {
-  const std::pair<const char*, bool> cases[] = {
-      {"0_0.bmp", true},     {"64_11.bmp", true},  {"007_1.bmp", true}, {"0_0.BMP", false},
-      {"_0.bmp", false},     {"0_.bmp", false},    {"0-0.bmp", false},  {"0_0_0.bmp", false},
-      {"a_0.bmp", false},    {"0_0.bmp.txt", false}, {".bmp", false},   {"liste.txt", false},
-      {"0_0 .bmp", false},   {"1_2bmp", false},
+// A frame file as this program writes it: the 54-byte header of a 1 x 1
+// frame and its pixel.
+std::vector<std::uint8_t> FrameFile() {
+  std::vector<std::uint8_t> bytes(formats::kBitmapHeaderSize + 4, 0);
+  const auto header = formats::BitmapFileHeader(1, 1);
+  std::copy(header.begin(), header.end(), bytes.begin());
+  bytes.back() = 0xFF;
+  return bytes;
+}
+
+TEST(FrameFileHeader, OnlyTheHeaderThisProgramWrites) {
+  const std::vector<std::uint8_t> ours = FrameFile();
+  EXPECT_TRUE(IsFrameFileHeader(ours));
+  auto changed = [&](std::size_t at, std::uint8_t value) {
+    std::vector<std::uint8_t> b = ours;
+    b[at] = value;
+    return b;
   };
-  for (const auto& [name, frame] : cases) EXPECT_EQ(IsFrameFileName(name), frame) << name;
+  EXPECT_FALSE(IsFrameFileHeader(changed(0, 'b')));    // no signature
+  EXPECT_FALSE(IsFrameFileHeader(changed(28, 24)));    // 24 bits per pixel
+  EXPECT_FALSE(IsFrameFileHeader(changed(25, 0)));     // bottom-up: a positive height
+  EXPECT_FALSE(IsFrameFileHeader(changed(30, 3)));     // compressed (bit fields)
+  EXPECT_FALSE(IsFrameFileHeader(changed(14, 108)));   // a version 4 info header
+  EXPECT_FALSE(IsFrameFileHeader(changed(10, 138)));   // pixels elsewhere
+  EXPECT_FALSE(IsFrameFileHeader(std::vector<std::uint8_t>(ours.begin(), ours.begin() + 53)));
 }
 
 class ExportFolderTest : public ::testing::Test {
  protected:
   ExportFolderTest() {
     std::filesystem::create_directories(folder / "0_1.bmp.d");
-    for (const char* name : {"0_0.bmp", "0_1.bmp", "12_3.bmp", "liste.txt", "notes.txt", "0_0.png", "x_1.bmp"})
-      WriteBytes(folder / name, {1});
+    for (const char* name : {"0_0.bmp", "0_1.bmp", "12_3.bmp", "liste.txt"}) WriteBytes(folder / name, FrameFile());
+    WriteBytes(folder / "9_9.bmp", {'B', 'M', 1, 2, 3});  // the user's own picture
+    WriteBytes(folder / "notes.txt", {1});
   }
   testing_support::TempDir dir;
   std::filesystem::path folder = dir / "Export";
 };
 
-TEST_F(ExportFolderTest, CleanRemovesFrameFilesAndListeOnly) {
-  const CleanResult removed = CleanExportFolder(folder);
-  EXPECT_EQ(removed.frame_files, 3);
-  EXPECT_TRUE(removed.liste);
-  EXPECT_EQ(SortedFileNames(folder), (std::vector<std::string>{"0_0.png", "0_1.bmp.d", "notes.txt", "x_1.bmp"}));
-
-  const CleanResult again = CleanExportFolder(folder);
-  EXPECT_EQ(again.frame_files, 0);
-  EXPECT_FALSE(again.liste);
-  const CleanResult missing = CleanExportFolder(dir / "none");
-  EXPECT_EQ(missing.frame_files, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+TEST_F(ExportFolderTest, LeftoversAreUnlistedFrameFilesOfOurHeader) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(Leftovers(folder, {{0, 0}, {0, 1}, {12, 3}}, {}), Names{});
+  EXPECT_EQ(Leftovers(folder, {{0, 0}}, {}), (Names{"0_1.bmp", "12_3.bmp"}));
+  EXPECT_EQ(Leftovers(folder, {}, {}), (Names{"0_0.bmp", "0_1.bmp", "12_3.bmp"}));
+  // An input of the run is never a leftover, whatever its name and bytes.
+  EXPECT_EQ(Leftovers(folder, {}, {*platform::IdentityOf(folder / "0_1.bmp")}), (Names{"0_0.bmp", "12_3.bmp"}));
+  EXPECT_EQ(Leftovers(dir / "none", {}, {}), Names{});
 }
 
-TEST_F(ExportFolderTest, UnlistedFrameFilesAreTheLeftovers) {
-  EXPECT_EQ(CountUnlistedFrameFiles(folder, {"0_0.bmp", "0_1.bmp", "12_3.bmp"}), 0);
-  EXPECT_EQ(CountUnlistedFrameFiles(folder, {"0_0.bmp"}), 2);
-  EXPECT_EQ(CountUnlistedFrameFiles(folder, {}), 3);
-  EXPECT_EQ(CountUnlistedFrameFiles(dir / "none", {}), 0);
+TEST_F(ExportFolderTest, RemovalGoesOnPastAFileThatCannotBeRemoved) {
+  const Removal removal = RemoveFiles(folder, {"0_0.bmp", "0_1.bmp.d", "12_3.bmp", "missing_1.bmp"});
+  EXPECT_EQ(removal.removed, (std::vector<std::string>{"0_0.bmp", "12_3.bmp"}));
+  ASSERT_EQ(removal.not_removed.size(), 2u);
+  EXPECT_EQ(removal.not_removed[0].first, "0_1.bmp.d");
+  EXPECT_FALSE(removal.not_removed[0].second.empty());
+  EXPECT_EQ(removal.not_removed[1].first, "missing_1.bmp");
+  EXPECT_EQ(removal.not_removed[1].second, platform::SystemErrorText(testing_support::kFileNotFound));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "0_1.bmp.d"));
+}
+
+TEST_F(ExportFolderTest, ExportSetFilesByNameAndByIdentity) {
+  EXPECT_TRUE(IsExportSetFile(folder / "liste.txt", folder));
+  EXPECT_TRUE(IsExportSetFile(folder / "7_3.bmp", folder));         // not there yet
+  EXPECT_TRUE(IsExportSetFile(dir / "." / "Export" / "0_0.bmp", folder));
+  EXPECT_FALSE(IsExportSetFile(folder / "notes.txt", folder));
+  EXPECT_FALSE(IsExportSetFile(folder / "07_3.bmp", folder));
+  EXPECT_FALSE(IsExportSetFile(dir / "liste.txt", folder));
+  // Only the groups asked for.
+  EXPECT_TRUE(IsExportSetFile(folder / "4_0.bmp", folder, {0, 1, 2, 3, 4}));
+  EXPECT_FALSE(IsExportSetFile(folder / "7_7.bmp", folder, {0, 1, 2, 3, 4}));
+  EXPECT_TRUE(IsExportSetFile(folder / "liste.txt", folder, {0, 1, 2, 3, 4}));
+#ifndef _WIN32
+  std::filesystem::create_symlink(folder / "liste.txt", dir / "link.html");
+  EXPECT_TRUE(IsExportSetFile(dir / "link.html", folder));
+  std::filesystem::create_hard_link(folder / "0_1.bmp", dir / "hard.gif");
+  EXPECT_TRUE(IsExportSetFile(dir / "hard.gif", folder));
+  std::filesystem::create_directory_symlink(folder, dir / "again");
+  EXPECT_TRUE(IsExportSetFile(dir / "again" / "3_3.bmp", folder));
+#endif
 }
 
 TEST(ContactSheetPaths, RelativeToThePagePercentEncoded) {

@@ -9,6 +9,7 @@
 
 #include "cli/console_host.h"
 #include "engine/conversion_run.h"
+#include "platform/errors.h"
 #include "support/animation_gif.h"
 #include "support/temp_dir.h"
 
@@ -158,8 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                      });
                    },
-                   // the figure of both small frames reaches their top row
-                   16, 2, 10, 0, 0, 2, 2, 0, 0}),
+                   // the figure of both small frames reaches their top row, but
+                   // a damaged frame is reported as damaged, not as cut off
+                   16, 2, 10, 0, 0, 0, 2, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The halo rule pixel by pixel, on a 6 x 3 raster.
@@ -201,31 +203,180 @@ TEST(HaloPixels, NearGrayBesideEitherGrayInsideTheFrameOnly) {
   }
 }
 
+// The bytes of the pictures' GIF up to the cut: `image` whole images, then
+// `into` bytes of the next one (its block: separator, descriptor, a local
+// table of two colours, the code size byte, data), no trailer.
+GifBytes CutGif(const std::vector<Picture>& pictures, int image, int into) {
+  GifBuilder builder;
+  builder.Screen(64, 8);
+  for (int i = 0; i < image; ++i) testing_support::AddPicture(builder, pictures[static_cast<std::size_t>(i)]);
+  GifBytes bytes = builder.Bytes();
+  GifBytes whole = Gif(pictures);
+  bytes.insert(bytes.end(), whole.begin() + static_cast<std::ptrdiff_t>(bytes.size()),
+               whole.begin() + static_cast<std::ptrdiff_t>(bytes.size() + static_cast<std::size_t>(into)));
+  return bytes;
+}
+
+struct ExpectedWarning {
+  std::string kind;
+  long long count;
+  std::vector<std::string> frames;
+  bool operator==(const ExpectedWarning&) const = default;
+};
+void PrintTo(const ExpectedWarning& w, std::ostream* out) {
+  *out << w.kind << " " << w.count << " [";
+  for (const std::string& f : w.frames) *out << f << " ";
+  *out << "]";
+}
+
+struct WarningCase {
+  const char* name;
+  std::function<GifBytes()> gif;
+  std::vector<ExpectedWarning> warnings;
+};
+void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
+
+class ReportWarningCases : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(ReportWarningCases, TellWhatHappenedAndNameTheirFrames) {
+  const WarningCase& c = GetParam();
+  const SlotReport r = ReportOf(c.gif());
+  std::vector<ExpectedWarning> seen;
+  for (const Warning& w : Warnings(r)) {
+    seen.push_back(ExpectedWarning{w.kind, w.count, w.frames});
+    EXPECT_EQ(w.text.rfind("slot 5 (alert), \"" + r.gif + "\": warning: ", 0), 0u) << w.text;
+    if (w.kind == "ends_early") {
+      EXPECT_NE(w.text.find("ends early"), std::string::npos) << w.text;
+      EXPECT_NE(w.text.find("probably cut off"), std::string::npos) << w.text;
+    }
+    if (w.kind == "not_multiple_of_8") {
+      EXPECT_NE(w.text.find("not a multiple of 8"), std::string::npos) << w.text;
+      EXPECT_NE(w.text.find("mix directions"), std::string::npos) << w.text;
+    }
+    if (!w.frames.empty()) {
+      EXPECT_NE(w.text.find("; frames " + NamedFrames(w.frames)), std::string::npos) << w.text;
+    }
+  }
+  EXPECT_EQ(seen, c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ReportWarningCases,
+    ::testing::Values(
+        WarningCase{"AWholeFileOfSixteen", [] { return Gif(Marked(16)); }, {}},
+        // Nothing is lost by the comment after the last image.
+        WarningCase{"SixteenAndATrailingComment",
+                    [] { return Gif(Marked(16), [](GifBuilder& b) { b.Comment("made by hand"); }); },
+                    {}},
+        WarningCase{"ThirtyOneImagesOneDirectionAFrameShort",
+                    [] { return Gif(Marked(31)); },
+                    {{"not_multiple_of_8", 31, {}}, {"unused_frames", 7, {}}}},
+        WarningCase{"ThirtyThreeImages",
+                    [] { return Gif(Marked(33)); },
+                    {{"not_multiple_of_8", 33, {}}, {"unused_frames", 1, {}}}},
+        // Fifteen images and the comment make 16 items: the eighth block is
+        // a frame short, and nothing beyond it is lost.
+        WarningCase{"FifteenAndATrailingComment",
+                    [] { return Gif(Marked(15), [](GifBuilder& b) { b.Comment("x"); }); },
+                    {{"not_multiple_of_8", 15, {}}}},
+        // The cuts: the trailer lost, the last image (block 7) cut, image 14
+        // (block 7) cut, and the cut in block 4 that leaves 9 images.
+        WarningCase{"CutBeforeTheTrailer", [] { return CutGif(Marked(16), 16, 0); }, {{"ends_early", 1, {}}}},
+        WarningCase{"CutInTheLastImage", [] { return CutGif(Marked(16), 15, 19); }, {{"ends_early", 1, {}}}},
+        WarningCase{"CutInImage14",
+                    [] { return CutGif(Marked(16), 14, 19); },
+                    {{"ends_early", 1, {}}, {"not_multiple_of_8", 15, {}}, {"unused_frames", 7, {}}}},
+        WarningCase{"CutInImage8",
+                    [] { return CutGif(Marked(16), 8, 19); },
+                    {{"ends_early", 1, {}}, {"not_multiple_of_8", 9, {}}, {"unused_frames", 1, {}}}},
+        WarningCase{"CutBeforeTheLastImagesCodeSize",
+                    [] { return CutGif(Marked(16), 15, 16); },
+                    {{"ends_early", 1, {}}}},
+        // Whole blocks, the trailer there, but the last image's data stops
+        // short of its last pixel.
+        WarningCase{"TheLastImagesDataStopsShort",
+                    [] {
+                      return Gif(Marked(15), [](GifBuilder& b) {
+                        b.Image(GifImage{4, 2, 0, 0, {0, 1, 1, 0, 0}, {kGifGray, kFigure}});
+                      });
+                    },
+                    {{"ends_early", 1, {}}}},
+        // A kept frame whose data ends early: damaged, not also at the border,
+        // and the file itself is whole.
+        WarningCase{"ADamagedKeptFrame",
+                    [] {
+                      return Gif({}, [](GifBuilder& b) {
+                        for (int i = 0; i < 16; ++i) {
+                          if (i == 9)
+                            b.Image(GifImage{4, 2, 0, 0, {1, 1, 1, 0, 0}, {kGifGray, kFigure}});
+                          else
+                            testing_support::AddPicture(b, MarkedFrame(i));
+                        }
+                      });
+                    },
+                    {{"damaged", 1, {"20:1"}}}},
+        // Every kept frame of 80 at the border: all 50 named in the report.
+        WarningCase{"FiftyEdgeFrames",
+                    [] { return Gif(std::vector<Picture>(80, Picture(6, 4, kFigure))); },
+                    {{"edge", 50, [] {
+                        std::vector<std::string> all;
+                        for (int g = 20; g < 25; ++g)
+                          for (int n = 0; n < 10; ++n) all.push_back(std::to_string(g) + ":" + std::to_string(n));
+                        return all;
+                      }()}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportWarnings, NamedFramesUpToEightThenHowManyMore) {
+  EXPECT_EQ(NamedFrames({}), "");
+  EXPECT_EQ(NamedFrames({"0:1"}), "0:1");
+  EXPECT_EQ(NamedFrames({"0:0", "0:1", "0:2", "0:3", "1:0", "1:1", "1:2", "1:3"}),
+            "0:0, 0:1, 0:2, 0:3, 1:0, 1:1, 1:2, 1:3");
+  EXPECT_EQ(NamedFrames({"0:0", "0:1", "0:2", "0:3", "1:0", "1:1", "1:2", "1:3", "2:0", "2:1"}),
+            "0:0, 0:1, 0:2, 0:3, 1:0, 1:1, 1:2, 1:3 and 2 more");
+}
+
+std::vector<std::string> Texts(const std::vector<Warning>& warnings) {
+  std::vector<std::string> texts;
+  for (const Warning& w : warnings) texts.push_back(w.text);
+  return texts;
+}
+
 TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
   SlotReport r;
   r.slot = 5;
   r.gif = "/home/a/alert.gif";
   r.frames = 20;
+  r.images = 16;
   r.block_length = 2;
   r.frames_written = 10;
-  EXPECT_EQ(Warnings(r), std::vector<std::string>{});
+  EXPECT_EQ(Texts(Warnings(r)), std::vector<std::string>{});
 
+  r.images = 20;
   r.unused_frames = 4;
+  r.unused_images = 4;
+  r.ends_early = true;
   r.empty_frames = 1;
+  r.empty_list = {"20:1"};
   r.edge_frames = 2;
+  r.edge_list = {"21:0", "23:1"};
   r.damaged_frames = 1;
+  r.damaged_list = {"24:1"};
   r.halo_pixels = 37;
   r.halo_frames = 3;
+  r.halo_list = {"20:0", "22:0", "22:1"};
   const std::string at = "slot 5 (alert), \"/home/a/alert.gif\": warning: ";
-  EXPECT_EQ(Warnings(r),
+  EXPECT_EQ(Texts(Warnings(r)),
             (std::vector<std::string>{
-                at + "4 frames after the eighth direction block are not used (20 frames, blocks of 2)",
-                at + "1 kept frame holds nothing but background gray (written as 1 x 1 black)",
-                at + "the figure touches the border in 2 kept frames: probably cut off",
+                at + "the file ends early, after 20 images: it was probably cut off",
+                at + "20 images, not a multiple of 8: a direction block is probably short or long, so "
+                     "the written groups may mix directions",
+                at + "4 frames after the eighth direction block are not used (20 images, blocks of 2)",
+                at + "1 kept frame holds nothing but background gray (written as 1 x 1 black); frames 20:1",
+                at + "the figure touches the border in 2 kept frames: probably cut off; frames 21:0, 23:1",
                 at + "1 kept frame is damaged (image data ends early or uses colours beyond the "
-                     "table): the damage shows black in the frame files",
+                     "table): the damage shows black in the frame files; frames 24:1",
                 at + "37 halo pixels in 3 kept frames: near-gray fringe beside the background, which "
-                     "stays visible",
+                     "stays visible; frames 20:0, 22:0, 22:1",
             }));
 
   // Fewer than 8 frames: all of them unused, said once.
@@ -233,42 +384,71 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
   few.slot = 1;
   few.gif = "/w.gif";
   few.frames = 1;
+  few.images = 1;
   few.unused_frames = 1;
-  EXPECT_EQ(Warnings(few), std::vector<std::string>{"slot 1 (walk), \"/w.gif\": warning: only 1 frame, "
-                                                    "fewer than 8: nothing is written for this slot"});
+  EXPECT_EQ(Texts(Warnings(few)), std::vector<std::string>{"slot 1 (walk), \"/w.gif\": warning: only 1 frame, "
+                                                           "fewer than 8: nothing is written for this slot"});
 }
 
-TEST(ReportJson, TheNumbersOfEverySlotAndTheFailure) {
+TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
   SlotReport r;
   r.slot = 2;
   r.gif = "/g/run.gif";
   r.first_group = 5;
   r.frames = 17;
+  r.images = 16;
   r.block_length = 2;
   r.frames_written = 10;
   r.unused_frames = 1;
   r.halo_pixels = 3;
   r.halo_frames = 1;
-  const auto ok = nlohmann::json::parse(ReportJson("/out", {r}, std::nullopt));
-  EXPECT_EQ(ok["export"], "/out");
+  r.halo_list = {"5:1"};
+  RunSummary run;
+  run.export_folder = "/out";
+  run.liste_written = true;
+  run.leftovers = {"7_3.bmp"};
+  const auto ok = nlohmann::json::parse(ReportJson({r}, run));
+  EXPECT_EQ(ok["format"], 1);
+  EXPECT_EQ(ok["export"], testing_support::Utf8(platform::DisplayPath("/out")));
+  EXPECT_EQ(ok["export_exact"], true);
   EXPECT_TRUE(ok["failed"].is_null());
+  EXPECT_EQ(ok["failures"], nlohmann::json::array());
+  EXPECT_EQ(ok["not_reached"], nlohmann::json::array());
+  EXPECT_EQ(ok["liste_written"], true);
+  EXPECT_TRUE(ok["sheet"].is_null());
+  EXPECT_EQ(ok["leftovers"], nlohmann::json::parse(R"({"count": 1, "files": ["7_3.bmp"]})"));
+  EXPECT_TRUE(ok["clean"].is_null());
   ASSERT_EQ(ok["slots"].size(), 1u);
   EXPECT_EQ(ok["slots"][0],
-            nlohmann::json::parse(R"({"slot": 2, "action": "run", "gif": "/g/run.gif", "first_group": 5,
-                "frames": 17, "block_length": 2, "frames_written": 10, "unused_frames": 1,
+            nlohmann::json::parse(R"({"slot": 2, "action": "run", "gif": "/g/run.gif", "gif_exact": true,
+                "first_group": 5, "frames": 17, "images": 16, "block_length": 2, "frames_written": 10,
+                "unused_frames": 1, "unused_images": 0, "ends_early": false,
                 "empty_frames": 0, "edge_frames": 0, "damaged_frames": 0, "halo_pixels": 3,
-                "halo_frames": 1})"));
+                "halo_frames": 1, "warnings": [{"kind": "halo", "count": 3, "frames": ["5:1"],
+                "text": "slot 2 (run), \"/g/run.gif\": warning: 3 halo pixels in 1 kept frame: near-gray fringe beside the background, which stays visible; frames 5:1"}]})"));
 
-  const auto failed = nlohmann::json::parse(ReportJson("/out", {}, Failure{7, "Invalid GIF data."}));
+  RunSummary failed_run;
+  failed_run.failures = {Failure{7, "Invalid GIF data.", "/g/a.gif"}, Failure{9, "Premature end of data.", "/g/b.gif"}};
+  failed_run.not_reached = {12};
+  failed_run.clean = CleanOutcome{{"1_1.bmp"}, {{"1_2.bmp", "Permission denied"}}};
+  const auto failed = nlohmann::json::parse(ReportJson({}, failed_run));
   EXPECT_EQ(failed["failed"], nlohmann::json::parse(R"({"slot": 7, "message": "Invalid GIF data."})"));
+  EXPECT_EQ(failed["failures"], nlohmann::json::parse(R"([
+      {"slot": 7, "gif": "/g/a.gif", "message": "Invalid GIF data."},
+      {"slot": 9, "gif": "/g/b.gif", "message": "Premature end of data."}])"));
+  EXPECT_EQ(failed["not_reached"], nlohmann::json::parse("[12]"));
+  EXPECT_EQ(failed["clean"], nlohmann::json::parse(
+                                 R"({"removed": ["1_1.bmp"], "not_removed": [{"file": "1_2.bmp", "error": "Permission denied"}]})"));
   EXPECT_TRUE(failed["slots"].is_array());
-  const auto after = nlohmann::json::parse(ReportJson("/out", {r}, Failure{0, "Stream write error."}));
-  EXPECT_TRUE(after["failed"]["slot"].is_null());
+  failed_run.failures = {Failure{0, "Stream write error.", ""}};
+  EXPECT_TRUE(nlohmann::json::parse(ReportJson({r}, failed_run))["failed"]["slot"].is_null());
 
   // A path that is not UTF-8 still gives a report that parses.
   r.gif = "/g/\xFFrun.gif";
-  const auto replaced = nlohmann::json::parse(ReportJson("/out", {r}, std::nullopt));
+  r.gif_exact = false;
+  const auto replaced = nlohmann::json::parse(ReportJson({r}, run));
   EXPECT_EQ(replaced["slots"][0]["gif"], "/g/\xEF\xBF\xBDrun.gif");
+  EXPECT_EQ(replaced["slots"][0]["gif_exact"], false);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "engine/conversion_run.h"
 #include "engine/expected_frames.h"
+#include "engine/export_names.h"
+#include "platform/errors.h"
 #include "engine/fake_window.h"
 #include "support/animation_gif.h"
 #include "support/temp_dir.h"
@@ -145,6 +147,51 @@ TEST_F(RunHooksTest, ADamagedKeptFrameIsSeenAsDamaged) {
   ASSERT_EQ(seen.frames.size(), 5u);
   for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(seen.frames[k].damaged, k == 0) << k;
   EXPECT_EQ(seen.frames[0].box, (CropBox{1, 0, 2, 0}));
+}
+
+// The events a watcher gets, in the order they come, and that a frame is
+// "written" only once its file is there.
+class EventLog : public ConversionObserver {
+ public:
+  explicit EventLog(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  void SlotStarted(int slot) override { events.push_back("started " + std::to_string(slot)); }
+  void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage&) override {
+    events.push_back("loaded " + std::to_string(first_group_number));
+  }
+  void FrameConverted(const FrameObservation& f) override {
+    const std::string name = FrameFileName(f.group, f.frame_number);
+    events.push_back("converted " + name + (std::filesystem::exists(folder_ / name) ? " (there)" : ""));
+  }
+  void FrameWritten(int slot, int group, int frame_number) override {
+    const std::string name = FrameFileName(group, frame_number);
+    events.push_back("written " + std::to_string(slot) + " " + name +
+                     (std::filesystem::exists(folder_ / name) ? "" : " (missing)"));
+  }
+  void SlotFinished(int slot) override { events.push_back("finished " + std::to_string(slot)); }
+  std::vector<std::string> events;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+TEST_F(RunHooksTest, EventsAreNamedForWhatHappensWithTheSlotNumber) {
+  std::vector<Picture> frames;
+  for (int i = 0; i < 8; ++i) frames.push_back(MarkedFrame(i));
+  testing_support::WriteAnimation(gif, frames);
+  window.Reset();
+  window.SetPath(3, gif);
+  window.SetPath(5, dir / "missing.gif");
+  window.SetPath(9, gif);
+  EventLog log(export_folder);
+  EXPECT_THROW(RunConversion(window, export_folder, RunHooks{&DiskExport(), &log}), platform::EFOpenError);
+  std::vector<std::string> expected = {"started 3", "loaded 10"};
+  for (int group = 10; group < 15; ++group) {
+    expected.push_back("converted " + FrameFileName(group, 0));
+    expected.push_back("written 3 " + FrameFileName(group, 0));
+  }
+  // The failing slot starts and never finishes; slot 9 is never reached.
+  expected.insert(expected.end(), {"finished 3", "started 5"});
+  EXPECT_EQ(log.events, expected);
 }
 
 }  // namespace

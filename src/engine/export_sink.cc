@@ -1,4 +1,4 @@
-#include "engine/run_hooks.h"
+#include "engine/export_sink.h"
 
 #include "formats/bitmap_file.h"
 #include "platform/files.h"

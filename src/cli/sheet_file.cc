@@ -1,0 +1,88 @@
+#include "cli/sheet_file.h"
+
+#include <random>
+#include <system_error>
+
+#include "cli/export_folder.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace cli {
+namespace {
+
+std::string Quoted(const std::filesystem::path& path) {
+  std::string text(1, '"');
+  text += platform::DisplayPath(path);
+  text += '"';
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::string SheetGeneratorTag() {
+  return std::string("<meta name=\"generator\" content=\"") + kSheetGenerator + "\">";
+}
+
+bool IsContactSheet(const std::vector<std::uint8_t>& page) {
+  const std::string text = Lower(std::string(page.begin(), page.end()));
+  const std::size_t head_end = text.find("</head>");
+  const std::size_t tag = text.find(Lower(SheetGeneratorTag()));
+  return tag != std::string::npos && head_end != std::string::npos && tag < head_end;
+}
+
+std::string SheetRefusal(const std::filesystem::path& sheet,
+                         const std::filesystem::path& export_folder,
+                         const std::vector<std::filesystem::path>& inputs) {
+  const std::string what = "the contact sheet " + Quoted(sheet);
+  const std::filesystem::path folder = NormalPath(sheet).parent_path();
+  if (!platform::FolderExists(folder))
+    return what + " cannot be written: its folder " + Quoted(folder) + " does not exist";
+  std::error_code ignored;
+  if (std::filesystem::is_directory(std::filesystem::status(sheet, ignored)))
+    return what + " is a folder";
+  for (const std::filesystem::path& input : inputs)
+    if (SameFile(sheet, input)) return what + " is an input GIF of this run";
+  if (IsExportSetFile(sheet, export_folder))
+    return what + " is a file of the export folder (liste.txt or a frame file)";
+  const std::filesystem::file_status status = std::filesystem::symlink_status(sheet, ignored);
+  if (!std::filesystem::exists(status)) return {};
+  bool ours = false;
+  try {
+    ours = IsContactSheet(platform::ReadFileShared(sheet));
+  } catch (const platform::Exception&) {
+    ours = false;  // a dangling link, a pipe, a file we may not read
+  }
+  if (!ours)
+    return what + " is a file that tessevar-convert did not write; it replaces only a contact "
+                  "sheet of its own";
+  return {};
+}
+
+void WriteSheetFile(const std::filesystem::path& sheet, const std::string& text) {
+  // Beside the sheet, so that the rename stays on one file system; named for
+  // this process, so that two runs never share one.
+  std::filesystem::path name(".");
+  name += sheet.filename();
+  name += ".tmp" + std::to_string(std::random_device{}());
+  std::filesystem::path temporary = sheet;
+  temporary.replace_filename(name);
+  try {
+    platform::ExclusiveFile file = platform::ExclusiveFile::Create(temporary);
+    file.Write(text.data(), text.size());
+    file.Close();
+    if (const int error = platform::ReplaceFile(temporary, sheet); error != 0)
+      throw platform::EFCreateError(sheet, error);
+  } catch (...) {
+    platform::RemoveFile(temporary);
+    throw;
+  }
+}
+
+}  // namespace cli

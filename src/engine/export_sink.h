@@ -1,0 +1,36 @@
+// Where a run's files go. The window's run writes them to disk; the headless
+// converter's --check writes nothing, and other sinks may write elsewhere or
+// later. Whatever the sink, the run asks it only for the files of its export
+// set: the frame files and liste.txt of the export folder.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/bitmap32.h"
+#include "platform/string_list.h"
+
+namespace engine {
+
+// Receives the run's three kinds of output. Errors pass out unchanged.
+class ExportSink {
+ public:
+  virtual ~ExportSink() = default;
+  // Before the first slot: the export folder should exist.
+  virtual void PrepareFolder(const std::filesystem::path& folder) = 0;
+  virtual void WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) = 0;
+  virtual void WriteFrameList(const platform::TStringList& list,
+                              const std::filesystem::path& path) = 0;
+};
+
+// The files on disk, as the window writes them.
+ExportSink& DiskExport();
+
+// Writes nothing and creates no folder.
+class NoExport : public ExportSink {
+ public:
+  void PrepareFolder(const std::filesystem::path&) override {}
+  void WriteFrame(const platform::TBitmap32&, const std::filesystem::path&) override {}
+  void WriteFrameList(const platform::TStringList&, const std::filesystem::path&) override {}
+};
+
+}  // namespace engine

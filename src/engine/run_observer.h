@@ -1,0 +1,44 @@
+// Who watches a run: events named for what happens, in the order they
+// happen. For each converted slot: SlotStarted, AnimationLoaded, then per
+// kept frame FrameConverted and (once its file is in the sink) FrameWritten,
+// and SlotFinished when its last group is done. A slot whose conversion fails
+// gets no SlotFinished. Slots left at their default text get no event.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame_passes.h"
+#include "formats/gif_image.h"
+#include "platform/bitmap32.h"
+
+namespace engine {
+
+// One kept frame, seen after its recolouring and before its file is written.
+// The references are valid only during the call.
+struct FrameObservation {
+  int group = 0;
+  int frame_number = 0;
+  // The source frame as assigned to the preview raster: its descriptor's
+  // size and the reader's pixels (kDamagedPixelColor where damaged).
+  const platform::TBitmap32& source;
+  CropBox box;
+  bool has_figure = false;  // false: written as one black pixel
+  formats::FrameDamage damage;
+  const platform::TBitmap32& written;  // the frame as it goes into its file
+};
+
+class ConversionObserver {
+ public:
+  virtual ~ConversionObserver() = default;
+  // The run begins converting the slot (1 to 13).
+  virtual void SlotStarted(int /*slot*/) {}
+  // The GIF of the slot whose groups begin at first_group_number is loaded.
+  virtual void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) = 0;
+  virtual void FrameConverted(const FrameObservation& frame) = 0;
+  // The frame's file has gone to the sink without an error.
+  virtual void FrameWritten(int /*slot*/, int /*group*/, int /*frame_number*/) {}
+  // Every group of the slot is written.
+  virtual void SlotFinished(int /*slot*/) {}
+};
+
+}  // namespace engine
