@@ -77,7 +77,7 @@ void WriteSheetFile(const std::filesystem::path& sheet, const std::string& text)
     platform::ExclusiveFile file = platform::ExclusiveFile::Create(temporary);
     file.Write(text.data(), text.size());
     file.Close();
-    if (const int error = platform::ReplaceFile(temporary, sheet); error != 0)
+    if (const int error = platform::RenameReplacing(temporary, sheet); error != 0)
       throw platform::EFCreateError(sheet, error);
   } catch (...) {
     platform::RemoveFile(temporary);

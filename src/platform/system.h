@@ -70,7 +70,7 @@ std::string RemoveFile(const std::filesystem::path& path);
 
 // Renames `from` to `to`, replacing a file (or a link, never what it points
 // to) at `to` in one step; 0, else the system's error code.
-int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Separator of the paths the program forms itself ("\" on Windows).
 #ifdef _WIN32

@@ -86,7 +86,7 @@ std::string RemoveFile(const std::filesystem::path& path) {
   return SystemErrorText(errno);
 }
 
-int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

@@ -140,7 +140,7 @@ std::string RemoveFile(const std::filesystem::path& path) {
   return SystemErrorText(LastError());
 }
 
-int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
     return 0;
   return LastError();

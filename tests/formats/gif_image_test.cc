@@ -87,13 +87,16 @@ struct CountCase {
   const char* name;
   std::function<GifBuilder()> build;
   int count;
+  bool ran_out = false;  // the bytes ended before the trailer: a cut file
 };
 void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
 
 class FrameCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(FrameCount, IsOneItemPerImagePlusATrailingExtensionRun) {
-  EXPECT_EQ(Load(GetParam().build().Bytes()).Images().Count(), GetParam().count);
+  const TGIFImage gif = Load(GetParam().build().Bytes());
+  EXPECT_EQ(gif.Images().Count(), GetParam().count);
+  EXPECT_EQ(gif.DataRanOut(), GetParam().ran_out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,13 +118,24 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"ZeroByteBetweenFrames",
                   [] { return WithFrames(2).Raw({0x00}).Image(Picture(4, 3)).Trailer(); }, 2},
         CountCase{"OtherTrailerByte", [] { return WithFrames(5).Trailer(0x00); }, 5},
-        CountCase{"NoTrailer", [] { return WithFrames(5); }, 5},
-        CountCase{"TrailingCommentWithoutTrailer", [] { return WithFrames(5).Comment("x"); }, 6},
+        CountCase{"NoTrailer", [] { return WithFrames(5); }, 5, true},
+        CountCase{"TrailingCommentWithoutTrailer", [] { return WithFrames(5).Comment("x"); }, 6, true},
         CountCase{"CommentCutShort",
-                  [] { return WithFrames(2).Raw({0x21, 0xFE, 0x05, 'a', 'b'}); }, 3},
-        CountCase{"FileEndsAfterAnExtensionIntroducer", [] { return WithFrames(2).Raw({0x21}); }, 3},
+                  [] { return WithFrames(2).Raw({0x21, 0xFE, 0x05, 'a', 'b'}); }, 3, true},
+        CountCase{"FileEndsAfterAnExtensionIntroducer", [] { return WithFrames(2).Raw({0x21}); }, 3, true},
         CountCase{"NoImageAtAll", [] { return WithFrames(0).Trailer(); }, 0},
         CountCase{"OnlyExtensions", [] { return WithFrames(0).Comment("x").Trailer(); }, 1},
+        // Cut inside the last image's data, and before its code size byte.
+        CountCase{"ImageDataCutShort",
+                  [] {
+                    GifBuilder b = WithFrames(2);
+                    GifBytes one = GifBuilder().Image(Picture(40, 30)).Bytes();
+                    const std::size_t header = GifBuilder().Bytes().size();
+                    return b.Raw(GifBytes(one.begin() + static_cast<std::ptrdiff_t>(header), one.end() - 20));
+                  },
+                  3, true},
+        CountCase{"CutBeforeTheCodeSizeByte",
+                  [] { return WithFrames(2).Raw({0x2C, 0, 0, 0, 0, 4, 0, 3, 0, 0}); }, 3, true},
         CountCase{"FramesAfterTrailerAreNotRead",
                   [] { return WithFrames(2).Trailer().Image(Picture(4, 3)).Trailer(); }, 2}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -147,5 +147,67 @@ TEST_F(CliFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {
   }
 }
 
+// --clean where one leftover may not be removed: in a folder with the sticky
+// bit (as /tmp has it) only a file's owner may remove it. The one that stays
+// is named with the system's text, the others still go, and the exit code
+// says that not all is well.
+TEST_F(CliFaultTest, ALeftoverThatCannotBeRemovedIsNamedAndTheOthersStillGo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to leave a file of another owner behind";
+  using std::filesystem::perms;
+  const perms readable = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                         perms::others_exec;
+  for (const auto& folder : {dir.path(), work, bin}) std::filesystem::permissions(folder, readable);
+  // An earlier run of slots 1 and 2, owned by the user who runs the next one,
+  // but for 5_0.bmp.
+  std::filesystem::remove_all(export_folder);
+  ASSERT_EQ(testing_support::RunProgram({program.string(), "-q", "walk=" + walk_gif.string(),
+                                         "run=" + walk_gif.string()})
+                .exit_code,
+            0);
+  std::filesystem::permissions(export_folder, perms::all | perms::sticky_bit);
+  for (const auto& entry : std::filesystem::directory_iterator(export_folder)) {
+    if (entry.path().filename() != "5_0.bmp") {
+      ASSERT_EQ(::chown(entry.path().c_str(), testing_support::kNobody, testing_support::kNobody), 0);
+    }
+  }
+  const Bytes kept = testing_support::ReadBytes(export_folder / "5_0.bmp");
+
+  testing_support::ProgramOptions options;
+  options.user = testing_support::kNobody;
+  options.working_folder = work;
+  const testing_support::ProgramResult result =
+      testing_support::RunProgram({program.string(), "-q", "--clean", "walk=" + walk_gif.string()}, options);
+  if (result.exit_code == 127 && result.err.empty()) GTEST_SKIP() << "cannot start the program under another user's id";
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "tessevar-convert: removed 9 leftover frame files from \"" + export_folder.string() +
+                            "\"\ntessevar-convert: cannot remove \"" + (export_folder / "5_0.bmp").string() +
+                            "\": " + SystemText(EPERM) + "\n");
+  EXPECT_EQ(result.out.rfind("Converted 1 slot, 10 frames", 0), 0u) << result.out;
+  EXPECT_EQ(testing_support::ReadBytes(export_folder / "5_0.bmp"), kept);
+  for (const char* gone : {"5_1.bmp", "6_0.bmp", "9_1.bmp"}) EXPECT_FALSE(std::filesystem::exists(export_folder / gone));
+  ExpectAllWritten();
+}
+
+// The disk fills up while the contact sheet is written: the run fails, the
+// sheet of the earlier run is whole and no temporary file is left.
+TEST_F(CliFaultTest, ASheetThatCannotBeWrittenLeavesTheOldOneWhole) {
+  const std::filesystem::path sheet = work / "sheet.html";
+  ASSERT_EQ(testing_support::RunProgram({program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string()})
+                .exit_code,
+            0);
+  const Bytes old_sheet = testing_support::ReadBytes(sheet);
+  ASSERT_GT(old_sheet.size(), kFullInsideListe * 2);
+  testing_support::ProgramOptions options;
+  options.working_folder = work;
+  options.file_size_limit = old_sheet.size() / 2;  // every frame file and liste.txt fit
+  const testing_support::ProgramResult result = testing_support::RunProgram(
+      {program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string(), "run=" + walk_gif.string()},
+      options);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "tessevar-convert: Stream write error.\n");
+  EXPECT_EQ(testing_support::ReadBytes(sheet), old_sheet);
+  EXPECT_EQ(testing_support::SortedFileNames(work), (std::vector<std::string>{"large.gif", "sheet.html", "walk.gif"}));
+}
+
 }  // namespace
 }  // namespace reliability
