@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
       std::string warnings;
       warning_lines = 0;
       for (const cli::SlotReport& slot : report.Slots())
-        for (const std::string& line : cli::Warnings(slot)) {
-          warnings += line + "\n";
+        for (const cli::Warning& warning : cli::Warnings(slot)) {
+          warnings += warning.text + "\n";
           ++warning_lines;
         }
     }

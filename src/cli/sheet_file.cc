@@ -60,8 +60,8 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
     ours = false;  // a dangling link, a pipe, a file we may not read
   }
   if (!ours)
-    return what + " is a file that tessevar-convert did not write; it replaces only a contact "
-                  "sheet of its own";
+    return what + " is a file that tessevar-convert did not write (it replaces only a contact "
+                  "sheet of its own)";
   return {};
 }
 
