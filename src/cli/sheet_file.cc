@@ -66,13 +66,20 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
 }
 
 void WriteSheetFile(const std::filesystem::path& sheet, const std::string& text) {
-  // Beside the sheet, so that the rename stays on one file system; named for
-  // this process, so that two runs never share one.
-  std::filesystem::path name(".");
-  name += sheet.filename();
-  name += ".tmp" + std::to_string(std::random_device{}());
-  std::filesystem::path temporary = sheet;
-  temporary.replace_filename(name);
+  // Beside the sheet, so that the rename stays on one file system; a random
+  // name that nothing has yet, since creating the file would empty one of
+  // the user's, and two runs never share one.
+  std::filesystem::path temporary;
+  std::random_device random;
+  for (;;) {
+    std::filesystem::path name(".");
+    name += sheet.filename();
+    name += ".tmp" + std::to_string(random());
+    temporary = sheet;
+    temporary.replace_filename(name);
+    std::error_code unknown;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(temporary, unknown))) break;
+  }
   try {
     platform::ExclusiveFile file = platform::ExclusiveFile::Create(temporary);
     file.Write(text.data(), text.size());
