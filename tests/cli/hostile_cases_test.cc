@@ -173,7 +173,9 @@ TEST_F(HostileCasesTest, ALinkToASheetOfOursIsReplacedNotWrittenThrough) {
 // An input GIF the run would overwrite (liste.txt, or a frame file of a
 // given slot's groups) is refused before anything is written.
 TEST_F(HostileCasesTest, AnInputTheRunWouldOverwriteIsRefused) {
-  fs::copy_file(work / "walk.gif", work / "out" / "2_0.bmp", fs::copy_options::overwrite_existing);
+  // Removed first: MinGW's copy_file does not overwrite.
+  fs::remove(work / "out" / "2_0.bmp");
+  fs::copy_file(work / "walk.gif", work / "out" / "2_0.bmp");
   fs::copy_file(work / "walk.gif", work / "liste.gif");
   for (const std::vector<std::string>& slots :
        {std::vector<std::string>{"walk=walk.gif", "idle=out/2_0.bmp"}, {"walk=out/liste.txt"}}) {
