@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/background_export.h"
 #include "cli/console_host.h"
 #include "cli/contact_sheet.h"
 #include "cli/export_folder.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
   cli::ReportCollector collector(texts);
   cli::ConsoleHost host(texts, !no_clamp, progress, std::cerr, &collector);
   engine::NoExport no_export;
+  // The frame files are written on a thread of their own, behind the run.
+  cli::BackgroundExport background;
   engine::RunHooks hooks;
   hooks.observer = &collector;
   if (check) hooks.sink = &no_export;
@@ -162,7 +165,10 @@ int main(int argc, char** argv) {
                 << (removed.liste ? " and liste.txt" : "") << " from \""
                 << platform::DisplayPath(folder) << "\"\n";
     }
-    engine::RunConversion(host, folder, hooks);
+    if (check)
+      engine::RunConversion(host, folder, hooks);
+    else
+      background.RunConversion(host, folder, hooks);
   } catch (const platform::Exception& e) {
     failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e)};
   } catch (const std::filesystem::filesystem_error& e) {
