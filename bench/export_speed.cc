@@ -13,6 +13,7 @@
 // Asserts nothing.
 //
 //   export_speed_bench [rounds]   (default 9)
+//   export_speed_bench --gifs DIR  (only writes the 13 animations into DIR)
 //
 // tessevar-convert is taken from the bench's own folder; the files go below
 // TMPDIR (default /tmp; TMPDIR=/dev/shm measures without a disk). The same
@@ -235,6 +236,12 @@ void PrintRow(const char* what, const Times& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--gifs") {
+    // Only the input, for measuring the converter by other means.
+    fs::create_directories(argv[2]);
+    bench::WriteCreatureGifs(argv[2]);
+    return 0;
+  }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
 #ifdef _WIN32
   const fs::path converter = platform::ExeName().parent_path() / "tessevar-convert.exe";

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "engine/conversion_run.h"
-#include "formats/bitmap_file.h"
 #include "platform/files.h"
 
 namespace cli {
@@ -70,7 +69,7 @@ void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::f
   // Serialised here, in the run's thread: the raster is the caller's, and a
   // raster too large for the format is refused as it would be by a write.
   File file{path, formats::BitmapFileImage(frame)};
-  const std::size_t size = file.bytes.size();
+  const std::size_t size = file.bytes.size;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return failure_ || queued_bytes_ == 0 || queued_bytes_ + size <= queue_bytes_; });
@@ -106,14 +105,14 @@ void BackgroundExport::WriteFiles() {
     }
     std::exception_ptr failure;
     try {
-      platform::WriteWholeFile(file.path, {platform::ConstBytes{file.bytes.data(), file.bytes.size()}});
+      platform::WriteWholeFile(file.path, {platform::ConstBytes{file.bytes.data.get(), file.bytes.size}});
     } catch (...) {
       failure = std::current_exception();
     }
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       writing_ = false;
-      queued_bytes_ -= file.bytes.size();
+      queued_bytes_ -= file.bytes.size;
       if (failure) {
         // The first failure stops the writing: no later file is created.
         failure_ = failure;

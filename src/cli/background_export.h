@@ -28,10 +28,10 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "engine/run_hooks.h"
 #include "engine/window_operations.h"
+#include "formats/bitmap_file.h"
 
 namespace cli {
 
@@ -68,7 +68,7 @@ class BackgroundExport : public engine::ExportSink {
  private:
   struct File {
     std::filesystem::path path;
-    std::vector<std::uint8_t> bytes;
+    formats::BitmapFileBytes bytes;
   };
   void WriteFiles();
   void RaiseFailureLocked();

@@ -1,6 +1,5 @@
 #include "formats/bitmap_file.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -59,12 +58,14 @@ std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(int width, int heig
   return Header(width, height, false);
 }
 
-std::vector<std::uint8_t> BitmapFileImage(const platform::TBitmap32& bitmap) {
+BitmapFileBytes BitmapFileImage(const platform::TBitmap32& bitmap) {
   const std::size_t pixel_bytes = CheckedPixelBytes(bitmap);
   const auto header = Header(bitmap.Width(), bitmap.Height(), false);
-  std::vector<std::uint8_t> image(kBitmapHeaderSize + pixel_bytes);
-  std::copy(header.begin(), header.end(), image.begin());
-  if (pixel_bytes > 0) std::memcpy(image.data() + kBitmapHeaderSize, bitmap.Bits(), pixel_bytes);
+  // Every byte is written below: no zero fill first.
+  BitmapFileBytes image{std::make_unique_for_overwrite<std::uint8_t[]>(kBitmapHeaderSize + pixel_bytes),
+                        kBitmapHeaderSize + pixel_bytes};
+  std::memcpy(image.data.get(), header.data(), kBitmapHeaderSize);
+  if (pixel_bytes > 0) std::memcpy(image.data.get() + kBitmapHeaderSize, bitmap.Bits(), pixel_bytes);
   return image;
 }
 

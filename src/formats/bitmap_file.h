@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <vector>
+#include <memory>
 
 #include "platform/bitmap32.h"
 
@@ -20,10 +20,14 @@ inline constexpr std::uint64_t kMaxBitmapFilePixels = (0xFFFFFFFFull - kBitmapHe
 // The 54 header bytes of a top-down frame file of the given size.
 std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(int width, int height);
 
-// The whole top-down frame file of the raster, headers and pixels, as it
-// goes to disk: for a writer that takes the bytes away from the raster.
+// The whole top-down frame file of a raster, headers and pixels, as it goes
+// to disk: for a writer that takes the bytes away from the raster.
+struct BitmapFileBytes {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+};
 // Raises platform::Exception when the raster is too large for the format.
-std::vector<std::uint8_t> BitmapFileImage(const platform::TBitmap32& bitmap);
+BitmapFileBytes BitmapFileImage(const platform::TBitmap32& bitmap);
 
 // Writes the raster to `path`, replacing any file of that name. With
 // bottom_up false (what every frame file uses) the file is written top-down
