@@ -1,5 +1,6 @@
 #include "cli/background_export.h"
 
+#include <system_error>
 #include <utility>
 
 #include "engine/conversion_run.h"
@@ -70,13 +71,25 @@ void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::f
   // raster too large for the format is refused as it would be by a write.
   File file{path, formats::BitmapFileImage(frame)};
   const std::size_t size = file.bytes.size;
+  if (!writer_.joinable() && !in_line_) {
+    try {
+      writer_ = std::thread([this] { WriteFiles(); });
+    } catch (const std::system_error&) {
+      // No thread to be had (a process at its limit): the files are
+      // written here, as the window writes them.
+      in_line_ = true;
+    }
+  }
+  if (in_line_) {
+    platform::WriteWholeFile(file.path, {platform::ConstBytes{file.bytes.data.get(), file.bytes.size}});
+    return;
+  }
   {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return failure_ || queued_bytes_ == 0 || queued_bytes_ + size <= queue_bytes_; });
     RaiseFailureLocked();
     queue_.push_back(std::move(file));
     queued_bytes_ += size;
-    if (!writer_.joinable()) writer_ = std::thread([this] { WriteFiles(); });
   }
   changed_.notify_all();
 }

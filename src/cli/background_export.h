@@ -82,6 +82,7 @@ class BackgroundExport : public engine::ExportSink {
   bool stopping_ = false;
   std::exception_ptr failure_;    // the writer's first failure; it then stops
   std::thread writer_;            // started with the first frame file
+  bool in_line_ = false;          // no writer thread could be started
 };
 
 }  // namespace cli
