@@ -97,9 +97,10 @@ TEST_F(BackgroundExportTest, TheFirstFailingFileStopsTheRunInItsSlot) {
     EXPECT_EQ(FailingRun(queue_bytes), "Cannot create file \"" + testing_support::Utf8(folder / "0_1.bmp") +
                                            "\". " +
                                            platform::SystemErrorText(testing_support::kSharingViolation));
-    const auto files = Files(folder);
+    // Names only: on Windows the holder keeps even readers out.
     std::vector<std::string> names;
-    for (const auto& [name, bytes] : files) names.push_back(name);
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"0_0.bmp", "0_1.bmp"}));
     EXPECT_TRUE(window.Log("progress").empty());
     EXPECT_EQ(window.Log("color"), (std::vector<std::string>{"color 1 yellow"}));
@@ -124,8 +125,10 @@ TEST_F(BackgroundExportTest, AnEarlierFilesFailureWinsOverALaterErrorOfTheRun) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   testing_support::WriteBytes(folder / "0_1.bmp", {'o', 'l', 'd'});
-  testing_support::LockHolder other(folder / "0_1.bmp");
-  EXPECT_NE(FailingRun().find("0_1.bmp"), std::string::npos);
+  {
+    testing_support::LockHolder other(folder / "0_1.bmp");
+    EXPECT_NE(FailingRun().find("0_1.bmp"), std::string::npos);
+  }
   EXPECT_EQ(ReadBytes(folder / "0_1.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 
