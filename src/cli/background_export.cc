@@ -49,7 +49,8 @@ BackgroundExport::~BackgroundExport() {
     stopping_ = true;
     queue_.clear();
   }
-  changed_.notify_all();
+  work_.notify_all();
+  done_.notify_all();
   if (writer_.joinable()) writer_.join();
 }
 
@@ -84,14 +85,20 @@ void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::f
     platform::WriteWholeFile(file.path, {platform::ConstBytes{file.bytes.data.get(), file.bytes.size}});
     return;
   }
+  bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || queued_bytes_ == 0 || queued_bytes_ + size <= queue_bytes_; });
+    while (!failure_ && queued_bytes_ != 0 && queued_bytes_ + size > queue_bytes_) {
+      ++run_waiting_;
+      done_.wait(lock);
+      --run_waiting_;
+    }
     RaiseFailureLocked();
     queue_.push_back(std::move(file));
     queued_bytes_ += size;
+    wake = writer_idle_;
   }
-  changed_.notify_all();
+  if (wake) work_.notify_one();
 }
 
 void BackgroundExport::WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) {
@@ -101,7 +108,11 @@ void BackgroundExport::WriteFrameList(const platform::TStringList& list, const s
 
 void BackgroundExport::CatchUp() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return failure_ || (queue_.empty() && !writing_); });
+  while (!failure_ && (!queue_.empty() || writing_)) {
+    ++run_waiting_;
+    done_.wait(lock);
+    --run_waiting_;
+  }
   RaiseFailureLocked();
 }
 
@@ -110,7 +121,11 @@ void BackgroundExport::WriteFiles() {
     File file;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      while (!stopping_ && queue_.empty()) {
+        writer_idle_ = true;
+        work_.wait(lock);
+        writer_idle_ = false;
+      }
       if (stopping_) return;
       file = std::move(queue_.front());
       queue_.pop_front();
@@ -122,6 +137,7 @@ void BackgroundExport::WriteFiles() {
     } catch (...) {
       failure = std::current_exception();
     }
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       writing_ = false;
@@ -133,8 +149,9 @@ void BackgroundExport::WriteFiles() {
         queued_bytes_ = 0;
         stopping_ = true;
       }
+      wake = run_waiting_ > 0;
     }
-    changed_.notify_all();
+    if (wake) done_.notify_all();
     if (failure) return;
   }
 }

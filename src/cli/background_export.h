@@ -74,8 +74,13 @@ class BackgroundExport : public engine::ExportSink {
   void RaiseFailureLocked();
 
   const std::size_t queue_bytes_;
+  // Each side is woken only when it waits: most files go by with neither
+  // waiting, and a wake-up costs a system call.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // the writer waits for a file here
+  std::condition_variable done_;  // the run waits for room or for the writer here
+  bool writer_idle_ = false;
+  int run_waiting_ = 0;
   std::deque<File> queue_;
   std::size_t queued_bytes_ = 0;  // the queue's and the file being written
   bool writing_ = false;          // the writer has a file in its hands
