@@ -11,6 +11,20 @@ ctest --test-dir "$build" --output-on-failure --parallel 2
 echo "== The test suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer"
 "$here/sanitize.sh"
 
+# tessevar-convert writes its files on a thread of its own: its tests once
+# more under ThreadSanitizer (only the converter and its tests are built).
+echo "== The converter's tests under ThreadSanitizer"
+"$here/tsan.sh"
+
+# Figures only, not a gate: the converter against a plain writer of the same
+# bytes, and the window against the headless run (about half a minute).
+echo "== Benchmarks: writing the frame files"
+(cd "$build" && timeout 300 bin/export_speed_bench 9) || echo "export_speed_bench: no figures this time"
+if [[ -x "$build/bin/window_vs_headless_bench" ]]; then
+  (cd "$build" && QT_QPA_PLATFORM=offscreen timeout 300 bin/window_vs_headless_bench 5) ||
+    echo "window_vs_headless_bench: no figures this time"
+fi
+
 # Each fuzz target for a bounded time (TESSEVAR_FUZZ_SECONDS, default 120).
 echo "== Fuzzing"
 "$here/fuzz.sh"

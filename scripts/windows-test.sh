@@ -220,6 +220,9 @@ wine "$win_exe" -q -o "$(winpath "$deep/Export")" "${win_long[@]}" >/dev/null ||
   fail "13 slots into an export folder ${#deep} characters deep"
 same_files "$work/lin-long" "$deep/Export" "13 slots into an export folder $((${#deep} + 7)) characters deep"
 # --- end of long paths --------------------------------------------------------
+# --- speed of writing the frame files (figures only) ------------------------------
+say "tessevar-convert.exe against a plain writer of the same bytes"
+(cd "$cross" && timeout 600 wine bin/export_speed_bench.exe 9 | sed 's/\r$//') || say "export_speed_bench.exe: no figures this time"
 # --- the window -----------------------------------------------------------------
 . "$here/windows-window-test.sh"
 

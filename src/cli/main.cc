@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/background_export.h"
 #include "cli/console_host.h"
 #include "cli/contact_sheet.h"
 #include "cli/export_folder.h"
@@ -183,6 +184,8 @@ int main(int argc, char** argv) {
   cli::ReportCollector collector(texts);
   cli::ConsoleHost host(texts, !no_clamp, progress, std::cerr, &collector);
   engine::NoExport no_export;
+  // The frame files are written on a thread of their own, behind the run.
+  cli::BackgroundExport background;
   engine::RunHooks hooks;
   hooks.observer = &host;
   if (check) hooks.sink = &no_export;
@@ -233,7 +236,12 @@ int main(int argc, char** argv) {
   while (run.failures.empty() || (check && run.failures.back().slot > 0)) {
     std::optional<cli::Failure> failure;
     try {
-      engine::RunConversion(host, folder, hooks);
+      // --check writes nothing; a real run's frame files go to the writer
+      // thread, behind the decoding of the next frames.
+      if (check)
+        engine::RunConversion(host, folder, hooks);
+      else
+        background.RunConversion(host, folder, hooks);
     } catch (const platform::Exception& e) {
       failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e), {}};
     } catch (const std::exception& e) {

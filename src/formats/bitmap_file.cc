@@ -1,5 +1,6 @@
 #include "formats/bitmap_file.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/errors.h"
@@ -40,30 +41,50 @@ std::array<std::uint8_t, kBitmapHeaderSize> Header(int width, int height, bool b
   return header;
 }
 
-}  // namespace
-
-std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(int width, int height) {
-  return Header(width, height, false);
-}
-
-void SaveToFile(const platform::TBitmap32& bitmap, const std::filesystem::path& path, bool bottom_up) {
+// The pixel block's length, once the raster is known to fit the format.
+std::size_t CheckedPixelBytes(const platform::TBitmap32& bitmap) {
   const int width = bitmap.Width();
   const int height = bitmap.Height();
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (pixels > kMaxBitmapFilePixels)
     throw platform::Exception("Bitmap too large for a BMP file (" + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels)");
+  return static_cast<std::size_t>(pixels) * 4;
+}
 
+}  // namespace
+
+std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(int width, int height) {
+  return Header(width, height, false);
+}
+
+BitmapFileBytes BitmapFileImage(const platform::TBitmap32& bitmap) {
+  const std::size_t pixel_bytes = CheckedPixelBytes(bitmap);
+  const auto header = Header(bitmap.Width(), bitmap.Height(), false);
+  // Every byte is written below: no zero fill first.
+  BitmapFileBytes image{std::make_unique_for_overwrite<std::uint8_t[]>(kBitmapHeaderSize + pixel_bytes),
+                        kBitmapHeaderSize + pixel_bytes};
+  std::memcpy(image.data.get(), header.data(), kBitmapHeaderSize);
+  if (pixel_bytes > 0) std::memcpy(image.data.get() + kBitmapHeaderSize, bitmap.Bits(), pixel_bytes);
+  return image;
+}
+
+void SaveToFile(const platform::TBitmap32& bitmap, const std::filesystem::path& path, bool bottom_up) {
+  const std::size_t pixel_bytes = CheckedPixelBytes(bitmap);
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
   const auto header = Header(width, height, bottom_up);
+  if (!bottom_up) {
+    // Memory order is file order: the headers and the whole pixel block,
+    // straight from the raster's memory, in one request.
+    platform::WriteWholeFile(path, {platform::ConstBytes{header.data(), header.size()},
+                                    platform::ConstBytes{bitmap.Bits(), pixel_bytes}});
+    return;
+  }
   platform::ExclusiveFile file = platform::ExclusiveFile::Create(path);
   file.Write(header.data(), header.size());
-  if (!bottom_up) {
-    // Memory order is file order: one request for the whole pixel block.
-    file.Write(bitmap.Bits(), static_cast<std::size_t>(pixels) * 4);
-  } else {
-    for (int y = height - 1; y >= 0; --y)
-      file.Write(bitmap.ScanLine(y), static_cast<std::size_t>(width) * 4);
-  }
+  for (int y = height - 1; y >= 0; --y)
+    file.Write(bitmap.ScanLine(y), static_cast<std::size_t>(width) * 4);
   file.Close();
 }
 

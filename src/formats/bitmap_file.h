@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "platform/bitmap32.h"
 
@@ -19,10 +20,19 @@ inline constexpr std::uint64_t kMaxBitmapFilePixels = (0xFFFFFFFFull - kBitmapHe
 // The 54 header bytes of a top-down frame file of the given size.
 std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(int width, int height);
 
+// The whole top-down frame file of a raster, headers and pixels, as it goes
+// to disk: for a writer that takes the bytes away from the raster.
+struct BitmapFileBytes {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+};
+// Raises platform::Exception when the raster is too large for the format.
+BitmapFileBytes BitmapFileImage(const platform::TBitmap32& bitmap);
+
 // Writes the raster to `path`, replacing any file of that name. With
 // bottom_up false (what every frame file uses) the file is written top-down
-// in two write requests: the headers, then the pixel block straight from the
-// raster's memory. With bottom_up true the height is stored positive and the
+// in one write request that gathers the headers and the pixel block
+// straight from the raster's memory. With bottom_up true the height is stored positive and the
 // rows go out bottom row first, one request per row.
 // Raises EFCreateError when the file cannot be created (nothing is changed
 // then), EWriteError when a write fails (the bytes before stay), and

@@ -16,7 +16,7 @@ namespace platform {
 std::filesystem::path ExeNameFromLink(const std::filesystem::path& link);
 
 // Called by ExclusiveFile::Create with the file's path while it holds the
-// write lease on it, before the truncation; null (the default) for none.
+// write lease on it, before it takes the lock; null (the default) for none.
 void SetWhileLeaseHeldForTesting(void (*hook)(const std::filesystem::path& path));
 #endif
 

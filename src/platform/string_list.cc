@@ -32,12 +32,9 @@ void TStringList::SaveToFile(const std::filesystem::path& path) const {
   // needed anywhere. Only the UTF-8 code page announces itself with a
   // byte-order mark. Linux has no ANSI code page at all (AnsiCodePage() is
   // 0), so there is nothing to announce and the file starts with the text.
-  std::string bytes(ByteOrderMark(AnsiCodePage()));
-  bytes += Text();
-
-  ExclusiveFile file = ExclusiveFile::Create(path);
-  file.Write(bytes.data(), bytes.size());
-  file.Close();
+  const std::string_view mark = ByteOrderMark(AnsiCodePage());
+  const std::string text = Text();
+  WriteWholeFile(path, {ConstBytes{mark.data(), mark.size()}, ConstBytes{text.data(), text.size()}});
 }
 
 }  // namespace platform

@@ -28,9 +28,9 @@ class TStringList {
   // Every line followed by CR LF, the last one too; nothing for an empty list.
   std::string Text() const;
 
-  // Creates or truncates the file with exclusive access and writes the text
-  // in one block, behind a UTF-8 byte-order mark only where the system's ANSI
-  // code page is UTF-8. Raises EFCreateError (the file keeps what it had) or
+  // Creates or rewrites the file with exclusive access (WriteWholeFile) and
+  // writes the text in one request, behind a UTF-8 byte-order mark only where
+  // the system's ANSI code page is UTF-8. Raises EFCreateError (the file keeps what it had) or
   // EWriteError (the bytes before stay); the file is closed on every path.
   void SaveToFile(const std::filesystem::path& path) const;
 

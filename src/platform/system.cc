@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include "platform/files.h"
+
 namespace platform {
 
 std::string TrimSystemText(std::string text) {
@@ -9,6 +11,12 @@ std::string TrimSystemText(std::string text) {
     text.pop_back();
   }
   return text;
+}
+
+void WriteWholeFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces) {
+  ExclusiveFile file = ExclusiveFile::Create(path);
+  file.Write(pieces);
+  file.Close();
 }
 
 }  // namespace platform

@@ -3,12 +3,13 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,6 +22,9 @@
 
 namespace platform {
 namespace {
+
+// One write request moves at most this many bytes, well below SSIZE_MAX.
+constexpr std::size_t kMaxRequest = std::size_t{1} << 30;
 
 int CloseRetryingNothing(int fd) {
   // close() must not be retried on EINTR on Linux: the descriptor is gone.
@@ -155,8 +159,9 @@ void SetWhileLeaseHeldForTesting(void (*hook)(const std::filesystem::path& path)
 }
 
 ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
-  // No O_TRUNC here: the file is truncated only once we know that nobody
-  // else has it open.
+  // No O_TRUNC here: nothing of the file is changed before we know that
+  // nobody else has it open, and an existing file is written over rather
+  // than cut first (see files.h).
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) throw EFCreateError(path, errno);
   struct FailureCloser {
@@ -175,9 +180,9 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // Linux locks are advisory: a viewer or a script that opens the file
   // without a lock is invisible to flock. A write lease is granted only while
   // no other descriptor of the file is open anywhere, so taking it answers
-  // "does anybody else have this file open?". It is held over the truncation:
-  // a process that opens the file meanwhile waits in its open until we give
-  // the lease back, so nobody gets in between the answer and the truncation.
+  // "does anybody else have this file open?". It is held until the flock is
+  // ours: a process that opens the file meanwhile waits in its open until we
+  // give the lease back, so nobody gets in between the answer and the lock.
   IgnoreLeaseBreakSignal();
   const int lease_error = SetLease(fd, F_WRLCK);
   const bool leased = lease_error == 0;
@@ -196,14 +201,14 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) throw EFCreateError(path, errno == EWOULDBLOCK ? kFileBusy : errno);
-  if (::ftruncate(fd, 0) != 0) throw EFCreateError(path, errno);
   if (leased) SetLease(fd, F_UNLCK);
   closer.fd = -1;
   // O_NONBLOCK stays set: it only guarded the open, and regular files ignore it.
-  return ExclusiveFile(fd);
+  return ExclusiveFile(fd, static_cast<std::uint64_t>(info.st_size));
 }
 
-ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept : handle_(other.handle_) {
+ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
+    : handle_(other.handle_), size_on_disk_(other.size_on_disk_), written_(other.written_) {
   other.handle_ = kClosed;
 }
 
@@ -211,24 +216,67 @@ ExclusiveFile::~ExclusiveFile() {
   if (handle_ != kClosed) CloseRetryingNothing(static_cast<int>(handle_));
 }
 
-void ExclusiveFile::Write(const void* data, std::size_t size) {
+bool ExclusiveFile::CutAfterWritten() {
+  if (size_on_disk_ <= written_) return true;
+  int result;
+  do {
+    result = ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(written_));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return false;
+  size_on_disk_ = written_;
+  return true;
+}
+
+void ExclusiveFile::Write(std::initializer_list<ConstBytes> pieces) {
   const int fd = static_cast<int>(handle_);
-  auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const std::size_t request =
-        std::min<std::size_t>(size, std::numeric_limits<ssize_t>::max() / 2);
-    const ssize_t written = ::write(fd, bytes, request);
+  // At most a handful of pieces: a header and a block.
+  constexpr std::size_t kMaxPieces = 8;
+  iovec vectors[kMaxPieces];
+  int count = 0;
+  for (const ConstBytes& piece : pieces) {
+    if (piece.size == 0) continue;
+    if (count == static_cast<int>(kMaxPieces)) throw EWriteError();
+    vectors[count++] = iovec{const_cast<void*>(piece.data), piece.size};
+  }
+  iovec* next = vectors;
+  while (count > 0) {
+    // Requests below SSIZE_MAX, so that the count that comes back is exact.
+    std::size_t request = 0;
+    int in_request = 0;
+    while (in_request < count && request + next[in_request].iov_len <= kMaxRequest)
+      request += next[in_request++].iov_len;
+    ssize_t written;
+    if (in_request == 0)
+      written = ::write(fd, next->iov_base, kMaxRequest);
+    else
+      written = ::writev(fd, next, in_request);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw EWriteError();
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+    if (written <= 0) {
+      // What the disk took stays, and nothing of an older file after it.
+      CutAfterWritten();
+      throw EWriteError();
+    }
+    written_ += static_cast<std::uint64_t>(written);
+    size_on_disk_ = std::max(size_on_disk_, written_);
+    auto moved = static_cast<std::size_t>(written);
+    while (moved > 0 && moved >= next->iov_len) {
+      moved -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (moved > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + moved;
+      next->iov_len -= moved;
+    }
   }
 }
 
 void ExclusiveFile::Close() {
+  const bool cut = CutAfterWritten();
   const int fd = static_cast<int>(handle_);
   handle_ = kClosed;
   if (CloseRetryingNothing(fd) != 0 && errno != EINTR) throw EWriteError();
+  if (!cut) throw EWriteError();
 }
 
 bool FolderExists(const std::filesystem::path& path) {

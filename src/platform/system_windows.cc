@@ -159,22 +159,39 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // Share mode 0: nobody else may open the file while it is ours, and the
-  // call fails with a sharing violation while anybody else has it open. The
-  // system checks the sharing before CREATE_ALWAYS truncates, so such a file
-  // keeps every byte it had. A read-only file, and (with
-  // FILE_ATTRIBUTE_NORMAL) a hidden or system one, is refused as access
-  // denied rather than replaced.
+  // call fails with a sharing violation while anybody else has it open.
+  // OPEN_ALWAYS opens an existing file as it is (it is written over and cut
+  // at the end, see files.h) and makes a missing one with normal attributes.
+  // A read-only file is refused as access denied.
   const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastError());
+  const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
   if (!IsDiskFile(handle)) {
     ::CloseHandle(handle);
     throw EFCreateError(path, ERROR_ACCESS_DENIED);
   }
-  return ExclusiveFile(reinterpret_cast<std::intptr_t>(handle));
+  std::uint64_t size = 0;
+  if (existed) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+      const int error = LastError();
+      ::CloseHandle(handle);
+      throw EFCreateError(path, error);
+    }
+    // A hidden or system file is refused as access denied rather than
+    // replaced, as the system refuses to replace one with a normal file.
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+      ::CloseHandle(handle);
+      throw EFCreateError(path, ERROR_ACCESS_DENIED);
+    }
+    size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  }
+  return ExclusiveFile(reinterpret_cast<std::intptr_t>(handle), size);
 }
 
-ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept : handle_(other.handle_) {
+ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
+    : handle_(other.handle_), size_on_disk_(other.size_on_disk_), written_(other.written_) {
   other.handle_ = kClosed;
 }
 
@@ -182,22 +199,55 @@ ExclusiveFile::~ExclusiveFile() {
   if (handle_ != kClosed) ::CloseHandle(AsHandle(handle_));
 }
 
-void ExclusiveFile::Write(const void* data, std::size_t size) {
-  auto* bytes = static_cast<const unsigned char*>(data);
+bool ExclusiveFile::CutAfterWritten() {
+  if (size_on_disk_ <= written_) return true;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(written_);
+  if (!::SetFilePointerEx(AsHandle(handle_), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(AsHandle(handle_)))
+    return false;
+  size_on_disk_ = written_;
+  return true;
+}
+
+void ExclusiveFile::Write(std::initializer_list<ConstBytes> pieces) {
+  // WriteFile takes one block (its gathering form needs unbuffered,
+  // page-aligned files): several pieces are joined first.
+  std::vector<unsigned char> joined;
+  const unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+  for (const ConstBytes& piece : pieces) {
+    if (piece.size == 0) continue;
+    if (size == 0) {
+      bytes = static_cast<const unsigned char*>(piece.data);
+    } else {
+      if (joined.empty()) joined.assign(bytes, bytes + size);
+      const auto* more = static_cast<const unsigned char*>(piece.data);
+      joined.insert(joined.end(), more, more + piece.size);
+      bytes = joined.data();
+    }
+    size += piece.size;
+  }
   while (size > 0) {
     const DWORD request = static_cast<DWORD>(std::min(size, kMaxRequest));
     DWORD written = 0;
-    if (!::WriteFile(AsHandle(handle_), bytes, request, &written, nullptr) || written == 0)
+    if (!::WriteFile(AsHandle(handle_), bytes, request, &written, nullptr) || written == 0) {
+      // What the disk took stays, and nothing of an older file after it.
+      written_ += written;
+      CutAfterWritten();
       throw EWriteError();
+    }
+    written_ += written;
+    size_on_disk_ = std::max(size_on_disk_, written_);
     bytes += written;
     size -= written;
   }
 }
 
 void ExclusiveFile::Close() {
+  const bool cut = CutAfterWritten();
   const HANDLE handle = AsHandle(handle_);
   handle_ = kClosed;
-  if (!::CloseHandle(handle)) throw EWriteError();
+  if (!::CloseHandle(handle) || !cut) throw EWriteError();
 }
 
 bool FolderExists(const std::filesystem::path& path) {

@@ -190,7 +190,37 @@ TEST(ExclusiveFile, FullDiskIsAStreamWriteErrorAndKeepsWhatWasWritten) {
   }
   EXPECT_EQ(ReadBytes(path).size(), 10u);
 }
+
+// The new bytes go over an older, longer file from its start; when the disk
+// fills up part-way, the file is cut after the bytes written, and nothing of
+// the older file stays behind them.
+TEST(ExclusiveFile, FullDiskOverALongerFileKeepsOnlyWhatWasWritten) {
+  TempDir dir;
+  const auto path = dir / "f.bmp";
+  WriteBytes(path, std::vector<std::uint8_t>(100, 0x55));
+  {
+    ExclusiveFile file = ExclusiveFile::Create(path);
+    FileSizeLimit limit(10);
+    EXPECT_THROW(file.Write({ConstBytes{"01234", 5}, ConstBytes{"56789abcdefghij", 15}}), EWriteError);
+  }
+  const std::string expected = "0123456789";
+  EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(expected.begin(), expected.end()));
+}
 #endif
+
+// Pieces written in one request come out one after another, over an older
+// file that was longer, shorter or empty.
+TEST(ExclusiveFile, PiecesGoOutInOrderOverAnyOlderFile) {
+  TempDir dir;
+  const auto path = dir / "0_0.bmp";
+  const std::string expected = "BM header, then the pixels";
+  for (const std::size_t older : {0u, 5u, 26u, 4000u}) {
+    SCOPED_TRACE(older);
+    WriteBytes(path, std::vector<std::uint8_t>(older, 0xEE));
+    WriteWholeFile(path, {ConstBytes{"BM header", 9}, ConstBytes{"", 0}, ConstBytes{", then the pixels", 17}});
+    EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(expected.begin(), expected.end()));
+  }
+}
 
 // Something that is no regular file: a fifo here, the NUL device on Windows.
 std::filesystem::path NotAFile(const TempDir& dir) {

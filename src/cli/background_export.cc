@@ -1,0 +1,174 @@
+#include "cli/background_export.h"
+
+#include <system_error>
+#include <utility>
+
+#include "engine/conversion_run.h"
+#include "platform/files.h"
+
+namespace cli {
+namespace {
+
+// The window operations of another host, with the writer caught up before
+// the host hears that a slot has ended (lime) or an output group is done:
+// what it prints then is true of the files on disk. Everything else goes
+// straight through.
+class CaughtUpWindow : public engine::WindowOperations {
+ public:
+  CaughtUpWindow(engine::WindowOperations& window, BackgroundExport& writer)
+      : window_(window), writer_(writer) {}
+
+  std::u16string SlotText(int slot) override { return window_.SlotText(slot); }
+  void SetSlotColor(int slot, engine::SlotColor color) override {
+    if (color == engine::SlotColor::Lime) writer_.CatchUp();
+    window_.SetSlotColor(slot, color);
+  }
+  void SetConvertEnabled(bool enabled) override { window_.SetConvertEnabled(enabled); }
+  int ProgressMax() override { return window_.ProgressMax(); }
+  void SetProgressPosition(int position) override {
+    writer_.CatchUp();
+    window_.SetProgressPosition(position);
+  }
+  bool ClampChecked() override { return window_.ClampChecked(); }
+  platform::TBitmap32& PreviewRaster() override { return window_.PreviewRaster(); }
+  void ProcessMessages() override { window_.ProcessMessages(); }
+  std::filesystem::path ExeName() override { return window_.ExeName(); }
+
+ private:
+  engine::WindowOperations& window_;
+  BackgroundExport& writer_;
+};
+
+}  // namespace
+
+BackgroundExport::BackgroundExport(std::size_t queue_bytes) : queue_bytes_(queue_bytes) {}
+
+BackgroundExport::~BackgroundExport() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  work_.notify_all();
+  done_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+void BackgroundExport::PrepareFolder(const std::filesystem::path& folder) {
+  CatchUp();
+  engine::DiskExport().PrepareFolder(folder);
+}
+
+void BackgroundExport::RaiseFailureLocked() {
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    RaiseFailureLocked();
+  }
+  // Serialised here, in the run's thread: the raster is the caller's, and a
+  // raster too large for the format is refused as it would be by a write.
+  File file{path, formats::BitmapFileImage(frame)};
+  const std::size_t size = file.bytes.size;
+  if (!writer_.joinable() && !in_line_) {
+    try {
+      writer_ = std::thread([this] { WriteFiles(); });
+    } catch (const std::system_error&) {
+      // No thread to be had (a process at its limit): the files are
+      // written here, as the window writes them.
+      in_line_ = true;
+    }
+  }
+  if (in_line_) {
+    platform::WriteWholeFile(file.path, {platform::ConstBytes{file.bytes.data.get(), file.bytes.size}});
+    return;
+  }
+  bool wake = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!failure_ && queued_bytes_ != 0 && queued_bytes_ + size > queue_bytes_) {
+      ++run_waiting_;
+      done_.wait(lock);
+      --run_waiting_;
+    }
+    RaiseFailureLocked();
+    queue_.push_back(std::move(file));
+    queued_bytes_ += size;
+    wake = writer_idle_;
+  }
+  if (wake) work_.notify_one();
+}
+
+void BackgroundExport::WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) {
+  CatchUp();
+  list.SaveToFile(path);
+}
+
+void BackgroundExport::CatchUp() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!failure_ && (!queue_.empty() || writing_)) {
+    ++run_waiting_;
+    done_.wait(lock);
+    --run_waiting_;
+  }
+  RaiseFailureLocked();
+}
+
+void BackgroundExport::WriteFiles() {
+  for (;;) {
+    File file;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!stopping_ && queue_.empty()) {
+        writer_idle_ = true;
+        work_.wait(lock);
+        writer_idle_ = false;
+      }
+      if (stopping_) return;
+      file = std::move(queue_.front());
+      queue_.pop_front();
+      writing_ = true;
+    }
+    std::exception_ptr failure;
+    try {
+      platform::WriteWholeFile(file.path, {platform::ConstBytes{file.bytes.data.get(), file.bytes.size}});
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    bool wake = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      writing_ = false;
+      queued_bytes_ -= file.bytes.size;
+      if (failure) {
+        // The first failure stops the writing: no later file is created.
+        failure_ = failure;
+        queue_.clear();
+        queued_bytes_ = 0;
+        stopping_ = true;
+      }
+      wake = run_waiting_ > 0;
+    }
+    if (wake) done_.notify_all();
+    if (failure) return;
+  }
+}
+
+void BackgroundExport::RunConversion(engine::WindowOperations& window,
+                                     const std::filesystem::path& export_folder, engine::RunHooks hooks) {
+  CaughtUpWindow caught_up(window, *this);
+  hooks.sink = this;
+  try {
+    engine::RunConversion(caught_up, export_folder, hooks);
+  } catch (...) {
+    // The files handed over before the error are written first, as a run in
+    // one thread would have written them; a failure among them came first.
+    CatchUp();
+    throw;
+  }
+  CatchUp();
+}
+
+}  // namespace cli
