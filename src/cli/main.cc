@@ -75,6 +75,20 @@ std::set<std::string> ListedFrameFiles(const std::vector<cli::WrittenFrame>& fra
   return names;
 }
 
+// The slots given on the command line that the run never came to: neither
+// reported nor the one it failed in.
+std::vector<int> NotReached(const std::array<std::u16string, engine::kSlotCount>& texts,
+                            const cli::ReportCollector& collector, int failed_slot) {
+  std::vector<int> slots;
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
+    const auto i = static_cast<std::size_t>(slot - 1);
+    if (texts[i] != engine::SlotDefaultTexts[i] && slot != failed_slot &&
+        collector.Find(slot) == nullptr)
+      slots.push_back(slot);
+  }
+  return slots;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +167,7 @@ int main(int argc, char** argv) {
 
   std::filesystem::path folder;
   std::optional<cli::Failure> failure;
+  cli::RunFacts facts;
   try {
     folder = export_folder.empty() ? engine::ExportFolder(platform::ExeName())
                                    : ExportFolderArgument(export_folder);
@@ -163,6 +178,8 @@ int main(int argc, char** argv) {
                 << platform::DisplayPath(folder) << "\"\n";
     }
     engine::RunConversion(host, folder, hooks);
+    // liste.txt is the run's last file.
+    facts.liste_written = !check;
   } catch (const platform::Exception& e) {
     failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e)};
   } catch (const std::filesystem::filesystem_error& e) {
@@ -182,6 +199,7 @@ int main(int argc, char** argv) {
             ? platform::DisplayPath(std::filesystem::path(texts[static_cast<std::size_t>(failure->slot - 1)]))
             : std::string();
     std::cerr << FailureLine(*failure, gif) << '\n';
+    facts.not_reached = NotReached(texts, collector, failure->slot);
   } else if (!check) {
     const int leftovers =
         cli::CountUnlistedFrameFiles(folder, ListedFrameFiles(collector.Frames()));
@@ -195,6 +213,7 @@ int main(int argc, char** argv) {
     try {
       cli::WriteContactSheet(Utf8Path(sheet), folder, collector.Slots(),
                              collector.Frames());
+      facts.sheet = platform::DisplayPath(std::filesystem::absolute(Utf8Path(sheet)));
     } catch (const platform::Exception& e) {
       failure = cli::Failure{0, platform::DisplayText(e)};
       std::cerr << FailureLine(*failure, "") << '\n';
@@ -203,7 +222,7 @@ int main(int argc, char** argv) {
 
   const std::string folder_text = folder.empty() ? std::string() : platform::DisplayPath(folder);
   if (json) {
-    std::cout << cli::ReportJson(folder_text, collector.Slots(), failure);
+    std::cout << cli::ReportJson(folder_text, collector.Slots(), failure, facts);
   } else {
     if (check || report) std::cout << cli::ReportTable(collector.Slots(), failure);
     if (!failure) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/slot_arguments.h"
+#include "engine/convert_animation.h"
 #include "platform/errors.h"
 
 namespace cli {
@@ -79,25 +80,58 @@ void ReportCollector::AnimationLoaded(std::uint8_t first_group_number,
   report.frames_written = 5 * report.block_length;
   report.unused_frames = report.frames - 8 * report.block_length;
   slots_.push_back(std::move(report));
+  delays_.clear();
+  for (int i = 0; i < gif.Images().Count(); ++i) delays_.push_back(gif.Images().Frames(i).Delay());
+  drift_group_ = -1;
 }
 
 void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
   SlotReport& report = slots_.back();
   const int width = frame.source.Width();
   const int height = frame.source.Height();
+  unsigned marks = 0;
   if (!frame.has_figure) {
     ++report.empty_frames;
+    marks |= kMarkEmpty;
   } else {
     const engine::CropBox& box = frame.box;
-    if (box.Left == 0 || box.Top == 0 || box.Right == width - 1 || box.Bottom == height - 1)
+    if (box.Left == 0 || box.Top == 0 || box.Right == width - 1 || box.Bottom == height - 1) {
       ++report.edge_frames;
+      marks |= kMarkEdge;
+    }
     const long long halo = CountHaloPixels(frame.source, box);
     report.halo_pixels += halo;
-    if (halo > 0) ++report.halo_frames;
+    if (halo > 0) {
+      ++report.halo_frames;
+      marks |= kMarkHalo;
+    }
+    const int centre = box.Left + (box.Right - box.Left + 1) / 2;
+    if (drift_group_ != frame.group) {
+      drift_group_ = frame.group;
+      min_centre_ = max_centre_ = centre;
+      min_top_ = max_top_ = box.Top;
+    }
+    min_centre_ = std::min(min_centre_, centre);
+    max_centre_ = std::max(max_centre_, centre);
+    min_top_ = std::min(min_top_, box.Top);
+    max_top_ = std::max(max_top_, box.Top);
+    report.drift_x = std::max(report.drift_x, max_centre_ - min_centre_);
+    report.drift_y = std::max(report.drift_y, max_top_ - min_top_);
   }
-  if (frame.damage.Any()) ++report.damaged_frames;
+  if (frame.damage.Any()) {
+    ++report.damaged_frames;
+    marks |= kMarkDamaged;
+  }
+  const std::size_t image = static_cast<std::size_t>(
+      engine::kKeptBlocks[static_cast<std::size_t>(frame.group - report.first_group)] *
+          report.block_length +
+      frame.frame_number);
   frames_.push_back(WrittenFrame{report.slot, frame.group, frame.frame_number,
-                                 frame.written.Width(), frame.written.Height()});
+                                 frame.written.Width(), frame.written.Height(),
+                                 frame.source.Width(), frame.source.Height(),
+                                 frame.has_figure ? frame.box.Left : 0,
+                                 frame.has_figure ? frame.box.Top : 0, frame.has_figure,
+                                 image < delays_.size() ? delays_[image] : -1, marks});
 }
 
 const SlotReport* ReportCollector::Find(int slot) const {
@@ -183,9 +217,10 @@ std::string ReportTable(const std::vector<SlotReport>& slots,
 }
 
 std::string ReportJson(const std::string& export_folder, const std::vector<SlotReport>& slots,
-                       const std::optional<Failure>& failure) {
+                       const std::optional<Failure>& failure, const RunFacts& facts) {
   // Keys in the order a reader expects them, not sorted.
   nlohmann::ordered_json report;
+  report["format"] = kReportFormat;
   report["export"] = export_folder;
   report["slots"] = nlohmann::ordered_json::array();
   for (const SlotReport& r : slots) {
@@ -203,6 +238,8 @@ std::string ReportJson(const std::string& export_folder, const std::vector<SlotR
         {"damaged_frames", r.damaged_frames},
         {"halo_pixels", r.halo_pixels},
         {"halo_frames", r.halo_frames},
+        {"drift_x", r.drift_x},
+        {"drift_y", r.drift_y},
     });
   }
   if (failure) {
@@ -213,6 +250,9 @@ std::string ReportJson(const std::string& export_folder, const std::vector<SlotR
   } else {
     report["failed"] = nullptr;
   }
+  report["not_reached"] = facts.not_reached;
+  report["liste_written"] = facts.liste_written;
+  report["sheet"] = facts.sheet ? nlohmann::ordered_json(*facts.sheet) : nullptr;
   // Paths come from the command line and the file system; a byte that is not
   // UTF-8 must not cost the whole report.
   return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

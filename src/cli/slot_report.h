@@ -28,6 +28,20 @@ struct SlotReport {
   int damaged_frames = 0;  // kept frames the reader had to patch with black
   long long halo_pixels = 0;
   int halo_frames = 0;  // kept frames holding halo pixels
+  // How far the game moves a figure that stood still in the GIF: the
+  // largest, over the slot's groups, of the range of the crop box's centre
+  // (left + width div 2, where CenterX places the frame) and of its top
+  // (CenterY:0), among frames with a figure. Figures, not warnings.
+  int drift_x = 0;
+  int drift_y = 0;
+};
+
+// What the report marks in one written frame, as bits.
+enum FrameMark : unsigned {
+  kMarkEmpty = 1,    // background gray alone, written as 1 x 1 black
+  kMarkEdge = 2,     // the figure's box touches the border
+  kMarkDamaged = 4,  // the reader patched it with black
+  kMarkHalo = 8,     // halo pixels
 };
 
 // One frame file the run wrote, for the contact sheet.
@@ -37,6 +51,16 @@ struct WrittenFrame {
   int frame_number = 0;
   int width = 0;
   int height = 0;
+  // Where the frame came from: the source frame's size and the crop box's
+  // top-left corner in it (0, 0 for an empty frame), and the source frame's
+  // delay in hundredths of a second (-1: the GIF gives none).
+  int source_width = 0;
+  int source_height = 0;
+  int left = 0;
+  int top = 0;
+  bool has_figure = false;
+  int delay = -1;
+  unsigned marks = 0;  // FrameMark bits
 };
 
 // "<group>_<frame>.bmp", as the run names the file.
@@ -78,6 +102,11 @@ class ReportCollector : public engine::ConversionObserver {
   std::array<std::u16string, engine::kSlotCount> slot_texts_;
   std::vector<SlotReport> slots_;
   std::vector<WrittenFrame> frames_;
+  // Of the slot being converted: each image's delay, and the range of the
+  // crop box's centre and top over the group being converted.
+  std::vector<int> delays_;
+  int drift_group_ = -1;
+  int min_centre_ = 0, max_centre_ = 0, min_top_ = 0, max_top_ = 0;
 };
 
 // "slot 5 (alert)": a slot and its action.
@@ -97,8 +126,19 @@ std::vector<std::string> Warnings(const SlotReport& report);
 std::string ReportTable(const std::vector<SlotReport>& slots,
                         const std::optional<Failure>& failure);
 
+// What the run did besides its slots, for the JSON report.
+struct RunFacts {
+  std::vector<int> not_reached;  // slots given but never reached, rising
+  bool liste_written = false;
+  std::optional<std::string> sheet;  // the contact sheet's path, when one was written
+};
+
+// The version of the JSON report's keys (docs/report-json.md): raised only
+// when a key changes its meaning or goes; new keys may come within one.
+inline constexpr int kReportFormat = 1;
+
 // The report as one JSON object (indented, ending in a line end).
 std::string ReportJson(const std::string& export_folder, const std::vector<SlotReport>& slots,
-                       const std::optional<Failure>& failure);
+                       const std::optional<Failure>& failure, const RunFacts& facts = {});
 
 }  // namespace cli

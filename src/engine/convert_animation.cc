@@ -12,9 +12,6 @@
 namespace engine {
 namespace {
 
-// The direction blocks kept, in the order of the output groups they become.
-constexpr std::array<int, 5> kKeptBlocks = {4, 0, 5, 1, 6};
-
 // The slot field's text as a file path. A text that no path can hold (a lone
 // surrogate, which the file dialog never gives but a field could) names no
 // file that could be opened, and is reported the way a missing GIF is.

@@ -1,6 +1,7 @@
 // ConvertAnimation: one animated GIF into the five output groups of its slot.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,10 @@
 #include "platform/string_list.h"
 
 namespace engine {
+
+// The direction blocks kept, in the order of the output groups they become:
+// output group first_group_number + k holds block kKeptBlocks[k].
+inline constexpr std::array<int, 5> kKeptBlocks = {4, 0, 5, 1, 6};
 
 // Keeps direction blocks 4, 0, 5, 1 and 6 of the GIF at gif_path, in that
 // order, as output groups first_group_number + 0 to + 4. Each kept frame goes
