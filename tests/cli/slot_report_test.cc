@@ -257,7 +257,16 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheFailure) {
             nlohmann::json::parse(R"({"slot": 2, "action": "run", "gif": "/g/run.gif", "first_group": 5,
                 "frames": 17, "block_length": 2, "frames_written": 10, "unused_frames": 1,
                 "empty_frames": 0, "edge_frames": 0, "damaged_frames": 0, "halo_pixels": 3,
-                "halo_frames": 1})"));
+                "halo_frames": 1, "drift_x": 0, "drift_y": 0})"));
+  EXPECT_EQ(ok["format"], 1);
+  EXPECT_EQ(ok["not_reached"], nlohmann::json::array());
+  EXPECT_EQ(ok["liste_written"], false);
+  EXPECT_TRUE(ok["sheet"].is_null());
+  const auto facts = nlohmann::json::parse(
+      ReportJson("/out", {r}, std::nullopt, RunFacts{{3, 9}, true, "/s/sheet.html"}));
+  EXPECT_EQ(facts["not_reached"], nlohmann::json::parse("[3, 9]"));
+  EXPECT_EQ(facts["liste_written"], true);
+  EXPECT_EQ(facts["sheet"], "/s/sheet.html");
 
   const auto failed = nlohmann::json::parse(ReportJson("/out", {}, Failure{7, "Invalid GIF data."}));
   EXPECT_EQ(failed["failed"], nlohmann::json::parse(R"({"slot": 7, "message": "Invalid GIF data."})"));
