@@ -68,7 +68,8 @@ ul.warnings { margin: 4px 0 6px; padding-left: 20px; color: #8a4b00; font-size: 
 ul.warnings .wf { font: 11px monospace; color: #555; }
 .nothing { padding: 10px; background: #fff3e0; border: 1px dashed #e67e00; font-weight: bold; }
 .group { display: flex; gap: 18px; align-items: flex-start; padding: 10px 0 6px;
-  border-top: 1px solid #e4e4e4; content-visibility: auto; contain-intrinsic-size: auto 280px; }
+  border-top: 1px solid #e4e4e4; }
+.group.later { content-visibility: auto; contain-intrinsic-size: auto 280px; }
 h3 { font-size: 13px; margin: 0; width: 8em; flex: none; }
 .checker { background-color: #fff; background-size: 8px 8px;
   background-image: conic-gradient(#ccc 25%, #fff 0 50%, #ccc 0 75%, #fff 0); }
@@ -124,8 +125,9 @@ constexpr const char* kKeyFilter =
     "values=\"1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  1000 1000 1000 0 0\"/></filter></svg>\n";
 
 // The switch, the zoom, the players and the loading of the frames. Options
-// can come in the address's fragment too (#raw, #zoom=2, #paused, #all), so
-// that a view can be bookmarked.
+// can come in the address's fragment too (#raw, #zoom=2, #paused, #all,
+// #step=N: the players N frames on, #at=group-7: scrolled to that group),
+// so that a view can be bookmarked.
 //
 // A browser fetches a page's local files one by one at a few milliseconds
 // each, so a full creature's 780 frame files alone would keep the page
@@ -134,7 +136,8 @@ constexpr const char* kKeyFilter =
 // them); the others follow in their order once the page has loaded, or
 // sooner when scrolled near. #all gives every image its file at once. The
 // groups off the screen are not even laid out (content-visibility) until
-// they come near it.
+// they come near it: all but the first ones, which fill the first screens
+// for sure and so tell truly which groups are on the first one.
 // When the page has loaded (the first screen drawn, its players holding
 // their frames) the root notes the time in data-ready-ms.
 constexpr const char* kScript = R"(<script>
@@ -216,12 +219,16 @@ constexpr const char* kScript = R"(<script>
   const near = new IntersectionObserver((entries) => {
     for (const e of entries) if (e.isIntersecting) { fetchGroup(e.target); near.unobserve(e.target); }
   }, { rootMargin: "600px 0px" });
+  const at = options.get("at") && document.getElementById(options.get("at"));
+  if (at) scrollTo(0, at.getBoundingClientRect().top + scrollY - document.querySelector("header").offsetHeight);
   const screen = innerHeight;
   for (const group of [...waiting]) {
     const box = group.getBoundingClientRect();
     if (options.has("all") || (box.top < screen && box.bottom > 0)) fetchGroup(group);
     else near.observe(group);
   }
+  const step = Number(options.get("step")) || 0;
+  for (const p of players) if (p.group.dataset.fetched) show(p, step % p.frames.length);
   addEventListener("load", () => {
     document.documentElement.dataset.readyMs = Math.round(performance.now());
     // The rest in the background, a few groups at a time.
@@ -422,6 +429,9 @@ std::vector<SheetSlot> SheetSlots(const std::vector<SlotReport>& slots,
   return sheet;
 }
 
+// How far down the page (in pixels at 1x) every group is laid out at once.
+constexpr int kLaidOutAtOnce = 2400;
+
 std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::string& frame_folder) {
   std::ostringstream page;
   page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -447,6 +457,9 @@ std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::str
   }
   page << "</table>\n";
 
+  // Roughly how far down the page the groups so far reach: a group is at
+  // least as tall as its stage.
+  int reach = 0;
   for (const SheetSlot& s : slots) {
     page << "<section class=\"slot\" id=\"slot-" << s.slot << "\">\n<h2>" << Escaped(s.heading)
          << "<span class=\"gif\">" << Escaped(s.gif) << "</span></h2>\n";
@@ -467,9 +480,11 @@ std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::str
       page << "<div class=\"nothing\" data-slot=\"" << s.slot << "\">nothing written: "
            << Escaped(s.nothing_written) << "</div>\n";
     for (const SheetGroup& g : s.groups) {
-      page << "<div class=\"group\" id=\"group-" << g.group << "\">\n<h3>"
-           << kSlotNames[static_cast<std::size_t>(s.slot - 1)] << ", group " << g.group << "</h3>\n";
       const Stage stage = PlanStage(g);
+      page << "<div class=\"group" << (reach > kLaidOutAtOnce ? " later" : "") << "\" id=\"group-"
+           << g.group << "\">\n<h3>"
+           << kSlotNames[static_cast<std::size_t>(s.slot - 1)] << ", group " << g.group << "</h3>\n";
+      reach += stage.height + 60;
       Players(page, g, stage, frame_folder);
       page << "<div class=\"strip\">\n";
       for (const SheetFrame& f : g.frames) Frame(page, f, stage, frame_folder);
