@@ -126,8 +126,7 @@ constexpr const char* kKeyFilter =
 
 // The switch, the zoom, the players and the loading of the frames. Options
 // can come in the address's fragment too (#raw, #zoom=2, #paused, #all,
-// #step=N: the players N frames on, #at=group-7: scrolled to that group),
-// so that a view can be bookmarked.
+// #step=N: the players N frames on), so that a view can be bookmarked.
 //
 // A browser fetches a page's local files one by one at a few milliseconds
 // each, so a full creature's 780 frame files alone would keep the page
@@ -219,8 +218,6 @@ constexpr const char* kScript = R"(<script>
   const near = new IntersectionObserver((entries) => {
     for (const e of entries) if (e.isIntersecting) { fetchGroup(e.target); near.unobserve(e.target); }
   }, { rootMargin: "600px 0px" });
-  const at = options.get("at") && document.getElementById(options.get("at"));
-  if (at) scrollTo(0, at.getBoundingClientRect().top + scrollY - document.querySelector("header").offsetHeight);
   const screen = innerHeight;
   for (const group of [...waiting]) {
     const box = group.getBoundingClientRect();
