@@ -442,6 +442,8 @@ std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::str
     page << " <label><input type=\"radio\" name=\"zoom\" value=\"" << z << "\""
          << (z[0] == '1' ? " checked" : "") << ">" << z << "&times;</label>";
   page << "</span><button id=\"all\">pause all</button></header>\n"
+       << "<noscript><p class=\"nothing\">The frames are fetched and played by the page's "
+          "script: allow scripts for this file to see them.</p></noscript>\n"
        << "<table class=\"slots\">\n<tr><th>slot</th><th>action</th><th>groups</th><th>frames "
           "written</th><th>warnings</th><th>drift x</th><th>drift y</th><th>GIF</th></tr>\n";
   for (const SheetSlot& s : slots) {
