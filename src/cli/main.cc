@@ -290,7 +290,8 @@ int main(int argc, char** argv) {
   if (run.failures.empty() && !sheet.empty()) {
     try {
       cli::WriteContactSheet(Utf8Path(sheet), folder, collector.Slots(), collector.Frames());
-      run.sheet = Utf8Path(sheet);
+      // The page's absolute path, as the report's other paths are.
+      run.sheet = std::filesystem::absolute(Utf8Path(sheet));
     } catch (const platform::Exception& e) {
       report_failure(cli::Failure{0, platform::DisplayText(e), {}});
     }

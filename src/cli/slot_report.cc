@@ -125,6 +125,9 @@ void ReportCollector::AnimationLoaded(std::uint8_t first_group_number,
                       (report.images > 0 && last_image_label_.empty() &&
                        DataEndsEarly(images.Frames(report.images - 1)));
   slots_.push_back(std::move(report));
+  delays_.clear();
+  for (int i = 0; i < gif.Images().Count(); ++i) delays_.push_back(gif.Images().Frames(i).Delay());
+  drift_group_ = -1;
 }
 
 void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
@@ -133,9 +136,11 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
   const int height = frame.source.Height();
   const std::string label = engine::FrameLabel(frame.group, frame.frame_number);
   const bool damaged = frame.damage.Any();
+  unsigned marks = 0;
   if (!frame.has_figure) {
     ++report.empty_frames;
     report.empty_list.push_back(label);
+    marks |= kMarkEmpty;
   } else {
     const engine::CropBox& box = frame.box;
     // The black that stands for damage counts as figure and often reaches
@@ -144,24 +149,47 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
         (box.Left == 0 || box.Top == 0 || box.Right == width - 1 || box.Bottom == height - 1)) {
       ++report.edge_frames;
       report.edge_list.push_back(label);
+      marks |= kMarkEdge;
     }
     const long long halo = CountHaloPixels(frame.source, box);
     report.halo_pixels += halo;
     if (halo > 0) {
       ++report.halo_frames;
       report.halo_list.push_back(label);
+      marks |= kMarkHalo;
     }
+    const int centre = box.Left + (box.Right - box.Left + 1) / 2;
+    if (drift_group_ != frame.group) {
+      drift_group_ = frame.group;
+      min_centre_ = max_centre_ = centre;
+      min_top_ = max_top_ = box.Top;
+    }
+    min_centre_ = std::min(min_centre_, centre);
+    max_centre_ = std::max(max_centre_, centre);
+    min_top_ = std::min(min_top_, box.Top);
+    max_top_ = std::max(max_top_, box.Top);
+    report.drift_x = std::max(report.drift_x, max_centre_ - min_centre_);
+    report.drift_y = std::max(report.drift_y, max_top_ - min_top_);
   }
   if (damaged) {
     ++report.damaged_frames;
     report.damaged_list.push_back(label);
+    marks |= kMarkDamaged;
   }
   if (label == last_image_label_) {
     if (frame.damage.data_ended_early) report.ends_early = true;
     if (report.ends_early) report.cut_list.push_back(label);
   }
+  const std::size_t image = static_cast<std::size_t>(
+      engine::kKeptBlocks[static_cast<std::size_t>(frame.group - report.first_group)] *
+          report.block_length +
+      frame.frame_number);
   frames_.push_back(WrittenFrame{report.slot, frame.group, frame.frame_number,
-                                 frame.written.Width(), frame.written.Height()});
+                                 frame.written.Width(), frame.written.Height(),
+                                 frame.source.Width(), frame.source.Height(),
+                                 frame.has_figure ? frame.box.Left : 0,
+                                 frame.has_figure ? frame.box.Top : 0, frame.has_figure,
+                                 image < delays_.size() ? delays_[image] : -1, marks});
 }
 
 const SlotReport* ReportCollector::Find(int slot) const {
@@ -290,7 +318,7 @@ nlohmann::ordered_json FailureJson(const Failure& failure, bool with_gif) {
 std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& run) {
   // Keys in the order a reader expects them, not sorted.
   nlohmann::ordered_json report;
-  report["format"] = 1;
+  report["format"] = kReportFormat;
   const std::string folder =
       run.export_folder.empty() ? std::string() : platform::DisplayPath(run.export_folder);
   report["export"] = folder;
@@ -319,6 +347,8 @@ std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& r
         {"halo_pixels", r.halo_pixels},
         {"halo_frames", r.halo_frames},
         {"warnings", warnings},
+        {"drift_x", r.drift_x},
+        {"drift_y", r.drift_y},
     });
   }
   report["failed"] =

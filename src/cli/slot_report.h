@@ -37,6 +37,20 @@ struct SlotReport {
   // The "g:n" labels of the kept frames behind each count, in run order.
   std::vector<std::string> empty_list, edge_list, damaged_list, halo_list;
   std::vector<std::string> cut_list;  // the kept frame the file ends in, if any
+  // How far the game moves a figure that stood still in the GIF: the
+  // largest, over the slot's groups, of the range of the crop box's centre
+  // (left + width div 2, where CenterX places the frame) and of its top
+  // (CenterY:0), among frames with a figure. Figures, not warnings.
+  int drift_x = 0;
+  int drift_y = 0;
+};
+
+// What the report marks in one written frame, as bits.
+enum FrameMark : unsigned {
+  kMarkEmpty = 1,    // background gray alone, written as 1 x 1 black
+  kMarkEdge = 2,     // the figure's box touches the border
+  kMarkDamaged = 4,  // the reader patched it with black
+  kMarkHalo = 8,     // halo pixels
 };
 
 // One warning of a slot: its kind (the JSON name), its count, every frame it
@@ -55,6 +69,16 @@ struct WrittenFrame {
   int frame_number = 0;
   int width = 0;
   int height = 0;
+  // Where the frame came from: the source frame's size and the crop box's
+  // top-left corner in it (0, 0 for an empty frame), and the source frame's
+  // delay in hundredths of a second (-1: the GIF gives none).
+  int source_width = 0;
+  int source_height = 0;
+  int left = 0;
+  int top = 0;
+  bool has_figure = false;
+  int delay = -1;
+  unsigned marks = 0;  // FrameMark bits
 };
 
 // "<group>_<frame>.bmp", as the run names the file.
@@ -98,6 +122,11 @@ class ReportCollector : public engine::ConversionObserver {
   std::vector<SlotReport> slots_;
   std::vector<WrittenFrame> frames_;
   std::string last_image_label_;  // the loading slot's last image, if kept
+  // Of the slot being converted: each image's delay, and the range of the
+  // crop box's centre and top over the group being converted.
+  std::vector<int> delays_;
+  int drift_group_ = -1;
+  int min_centre_ = 0, max_centre_ = 0, min_top_ = 0, max_top_ = 0;
 };
 
 // "slot 5 (alert)": a slot and its action.
@@ -136,6 +165,10 @@ struct RunSummary {
   std::vector<std::string> leftovers;
   std::optional<CleanOutcome> clean;
 };
+
+// The version of the JSON report's keys (docs/report-json.md): raised only
+// when a key changes its meaning or goes; new keys may come within one.
+inline constexpr int kReportFormat = 1;
 
 // The report as one JSON object (indented, ending in a line end).
 std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& run);

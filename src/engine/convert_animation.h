@@ -12,7 +12,8 @@
 
 namespace engine {
 
-// The direction blocks kept, in the order of the output groups they become.
+// The direction blocks kept, in the order of the output groups they become:
+// output group first_group_number + k holds block kKeptBlocks[k].
 inline constexpr std::array<int, 5> kKeptBlocks = {4, 0, 5, 1, 6};
 
 // Keeps direction blocks 4, 0, 5, 1 and 6 of the GIF at gif_path, in that

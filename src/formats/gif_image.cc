@@ -127,6 +127,7 @@ class GifBlockReader {
   // One frame item: any extensions, then the image block.
   void ReadItem() {
     bool extensions = false;
+    delay_ = -1;
     while (reading_) {
       if (!Has(1)) break;
       const std::uint8_t kind = b_[pos_];
@@ -148,6 +149,7 @@ class GifBlockReader {
     // The trailer or the end of the file after a run of extensions.
     TGIFFrame item;
     item.bytes_ = shared_;
+    item.delay_ = delay_;
     frames_.push_back(std::move(item));
     reading_ = false;
   }
@@ -162,6 +164,10 @@ class GifBlockReader {
     if (label != kGraphicControlLabel && label != kCommentLabel && label != kPlainTextLabel &&
         label != kApplicationLabel)
       throw GIFException(kUnknownExtensionType);
+    // A graphic control extension's first sub-block holds its flags, then
+    // the delay: read only when the file holds it whole, skipped as before.
+    if (label == kGraphicControlLabel && Has(1) && b_[pos_] >= 3 && Has(1 + std::size_t{b_[pos_]}))
+      delay_ = Word(b_, pos_ + 2);
     SkipSubBlocks();
   }
 
@@ -175,6 +181,7 @@ class GifBlockReader {
     frame.height_ = Word(b_, pos_ + 6);
     const std::uint8_t flags = b_[pos_ + 8];
     frame.interlaced_ = (flags & 0x40) != 0;
+    frame.delay_ = delay_;
     pos_ += kImageDescriptorSize;
     frame.table_offset_ = pos_;
     frame.table_entries_ = TableEntries(flags);
@@ -212,6 +219,7 @@ class GifBlockReader {
   const std::vector<std::uint8_t>& b_;
   std::size_t pos_ = 0;
   bool reading_ = true;
+  int delay_ = -1;  // of the item being read
   std::size_t global_offset_ = 0;
   int global_entries_ = 0;
   std::vector<TGIFFrame> frames_;

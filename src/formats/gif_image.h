@@ -55,6 +55,11 @@ class TGIFFrame {
   int Height() const { return height_; }
   // False for the item formed by extension blocks after the last image.
   bool HasImage() const { return has_image_; }
+  // The delay of the graphic control extension before the image in its item
+  // (the last one, when there are several), in hundredths of a second as the
+  // file stores it; -1 when the item has none. It changes nothing the reader
+  // gives: the frames stay raw pictures, shown for this long by a player.
+  int Delay() const { return delay_; }
 
   // Assigns the frame's picture to a raster: the raster takes Width x Height
   // and each pixel the frame's colour-table colour with alpha 255, rows in
@@ -75,6 +80,7 @@ class TGIFFrame {
   int height_ = 0;
   bool has_image_ = false;
   bool interlaced_ = false;
+  int delay_ = -1;
   // The colour table this frame uses (local, else global, else the first
   // frame's local), as an offset of its RGB triples in the file; 0 entries
   // when there is none.

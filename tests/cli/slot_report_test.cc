@@ -424,7 +424,7 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
                 "first_group": 5, "frames": 17, "images": 16, "block_length": 2, "frames_written": 10,
                 "unused_frames": 1, "unused_images": 0, "ends_early": false,
                 "empty_frames": 0, "edge_frames": 0, "damaged_frames": 0, "halo_pixels": 3,
-                "halo_frames": 1, "warnings": [{"kind": "halo", "count": 3, "frames": ["5:1"],
+                "halo_frames": 1, "drift_x": 0, "drift_y": 0, "warnings": [{"kind": "halo", "count": 3, "frames": ["5:1"],
                 "text": "slot 2 (run), \"/g/run.gif\": warning: 3 halo pixels in 1 kept frame: near-gray fringe beside the background, which stays visible; frames 5:1"}]})"));
 
   RunSummary failed_run;

@@ -474,6 +474,44 @@ TEST(GifImage, TransparencyPositionAndEarlierFramesPlayNoPart) {
   EXPECT_EQ(Pixels(raster), Expected(small, kFourColours));
 }
 
+// A player shows each frame for the delay of the graphic control extension
+// in its own item; a frame without one has none (-1), and a later item's
+// extension is never carried back. Reading the delay changes nothing else:
+// a control extension cut short still ends the reading as before.
+TEST(GifImage, EachFrameKeepsTheDelayOfItsOwnGraphicControlExtension) {
+  TGIFImage gif = Load(GifBuilder()
+                           .Screen(4, 3)
+                           .GlobalTable(kFourColours)
+                           .GraphicControl(7)
+                           .Image(Picture(4, 3, 1))
+                           .Image(Picture(4, 3, 2))
+                           .GraphicControl(3)
+                           .Comment("between")
+                           .GraphicControl(65535)
+                           .Image(Picture(4, 3, 3))
+                           .GraphicControl(0)
+                           .Image(Picture(4, 3, 4))
+                           .GraphicControl(12)
+                           .Trailer()
+                           .Bytes());
+  ASSERT_EQ(gif.Images().Count(), 5);
+  EXPECT_EQ(gif.Images().Frames(0).Delay(), 7);
+  EXPECT_EQ(gif.Images().Frames(1).Delay(), -1);
+  EXPECT_EQ(gif.Images().Frames(2).Delay(), 65535);  // the last extension of the item
+  EXPECT_EQ(gif.Images().Frames(3).Delay(), 0);
+  EXPECT_FALSE(gif.Images().Frames(4).HasImage());
+  EXPECT_EQ(gif.Images().Frames(4).Delay(), 12);
+
+  // Cut inside the extension's sub-block: one frame, no delay, no error.
+  GifBytes cut = GifBuilder().Screen(4, 3).GlobalTable(kFourColours).Image(Picture(4, 3, 1)).Bytes();
+  for (std::uint8_t b : {0x21, 0xF9, 0x04, 0x00, 0x05}) cut.push_back(b);
+  TGIFImage short_gif = Load(cut);
+  ASSERT_EQ(short_gif.Images().Count(), 2);
+  EXPECT_EQ(short_gif.Images().Frames(0).Delay(), -1);
+  EXPECT_FALSE(short_gif.Images().Frames(1).HasImage());
+  EXPECT_EQ(short_gif.Images().Frames(1).Delay(), -1);
+}
+
 TEST(GifImage, ItemWithoutImageAndEmptyFramesAssignAsEmptyRasters) {
   GifImage zero_width;
   zero_width.width = 0;

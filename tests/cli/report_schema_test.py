@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The JSON report against its schema (docs/report.schema.json), on real runs.
+
+Runs tessevar-convert --json the ways a script meets it: a run with the
+contact sheet and a slot of fewer than 8 frames, --check, a run that fails in
+a slot (and so never reaches the next one), --check over two failing slots,
+and --clean after an earlier run left frame files behind. Every report must
+validate, and a few facts of each run are checked against what happened.
+
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--convert", required=True)
+    parser.add_argument("--make-gifs", required=True)
+    parser.add_argument("--schema", required=True)
+    args = parser.parse_args()
+    args.convert = os.path.abspath(args.convert)
+    args.make_gifs = os.path.abspath(args.make_gifs)
+
+    with open(args.schema, encoding="utf-8") as f:
+        full = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(full)
+    validator = jsonschema.Draft202012Validator(full)
+
+    failures = []
+
+    def check(case, condition, message):
+        if not condition:
+            failures.append(f"{case}: {message}")
+
+    with tempfile.TemporaryDirectory() as work:
+        gifs = os.path.join(work, "gifs")
+        subprocess.run([args.make_gifs, gifs], check=True)
+        bad = os.path.join(gifs, "notes.txt")
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write("not a GIF\n")
+        walk, run, idle, die, short = (os.path.join(gifs, n + ".gif")
+                                       for n in ("walk", "run", "idle", "die", "short"))
+        out = os.path.join(work, "Export")
+        sheet = os.path.join(work, "sheet.html")
+
+        def report(case, expected_exit, *options):
+            done = subprocess.run([args.convert, "-q", "--json", *options],
+                                  capture_output=True, text=True, cwd=work)
+            check(case, done.returncode == expected_exit,
+                  f"exit {done.returncode}, expected {expected_exit}: {done.stderr}")
+            try:
+                r = json.loads(done.stdout)
+            except json.JSONDecodeError as e:
+                failures.append(f"{case}: not JSON ({e}): {done.stdout[:500]}")
+                return {}
+            for error in validator.iter_errors(r):
+                path = "/".join(str(p) for p in error.absolute_path)
+                failures.append(f"{case}: /{path}: {error.message}")
+            return r
+
+        r = report("run", 0, "-o", out, "--sheet", sheet, f"walk={walk}", f"eat={short}",
+                   f"die1={die}")
+        check("run", r.get("liste_written") is True, "liste.txt written")
+        check("run", r.get("sheet") == sheet, f"sheet {r.get('sheet')!r}")
+        check("run", r.get("not_reached") == [], "every slot reached")
+        check("run", [s["slot"] for s in r.get("slots", [])] == [1, 4, 9], "the three slots")
+        check("run", all(s["drift_x"] >= 0 and s["drift_y"] >= 0 for s in r.get("slots", [])),
+              "drift")
+
+        r = report("check", 0, "--check", f"walk={walk}", f"run={run}")
+        check("check", r.get("liste_written") is False, "--check writes no liste.txt")
+        check("check", r.get("sheet") is None, "no sheet")
+
+        r = report("failed slot", 1, "-o", os.path.join(work, "Other"), f"walk={walk}",
+                   f"idle={bad}", f"die1={die}")
+        check("failed slot", (r.get("failed") or {}).get("slot") == 3, "slot 3 failed")
+        check("failed slot", r.get("not_reached") == [9], f"not reached {r.get('not_reached')}")
+        check("failed slot", r.get("liste_written") is False, "no liste.txt")
+
+        r = report("check of two failing slots", 1, "--check", f"walk={bad}", f"run={run}",
+                   f"idle={bad}")
+        check("check of two failing slots",
+              [f["slot"] for f in r.get("failures", [])] == [1, 3], "slots 1 and 3 failed")
+
+        # The first run wrote groups 0-4, 15-19 (nothing: 7 frames) and
+        # 40-44; a run of slot 1 alone leaves slot 9's files over.
+        r = report("clean", 0, "--clean", "-o", out, f"walk={walk}")
+        check("clean", r.get("liste_written") is True, "liste.txt written")
+        removed = (r.get("clean") or {}).get("removed", [])
+        check("clean", len(removed) > 0 and all(n.startswith("4") for n in removed),
+              f"slot 9's frame files removed: {removed}")
+        check("clean", r.get("leftovers", {}).get("count") == len(removed),
+              "the leftovers are what --clean removed")
+
+    for failure in failures:
+        print(f"report_schema_test: {failure}", file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
