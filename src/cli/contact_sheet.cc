@@ -400,6 +400,9 @@ std::vector<SheetSlot> SheetSlots(const std::vector<SlotReport>& slots,
     for (const Warning& w : Warnings(r)) {
       std::string text = w.text;
       if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+      // The page lists the frames itself, every one of them.
+      if (const std::size_t named = text.rfind("; frames "); !w.frames.empty() && named != std::string::npos)
+        text.erase(named);
       s.warnings.push_back(SheetWarning{w.kind, std::move(text), w.frames});
     }
     if (s.groups.empty())

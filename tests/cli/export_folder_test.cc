@@ -116,17 +116,22 @@ TEST(ContactSheetInput, GroupsFramesMarksWarningsAndDrift) {
   walk.slot = 1;
   walk.gif = "/a/<walk>.gif";
   walk.frames = 9;
+  walk.images = 9;
   walk.block_length = 1;
   walk.frames_written = 5;
   walk.unused_frames = 1;
+  walk.unused_images = 1;
   walk.edge_frames = 2;
+  walk.edge_list = {"0:0", "0:2"};
   walk.empty_frames = 1;
+  walk.empty_list = {"0:1"};
   walk.drift_x = 4;
   SlotReport eat;
   eat.slot = 4;
   eat.gif = "/a/eat.gif";
   eat.first_group = 15;
   eat.frames = 7;
+  eat.images = 7;
   // slot, group, frame, size, source size, left, top, figure, delay, marks
   const std::vector<WrittenFrame> frames = {
       {1, 0, 0, 7, 6, 40, 30, 10, 5, true, 8, kMarkEdge},
@@ -153,14 +158,17 @@ TEST(ContactSheetInput, GroupsFramesMarksWarningsAndDrift) {
   EXPECT_EQ(g.frames[1].marks, (std::vector<std::string>{"empty"}));
   EXPECT_EQ(s.groups[1].drift_x, 0);
 
-  ASSERT_EQ(s.warnings.size(), 3u);
-  EXPECT_EQ(s.warnings[0].kind, "unused_frames");
-  EXPECT_TRUE(s.warnings[0].frames.empty());
-  EXPECT_EQ(s.warnings[0].text, "1 frame after the eighth direction block is not used (9 frames, blocks of 1)");
-  EXPECT_EQ(s.warnings[1].kind, "empty");
-  EXPECT_EQ(s.warnings[1].frames, (std::vector<std::string>{"0:1"}));
-  EXPECT_EQ(s.warnings[2].kind, "edge");
-  EXPECT_EQ(s.warnings[2].frames, (std::vector<std::string>{"0:0", "0:2"}));
+  // The converter's own warnings, their frame lists left to the page.
+  ASSERT_EQ(s.warnings.size(), 4u);
+  EXPECT_EQ(s.warnings[0].kind, "not_multiple_of_8");
+  EXPECT_EQ(s.warnings[1].kind, "unused_frames");
+  EXPECT_TRUE(s.warnings[1].frames.empty());
+  EXPECT_EQ(s.warnings[1].text, "1 frame after the eighth direction block is not used (9 images, blocks of 1)");
+  EXPECT_EQ(s.warnings[2].kind, "empty");
+  EXPECT_EQ(s.warnings[2].frames, (std::vector<std::string>{"0:1"}));
+  EXPECT_EQ(s.warnings[2].text, "1 kept frame holds nothing but background gray (written as 1 x 1 black)");
+  EXPECT_EQ(s.warnings[3].kind, "edge");
+  EXPECT_EQ(s.warnings[3].frames, (std::vector<std::string>{"0:0", "0:2"}));
 
   EXPECT_TRUE(sheet[1].groups.empty());
   ASSERT_EQ(sheet[1].warnings.size(), 1u);
