@@ -32,7 +32,8 @@
 #include "engine/slot_table.h"
 #include "support/gif_writer.h"
 #include "tests/ui/win32/screen.h"
-#include "ui/form/form_behaviour.h"
+#include "ui/form/preview_place.h"
+#include "ui/form/slot_pickers.h"
 #include "ui/form/form_description.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/wide_text.h"
@@ -398,7 +399,7 @@ int Start(const std::wstring& folder, const std::wstring& shot) {
   Program program(folder);
   const ui::form::FormSettings& settings = ui::form::Settings();
   HWND form = program.Form();
-  CheckEqual(Text(form), Wide(ui::form::CaptionAfterCreate()), "caption");
+  CheckEqual(Text(form), std::wstring(L"Tessevar 1.3.0 (x64)"), "caption");
   RECT client{};
   ::GetClientRect(form, &client);
   CheckEqual(static_cast<int>(client.right), Scaled(settings.client_width), "client width");
