@@ -72,9 +72,10 @@ std::string StartupErrorText(std::exception_ptr error, std::string_view module) 
 }
 
 std::string StartupErrorReport(std::exception_ptr error, std::string_view module) {
-  // The caption is ASCII, so its UTF-16 code units are its characters.
-  return std::string(kStartupErrorCaption.begin(), kStartupErrorCaption.end()) + "\n" +
-         StartupErrorText(error, module);
+  // The caption is ASCII: each of its UTF-16 code units is its character.
+  std::string report;
+  for (const char16_t unit : kStartupErrorCaption) report += static_cast<char>(unit);
+  return report + "\n" + StartupErrorText(error, module);
 }
 
 }  // namespace ui::form

@@ -369,6 +369,22 @@ void CheckTabOrder(const Program& program) {
   }
 }
 
+// After a run the focus is on the control expected and the keyboard works:
+// Tab moves it on to the next tab stop.
+void CheckKeyboardAfterRun(const Program& program, std::string_view expected, const std::string& when) {
+  const HWND want = program.Control(expected);
+  if (!Check(WaitFor([&] { return program.Focus() == want; }, 5000),
+             when + ": the focus is on " + std::string(expected) + ", not on control " +
+                 std::to_string(::GetDlgCtrlID(program.Focus()))))
+    return;
+  const ControlDescription* next =
+      ui::form::NextTabStop(ui::form::FindControl(expected), false, [](const ControlDescription&) { return true; });
+  ::PostMessageW(want, WM_KEYDOWN, VK_TAB, 1);
+  ::PostMessageW(want, WM_KEYUP, VK_TAB, 0xC0000001);
+  Check(WaitFor([&] { return program.Focus() == program.Control(*next); }, 5000),
+        when + ": Tab moves the focus on to " + std::string(next->name));
+}
+
 // Typing into a slot field changes nothing; its text can be selected and
 // copied.
 void CheckFieldReadOnly(const Program& program) {
@@ -456,6 +472,10 @@ int Convert(const std::wstring& folder, const std::vector<std::wstring>& argumen
   CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the run");
   CheckFieldColors(program, Colors({}), "after the run");
   Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after the run");
+  // The click on Convert gave it the focus and the run took it: it is given
+  // back. The check box, clicked last for --no-clamp, keeps it.
+  const bool clamp = std::find(arguments.begin(), arguments.end(), L"--no-clamp") == arguments.end();
+  CheckKeyboardAfterRun(program, clamp ? "Button1" : "CheckBox", "after the run");
   ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
   CheckEqual(program.WaitForExit(), 0L, "exit code after close");
   return failures ? 1 : 0;
@@ -530,11 +550,23 @@ int Missing(const std::wstring& folder, const std::wstring& good, const std::wst
   Check(WaitFor([&] { return ::IsWindowEnabled(program.Form()) != FALSE; }), "the window is enabled after OK");
   Check(program.ConvertEnabled(), "Convert is enabled after the failed run");
   CheckFieldColors(program, failed, "after the failure box");
-  // The window works on: the slot mended, the next run colours anew.
+  CheckKeyboardAfterRun(program, "Button1", "after the failed run");
+  // A run that fails at its first slot: only that slot shows a status, and
+  // the preview no frame of the earlier run.
+  program.SetField(1, missing);
+  program.Click("Button1");
+  const MessageBoxSeen again = FindMessageBox(program, Wide(ui::form::Settings().application_title));
+  if (!Check(again.box != nullptr, "the failure box appears for slot 1")) return 1;
+  CheckFieldColors(program, Colors({{1, kYellow}}), "with the box of a run that failed at slot 1");
+  Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after a run that failed at slot 1");
+  Check(Press(again.box, IDOK), "OK closes the box");
+  // The window works on: the slots mended, the next run colours anew.
+  program.SetField(1, good);
   program.SetField(3, good);
-  Check(program.ConvertAndWait(), "a second run ends");
-  CheckFieldColors(program, Colors({}), "after the second run");
-  CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the second run");
+  Check(program.ConvertAndWait(), "a third run ends");
+  CheckFieldColors(program, Colors({}), "after the third run");
+  CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the third run");
+  CheckKeyboardAfterRun(program, "Button1", "after the third run");
   ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
   CheckEqual(program.WaitForExit(), 0L, "exit code after close");
   return failures ? 1 : 0;
