@@ -472,10 +472,9 @@ int Convert(const std::wstring& folder, const std::vector<std::wstring>& argumen
   CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the run");
   CheckFieldColors(program, Colors({}), "after the run");
   Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after the run");
-  // The click on Convert gave it the focus and the run took it: it is given
-  // back. The check box, clicked last for --no-clamp, keeps it.
-  const bool clamp = std::find(arguments.begin(), arguments.end(), L"--no-clamp") == arguments.end();
-  CheckKeyboardAfterRun(program, clamp ? "Button1" : "CheckBox", "after the run");
+  // The click on Convert gave it the focus (a button takes the focus when
+  // clicked, BM_CLICK too) and the run took it: it is given back.
+  CheckKeyboardAfterRun(program, "Button1", "after the run");
   ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
   CheckEqual(program.WaitForExit(), 0L, "exit code after close");
   return failures ? 1 : 0;
@@ -557,6 +556,7 @@ int Missing(const std::wstring& folder, const std::wstring& good, const std::wst
   program.Click("Button1");
   const MessageBoxSeen again = FindMessageBox(program, Wide(ui::form::Settings().application_title));
   if (!Check(again.box != nullptr, "the failure box appears for slot 1")) return 1;
+  MoveBeside(program, again.box);
   CheckFieldColors(program, Colors({{1, kYellow}}), "with the box of a run that failed at slot 1");
   Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after a run that failed at slot 1");
   Check(Press(again.box, IDOK), "OK closes the box");
