@@ -89,7 +89,7 @@ struct FormSettings {
   // FormCreate on.
   ColorValue preview_design_color;
   ColorValue preview_color;
-  // A slot field's status during a run (Part 1.1): clYellow while its GIF is
+  // A slot field's status during a run: clYellow while its GIF is
   // converted, clLime once the run has visited it; clWindow otherwise.
   ColorValue slot_converting_color;
   ColorValue slot_visited_color;
