@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     engine::RunConversion(host, work / "Export");
     ours = std::min(ours, Seconds(Clock::now() - start));
-    frames = host.frames;
+    frames = host.message_calls;
   }
   const long our_peak = PeakKiB(RUSAGE_SELF);
   std::printf("tessevar engine:   %8.3f s  (%d frame files, best of %d)\n", ours, frames, rounds);

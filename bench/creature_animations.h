@@ -3,14 +3,13 @@
 // that hands them to the conversion run.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/window_operations.h"
 #include "support/gif_writer.h"
+#include "support/plain_window.h"
 
 namespace bench {
 
@@ -18,32 +17,16 @@ inline constexpr int kSize = 200;
 inline constexpr int kBlocks = 8;
 inline constexpr int kFramesPerBlock = 12;
 
-// The window the way the headless converter fills it: fixed texts, the
-// check box set, nothing shown.
-class BenchHost : public engine::WindowOperations {
+// The window the way the headless converter fills it: the 13 animations in
+// the slots, the check box set, nothing shown. message_calls counts the
+// frames of a run.
+class BenchHost : public testing_support::PlainWindow {
  public:
-  explicit BenchHost(std::vector<std::filesystem::path> gifs,
+  explicit BenchHost(const std::vector<std::filesystem::path>& gifs,
                      std::filesystem::path exe_name = "/nonexistent/tessevar")
-      : exe_name_(std::move(exe_name)) {
-    for (int slot = 1; slot <= engine::kSlotCount; ++slot)
-      texts_[static_cast<std::size_t>(slot - 1)] =
-          gifs[static_cast<std::size_t>(slot - 1)].u16string();
+      : PlainWindow(std::move(exe_name)) {
+    for (int slot = 1; slot <= engine::kSlotCount; ++slot) SetPath(slot, gifs[static_cast<std::size_t>(slot - 1)]);
   }
-  std::u16string SlotText(int slot) override { return texts_[static_cast<std::size_t>(slot - 1)]; }
-  void SetSlotColor(int, engine::SlotColor) override {}
-  void SetConvertEnabled(bool) override {}
-  int ProgressMax() override { return 65; }
-  void SetProgressPosition(int) override {}
-  bool ClampChecked() override { return true; }
-  platform::TBitmap32& PreviewRaster() override { return preview_; }
-  void ProcessMessages() override { ++frames; }
-  std::filesystem::path ExeName() override { return exe_name_; }
-  int frames = 0;
-
- private:
-  std::filesystem::path exe_name_;
-  std::array<std::u16string, engine::kSlotCount> texts_;
-  platform::TBitmap32 preview_;
 };
 
 // The animation of creature `creature` (0 to 12): the same bytes every time.

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   for (int run = 1; run <= runs; ++run) {
     bench::BenchHost host(gifs);
     engine::RunConversion(host, work / "Export");
-    frames = host.frames;
+    frames = host.message_calls;
     if (run == 1) {
       first_peak = PeakMiB();
       first_current = CurrentMiB();

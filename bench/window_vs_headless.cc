@@ -31,15 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BenchForm : public ui::TForm1 {
- public:
-  explicit BenchForm(fs::path exe_name) : exe_name_(std::move(exe_name)) {}
-  fs::path ExeName() override { return exe_name_; }
-
- private:
-  fs::path exe_name_;
-};
-
 // Processor time of this process, user and system: on a busy machine it
 // varies far less than the wall clock.
 double CpuSeconds() {
@@ -63,7 +54,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder / "headless");
   const std::vector<fs::path> gifs = bench::WriteCreatureGifs(folder);
 
-  BenchForm form(folder / "window" / "tessevar");
+  ui::TForm1 form;
+  form.Form().SetExeName(folder / "window" / "tessevar");
   for (int slot = 1; slot <= engine::kSlotCount; ++slot)
     form.SlotField(slot)->setText(QString::fromStdU16String(gifs[static_cast<std::size_t>(slot - 1)].u16string()));
   form.show();

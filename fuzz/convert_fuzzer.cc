@@ -13,28 +13,11 @@
 #include "engine/convert_animation.h"
 #include "formats/gif_image.h"
 #include "fuzz/frame_budget.h"
-#include "engine/window_operations.h"
-#include "platform/bitmap32.h"
 #include "platform/errors.h"
 #include "platform/string_list.h"
+#include "support/plain_window.h"
 
 namespace {
-
-class QuietWindow : public engine::WindowOperations {
- public:
-  std::u16string SlotText(int) override { return {}; }
-  void SetSlotColor(int, engine::SlotColor) override {}
-  void SetConvertEnabled(bool) override {}
-  int ProgressMax() override { return 65; }
-  void SetProgressPosition(int) override {}
-  bool ClampChecked() override { return clamp; }
-  platform::TBitmap32& PreviewRaster() override { return preview; }
-  void ProcessMessages() override {}
-  std::filesystem::path ExeName() override { return {}; }
-
-  bool clamp = true;
-  platform::TBitmap32 preview;
-};
 
 struct Workspace {
   std::filesystem::path folder;
@@ -78,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(workspace.gif, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  QuietWindow window;
+  testing_support::PlainWindow window;
   // One byte of the input picks the check box, so both paths get explored.
   window.clamp = size == 0 || (data[size - 1] & 1) != 0;
   platform::TStringList frame_list;

@@ -7,7 +7,7 @@ an all-opaque mask. Takes an 8-bit RGB or RGBA PNG without interlace; the
 alpha of an RGBA file is dropped. Standard library only, so it runs wherever
 the build does:
 
-    python3 scripts/png_to_ico.py data/tessevar.png src/ui/windows/tessevar.ico
+    python3 scripts/png_to_ico.py data/tessevar.png src/ui/win32/tessevar.ico
 """
 import struct
 import sys

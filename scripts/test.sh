@@ -31,7 +31,8 @@ echo "== Fuzzing"
 
 # The Windows build: cross-compiled with MinGW-w64, its tests and an
 # end-to-end comparison run under Wine. It installs its own packages and
-# skips itself (exit status 0) when it cannot; any other failure fails here.
+# skips itself (exit status 0; under CI=true it fails) when it cannot; any
+# other failure fails here.
 # TESSEVAR_SKIP_WINDOWS=1 leaves it out.
 if [[ "${TESSEVAR_SKIP_WINDOWS:-0}" != 1 ]]; then
   echo "== The Windows build under Wine"

@@ -4,77 +4,34 @@
 # tests under Wine, and compares what tessevar-convert.exe writes with what
 # the Linux build writes from the same GIFs, byte for byte. Also checks that a
 # file held open by a second Windows process fails with the system's
-# sharing-violation text and keeps its bytes, and works the window on a
-# virtual display (windows-window-test.sh).
+# sharing-violation text and keeps its bytes, then works the window on a
+# virtual display (windows-window-test.sh, which also runs on its own).
 #
 # It installs its own packages (they are not part of the normal build). When
-# they cannot be installed it says why and skips, with exit status 0; every
-# other failure is a failure.
+# they cannot be installed it says why and skips, with exit status 0, except
+# under CI=true, where that fails; every other failure is a failure.
 #
 # Environment: TESSEVAR_BUILD_DIR (Linux build, default build/),
-# TESSEVAR_WINDOWS_BUILD_DIR (default build-mingw/),
-# CMAKE_BUILD_PARALLEL_LEVEL (jobs of the cross build).
+# TESSEVAR_WINDOWS_BUILD_DIR (default build-mingw/), TESSEVAR_TESTDATA_DIR
+# (default ../shared/testdata beside the project), CMAKE_BUILD_PARALLEL_LEVEL
+# (jobs of the cross build), TESSEVAR_WINDOW_BENCH_ROUNDS (see
+# windows-window-test.sh), CI.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-top="$(dirname "$here")"
-native="${TESSEVAR_BUILD_DIR:-$top/build}"
-cross="${TESSEVAR_WINDOWS_BUILD_DIR:-$top/build-mingw}"
+wine_script_name=windows-test
+. "$here/lib/wine.sh"
 started=$SECONDS
 
-say() { echo "windows-test: $*"; }
-skip() {
-  say "SKIPPED: $*"
-  exit 0
-}
-fail() {
-  say "FAILED: $*" >&2
-  exit 1
-}
-
-# --- packages ---------------------------------------------------------------
-# The posix thread model of the cross compiler; wine64 runs 64-bit programs
-# without the 32-bit half (no i386 multiarch needed). Xvfb gives the window a
-# display; fonts-wine holds Wine's own Tahoma, the window's font.
-packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wine)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]})); then
-  command -v apt-get >/dev/null || skip "no apt-get to install ${missing[*]}"
-  sudo=()
-  if [[ "$(id -u)" -ne 0 ]]; then
-    command -v sudo >/dev/null && sudo -n true 2>/dev/null ||
-      skip "not root and no password-less sudo to install ${missing[*]}"
-    sudo=(sudo -n)
-  fi
-  say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq || skip "apt-get update failed"
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
-    skip "cannot install ${missing[*]}"
-fi
-command -v wine >/dev/null || skip "wine is not on the PATH"
-# A prefix of our own inside the build folder; no Mono or Gecko installer.
-export WINEPREFIX="$cross/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# --- packages and builds ------------------------------------------------------
+prepare_wine
 say "$(wine --version), $(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
-
-# --- builds -----------------------------------------------------------------
-if [[ ! -x "$native/bin/tessevar-convert" || ! -x "$native/bin/make_sample_gifs" ]]; then
-  "$here/setup.sh"
-fi
-cmake -S "$top" -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSEVAR_WERROR=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$cross"
+build_both
 
 # --- Wine -------------------------------------------------------------------
 work="$(mktemp -d)"
 cleanup() {
   exec 3>&- 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  if [[ -n "${xvfb_pid:-}" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wine_restart
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -90,12 +47,10 @@ ctest --test-dir "$cross" --output-on-failure || fail "tests under Wine"
 # --- the same conversions on both systems -------------------------------------
 lin_exe="$native/bin/tessevar-convert"
 win_exe="$cross/bin/tessevar-convert.exe"
-# A Unix path as Wine's drive Z: shows it, with "\" separators.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 gifs="$work/gifs"
 "$native/bin/make_sample_gifs" "$gifs"
-real="$top/../shared/testdata/gif-real"
+real="$testdata/gif-real"
 slot_args() { # $1: folder of the GIFs, $2: "unix" or "windows"
   local folder="$1" args=() name gif
   local -A slots=([walk]=walk [run]=run [idle]=idle [eat]=short [alert]=die [die2]=walk)
@@ -113,17 +68,6 @@ slot_args() { # $1: folder of the GIFs, $2: "unix" or "windows"
 }
 mapfile -t lin_args < <(slot_args "$gifs" unix)
 mapfile -t win_args < <(slot_args "$gifs" windows)
-
-same_files() { # $1 Linux output, $2 Windows output, $3 what
-  diff <(cd "$1" && ls) <(cd "$2" && ls) >/dev/null || fail "$3: the two folders hold different files"
-  local file count=0
-  for file in "$1"/*; do
-    cmp "$file" "$2/$(basename "$file")" || fail "$3: $(basename "$file") differs"
-    count=$((count + 1))
-  done
-  [[ $count -gt 1 ]] || fail "$3: nothing was written"
-  say "$3: $count files identical"
-}
 
 # With the clamp pass and without, into a folder given on the command line.
 for clamp in "" "--no-clamp"; do
@@ -224,6 +168,9 @@ same_files "$work/lin-long" "$deep/Export" "13 slots into an export folder $((${
 say "tessevar-convert.exe against a plain writer of the same bytes"
 (cd "$cross" && timeout 600 wine bin/export_speed_bench.exe 9 | sed 's/\r$//') || say "export_speed_bench.exe: no figures this time"
 # --- the window -----------------------------------------------------------------
-. "$here/windows-window-test.sh"
+# A program of its own, with its own display; the builds are there already.
+wine_restart
+TESSEVAR_BUILD_DIR="$native" TESSEVAR_WINDOWS_BUILD_DIR="$cross" TESSEVAR_TESTDATA_DIR="$testdata" \
+  "$here/windows-window-test.sh" || fail "the window's checks"
 
 say "passed in $((SECONDS - started)) s"

@@ -1,37 +1,45 @@
+#!/usr/bin/env bash
 # The Win32 window, tessevar.exe, worked under Wine as a user would: its
 # state at start against the form's description, runs clicked through it
 # (their frame files byte for byte the Linux converter's), the failure
 # display, the system's open dialog, Reset, a picker and a close request in
-# the middle of a run, and the resources of the file. The checks themselves
-# are in the driver program (tests/ui/win32/window_driver.cc); screenshots of
-# the window land in build-mingw/screenshots/.
+# the middle of a run, the resources of the file and the package, and a
+# start without a display. The checks themselves are in the driver program
+# (tests/ui/win32/window_driver.cc); screenshots of the window land in
+# build-mingw/screenshots/.
 #
-# Sourced by windows-test.sh after the converter's checks: it uses that
-# script's say, fail, winpath and same_files, its folders ($cross, $work,
-# $gifs, $real) and the Linux outputs in $work/lin and $work/lin--no-clamp.
-# TESSEVAR_WINDOW_BENCH_ROUNDS sets the rounds of the closing benchmark
-# (default 3).
+# Runs on its own or from windows-test.sh: it installs what it needs (or
+# skips, except under CI=true), builds what is missing and starts a virtual
+# display of its own.
+#
+# Environment: TESSEVAR_BUILD_DIR (Linux build, default build/: its
+# tessevar-convert and make_sample_gifs), TESSEVAR_WINDOWS_BUILD_DIR (default
+# build-mingw/), TESSEVAR_TESTDATA_DIR (default ../shared/testdata beside the
+# project), TESSEVAR_WINDOW_BENCH_ROUNDS (rounds of the closing benchmark,
+# default 3), CI.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+wine_script_name=windows-window-test
+. "$here/lib/wine.sh"
+
+prepare_wine
+build_both
+
+work="$(mktemp -d)"
+cleanup() {
+  stop_virtual_display
+  wine_restart
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+lin_exe="$native/bin/tessevar-convert"
+gifs="$work/gifs"
+"$native/bin/make_sample_gifs" "$gifs"
+real="$testdata/gif-real"
 
 # --- a display for Wine's windows ---------------------------------------------
-# Xvfb, and Wine's own desktop inside it: with no window manager about, Wine
-# then draws the window frames itself, as Windows does. Wide enough for a
-# dialog beside the centred window.
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-waited=0
-until [[ -s "$work/display" ]]; do
-  ((waited++ < 100)) || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
-# Wine's processes keep the display they started with; start them anew.
-wineserver -k 2>/dev/null || true
-wineserver -w
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1920x1080 /f >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
-wineserver -w
+start_virtual_display "$work"
 
 driver="$cross/bin/window_driver.exe"
 shots="$cross/screenshots"
@@ -57,21 +65,21 @@ drive start "state at start, tab order, close (screenshot $shots/start.png)" \
 
 # On a screen of 144 dots per inch the window scales its layout and font by
 # 1.5 itself; the driver expects every rectangle scaled so.
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
-wineserver -w
+wine_set_dpi 144
 folder="$(window_folder start-144dpi)"
 drive start "the same at 144 dots per inch (screenshot $shots/start-144dpi.png)" \
   "$(winpath "$folder")" "$(winpath "$shots/start-144dpi.png")"
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
-wineserver -w
+wine_set_dpi 96
 
-# The slots of the converter's comparison runs, by number.
-window_args=("1=$(winpath "$gifs/walk.gif")" "2=$(winpath "$gifs/run.gif")" "3=$(winpath "$gifs/idle.gif")"
-  "4=$(winpath "$gifs/short.gif")" "5=$(winpath "$gifs/die.gif")" "13=$(winpath "$gifs/walk.gif")")
-[[ -f "$real/muybridge.gif" ]] && window_args+=("6=$(winpath "$real/muybridge.gif")")
+# Runs over six or seven slots, by number, each against the Linux
+# converter's files from the same GIFs.
+lin_args=("1=$gifs/walk.gif" "2=$gifs/run.gif" "3=$gifs/idle.gif" "4=$gifs/short.gif" "5=$gifs/die.gif"
+  "13=$gifs/walk.gif")
+[[ -f "$real/muybridge.gif" ]] && lin_args+=("6=$real/muybridge.gif")
+window_args=()
+for argument in "${lin_args[@]}"; do window_args+=("${argument%%=*}=$(winpath "${argument#*=}")"); done
 for clamp in "" "--no-clamp"; do
+  "$lin_exe" -q $clamp -o "$work/lin$clamp" "${lin_args[@]}" >/dev/null
   folder="$(window_folder "convert$clamp")"
   drive convert "run clicked through ${clamp:-with the clamp pass}" "$(winpath "$folder")" $clamp "${window_args[@]}"
   same_files "$work/lin$clamp" "$folder/Export" "window run ${clamp:-with the clamp pass}"
@@ -127,26 +135,33 @@ package="$cross/Tessevar-1.3.0-win64.zip"
 [[ "$(cmake -E tar tf "$package" | LC_ALL=C sort | tr '\n' ' ')" == "README.txt tessevar-convert.exe tessevar.exe " ]] ||
   fail "$package does not hold the two programs and the text"
 say "$(basename "$package"): tessevar.exe, tessevar-convert.exe, README.txt"
+# The programs as the user gets them: stripped, and the same programs.
+unpacked="$work/package"
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$package")
+for program in tessevar.exe tessevar-convert.exe; do
+  ! x86_64-w64-mingw32-objdump -h "$unpacked/$program" | grep -q '\.debug' || fail "the package's $program has debug sections"
+  say "the package's $program: $(stat -c %s "$unpacked/$program") bytes, stripped (built: $(stat -c %s "$cross/bin/$program"))"
+done
+drive resources "the package's tessevar.exe: the same version record, icon and manifest" "$(winpath "$unpacked/tessevar.exe")"
+wine "$unpacked/tessevar-convert.exe" -q -o "$(winpath "$work/package-out")" "${window_args[@]}" >/dev/null
+same_files "$work/lin" "$work/package-out" "the package's tessevar-convert.exe"
 
 # --- the benchmark: the window's run against the headless one ------------------
 say "benchmark, the window against the headless run:"
 wine "$cross/bin/window_vs_convert_bench.exe" "${TESSEVAR_WINDOW_BENCH_ROUNDS:-3}" | sed 's/\r$//; s/^/    /'
 
 # --- done: Wine's processes go with the display -------------------------------
-wineserver -k 2>/dev/null || true
-wineserver -w
-kill "$xvfb_pid" 2>/dev/null || true
-wait "$xvfb_pid" 2>/dev/null || true
-xvfb_pid=
-unset DISPLAY
+stop_virtual_display
 
 # A start-up failure: with no display no window can be made. The program
-# says so on standard error (its box cannot show) and ends with 1.
+# says so on standard error (its box cannot show), in the report the Linux
+# window writes too, and ends with 1.
 status=0
 wine "$cross/bin/tessevar.exe" >/dev/null 2>"$work/startup-error" || status=$?
-wineserver -k 2>/dev/null || true
-wineserver -w
+wine_restart
 [[ $status -eq 1 ]] || fail "start-up without a display: exit status $status, not 1"
-grep -q '^Exception .* in module tessevar\.exe\.' "$work/startup-error" ||
+mapfile -t report < <(tr -d '\r' <"$work/startup-error")
+[[ "${report[0]:-}" == "Application Error" && "${report[1]:-}" == "Exception "*" in module tessevar.exe." ]] ||
   fail "start-up without a display: $(cat "$work/startup-error")"
-say "window: start-up without a display ends with 1: $(head -n 1 "$work/startup-error")"
+say "window: start-up without a display ends with 1: ${report[1]} ${report[2]:-}"

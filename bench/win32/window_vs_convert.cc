@@ -36,8 +36,7 @@ namespace fs = std::filesystem;
 
 class BenchForm : public ui::win32::TForm1 {
  public:
-  explicit BenchForm(fs::path exe_name) : exe_name_(std::move(exe_name)) {}
-  fs::path ExeName() override { return exe_name_; }
+  explicit BenchForm(const fs::path& exe_name) { Form().SetExeName(exe_name); }
 
   // The progress bar is the system's control, and it repaints itself at
   // once when its position is set: its share of a run is timed apart.
@@ -49,9 +48,6 @@ class BenchForm : public ui::win32::TForm1 {
   }
   double progress_seconds = 0;
   int progress_settings = 0;
-
- private:
-  fs::path exe_name_;
 };
 
 double Seconds(const FILETIME& time) {
@@ -117,7 +113,7 @@ int main(int argc, char** argv) {
   application.SetTitle(L"Tessevar");
   BenchForm form(folder / "window" / "tessevar.exe");
   for (int slot = 1; slot <= engine::kSlotCount; ++slot)
-    form.SetSlotFieldText(slot, gifs[static_cast<std::size_t>(slot - 1)].u16string());
+    form.SetFieldText(slot, gifs[static_cast<std::size_t>(slot - 1)].u16string());
   form.Show();
   application.ProcessMessages();
   const HWND convert = form.Control(*ui::form::FindControl("Button1"));

@@ -71,6 +71,9 @@ const std::array<ControlDescription, kControlCount>& AllControls() {
   return controls;
 }
 
+// The open dialog's one file type.
+constexpr std::array<FileType, 1> kDialogFilter = {{{u"GIF Image (*.gif)", u"*.gif"}}};
+
 }  // namespace
 
 std::span<const ControlDescription, kControlCount> Controls() { return AllControls(); }
@@ -87,7 +90,9 @@ const FormSettings& Settings() {
       .font_height = -11,
       .preview_design_color = 0x808080,  // clGray
       .preview_color = 0xAAAAAA,         // 11184810: red, green and blue 170
-      .dialog_filter = u"GIF Image (*.gif)|*.gif",
+      .slot_converting_color = 0x00FFFF,  // clYellow
+      .slot_visited_color = 0x00FF00,     // clLime
+      .dialog_filter = kDialogFilter,
       .progress_min = 0,
       .progress_max = engine::kGroupCount,
       .check_box_checked = true,
@@ -120,8 +125,31 @@ std::vector<const ControlDescription*> TabOrder() {
   return order;
 }
 
-std::u16string CaptionAfterCreate() {
-  return std::u16string(Settings().design_caption) + std::u16string(Settings().caption_suffix);
+const ControlDescription* NextTabStop(const ControlDescription* from, bool backwards,
+                                      const std::function<bool(const ControlDescription&)>& can_take_focus) {
+  std::vector<const ControlDescription*> stops = TabOrder();
+  if (backwards) std::reverse(stops.begin(), stops.end());
+  // Where to start looking: after the control that has the focus, or from
+  // the beginning when none of the stops has it.
+  const auto current = std::find(stops.begin(), stops.end(), from);
+  const std::size_t start = current == stops.end() ? 0 : static_cast<std::size_t>(current - stops.begin()) + 1;
+  for (std::size_t step = 0; step < stops.size(); ++step) {
+    const ControlDescription* candidate = stops[(start + step) % stops.size()];
+    if (can_take_focus(*candidate)) return candidate;
+  }
+  return nullptr;
+}
+
+FieldColor SlotFieldColor(engine::SlotColor status) {
+  switch (status) {
+    case engine::SlotColor::Yellow:
+      return {false, Settings().slot_converting_color};
+    case engine::SlotColor::Lime:
+      return {false, Settings().slot_visited_color};
+    case engine::SlotColor::Window:
+      break;
+  }
+  return {true, 0};
 }
 
 Rect CentredOnScreen(const Rect& screen, int window_width, int window_height) {

@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +34,25 @@ struct Rect {
   int Right() const { return left + width; }
   int Bottom() const { return top + height; }
   friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A colour value as the window system keeps it (COLORREF): red in the lowest
+// byte, then green, then blue.
+using ColorValue = std::uint32_t;
+
+// The background of a slot field: the system's colour for fields (clWindow),
+// or a fixed colour value.
+struct FieldColor {
+  bool system_window = true;
+  ColorValue value = 0;  // when not system_window
+  friend bool operator==(const FieldColor&, const FieldColor&) = default;
+};
+
+// One file type of the open dialog: its name as the dialog lists it and the
+// patterns of the file names it shows, separated by ";".
+struct FileType {
+  std::u16string_view name;
+  std::u16string_view patterns;
 };
 
 // What a button does when clicked.
@@ -67,11 +86,16 @@ struct FormSettings {
   std::u16string_view font_name;
   int font_height;  // negative: character height in pixels, as LOGFONT has it
   // The preview's background: clGray in the design, background gray from
-  // FormCreate on. Colour values as the window system keeps them, red in
-  // the lowest byte.
-  std::uint32_t preview_design_color;
-  std::uint32_t preview_color;
-  std::u16string_view dialog_filter;  // "GIF Image (*.gif)|*.gif"
+  // FormCreate on.
+  ColorValue preview_design_color;
+  ColorValue preview_color;
+  // A slot field's status during a run: clYellow while its GIF is
+  // converted, clLime once the run has visited it; clWindow otherwise.
+  ColorValue slot_converting_color;
+  ColorValue slot_visited_color;
+  // The open dialog's filter, "GIF Image (*.gif)|*.gif" in the design: one
+  // file type, which is the one selected (filter index 1).
+  std::span<const FileType> dialog_filter;
   int progress_min;
   int progress_max;
   bool check_box_checked;
@@ -95,8 +119,15 @@ const ControlDescription& PickerButton(int slot);
 // the thirteen fields, the thirteen pickers, the check box and Reset.
 std::vector<const ControlDescription*> TabOrder();
 
-// Caption after FormCreate: "Tessevar 1.3.0 (x64)".
-std::u16string CaptionAfterCreate();
+// Where Tab (Shift+Tab: backwards) moves the focus from the control that has
+// it (null: none has): the next control in tab order that can take the
+// focus now, going round from the last to the first. From none, the first
+// (backwards: the last) that can. Null when no control can.
+const ControlDescription* NextTabStop(const ControlDescription* from, bool backwards,
+                                      const std::function<bool(const ControlDescription&)>& can_take_focus);
+
+// The colour a slot field shows for its status.
+FieldColor SlotFieldColor(engine::SlotColor status);
 
 // Where a window of the given outer size, frame included, lies when it is
 // centred on the screen: the whole window, not only its client area. Each

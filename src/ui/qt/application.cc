@@ -3,7 +3,7 @@
 #include <QThread>
 #include <QWidget>
 
-#include "ui/form/form_behaviour.h"
+#include "ui/form/failure_text.h"
 #include "ui/qt/failure_display.h"
 
 namespace ui {

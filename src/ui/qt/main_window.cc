@@ -6,17 +6,13 @@
 #include <QPalette>
 #include <QScreen>
 #include <exception>
-#include <functional>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/conversion_run.h"
-#include "platform/system.h"
-#include "ui/form/form_description.h"
 #include "ui/qt/application.h"
+#include "ui/qt/open_picture_dialog.h"
 #include "ui/qt/smooth_progress_bar.h"
 #include "ui/qt/window_font.h"
 
@@ -41,7 +37,7 @@ QIcon ApplicationIcon() {
 
 QColor clWindow() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }
 
-QColor FromColorRef(std::uint32_t value) {
+QColor FromColorRef(form::ColorValue value) {
   return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
                 static_cast<int>((value >> 16) & 0xFF));
 }
@@ -50,6 +46,10 @@ namespace {
 
 QString FromUtf16(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::size_t IndexOf(const form::ControlDescription& control) {
+  return static_cast<std::size_t>(&control - form::Controls().data());
 }
 
 // A field shows the start of its text, as it does at start-up, also for a
@@ -109,11 +109,11 @@ QWidget* NewControl(const form::ControlDescription& control, QWidget* parent) {
 
 // The component of the given designer name as the type the window keeps it.
 template <typename Control>
-Control* Component(const std::map<std::string, QWidget*, std::less<>>& components, std::string_view name) {
-  const auto found = components.find(name);
-  auto* control = found != components.end() ? qobject_cast<Control*>(found->second) : nullptr;
-  if (control == nullptr) throw std::logic_error("no component " + std::string(name) + " of that kind");
-  return control;
+Control* Component(const TForm1& form, std::string_view name) {
+  const form::ControlDescription* control = form::FindControl(name);
+  auto* widget = control != nullptr ? qobject_cast<Control*>(form.Widget(*control)) : nullptr;
+  if (widget == nullptr) throw std::logic_error("no component " + std::string(name) + " of that kind");
+  return widget;
 }
 
 }  // namespace
@@ -129,66 +129,52 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   resize(settings.client_width, settings.client_height);
 
   // Created in the declared order of the components.
-  std::map<std::string, QWidget*, std::less<>> components;
-  for (const form::ControlDescription& control : form::Controls())
-    components[std::string(control.name)] = NewControl(control, this);
-  Edit1 = Component<QLineEdit>(components, "Edit1");
-  Button1 = Component<QPushButton>(components, "Button1");
-  Edit2 = Component<QLineEdit>(components, "Edit2");
-  Edit3 = Component<QLineEdit>(components, "Edit3");
-  Edit4 = Component<QLineEdit>(components, "Edit4");
-  Edit5 = Component<QLineEdit>(components, "Edit5");
-  Edit6 = Component<QLineEdit>(components, "Edit6");
-  Edit7 = Component<QLineEdit>(components, "Edit7");
-  Edit8 = Component<QLineEdit>(components, "Edit8");
-  Edit9 = Component<QLineEdit>(components, "Edit9");
-  Edit10 = Component<QLineEdit>(components, "Edit10");
-  Edit11 = Component<QLineEdit>(components, "Edit11");
-  Edit12 = Component<QLineEdit>(components, "Edit12");
-  Edit13 = Component<QLineEdit>(components, "Edit13");
-  Button2 = Component<QPushButton>(components, "Button2");
-  Button3 = Component<QPushButton>(components, "Button3");
-  Button4 = Component<QPushButton>(components, "Button4");
-  Button5 = Component<QPushButton>(components, "Button5");
-  Button6 = Component<QPushButton>(components, "Button6");
-  Button7 = Component<QPushButton>(components, "Button7");
-  Button8 = Component<QPushButton>(components, "Button8");
-  Button9 = Component<QPushButton>(components, "Button9");
-  Button10 = Component<QPushButton>(components, "Button10");
-  Button11 = Component<QPushButton>(components, "Button11");
-  Button12 = Component<QPushButton>(components, "Button12");
-  Button13 = Component<QPushButton>(components, "Button13");
-  Button14 = Component<QPushButton>(components, "Button14");
-  ProgressBar = Component<QProgressBar>(components, "ProgressBar");
-  CheckBox = Component<QCheckBox>(components, "CheckBox");
-  Button15 = Component<QPushButton>(components, "Button15");
-  img = Component<TImage32>(components, "img");
-  for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
-    slot_fields_[static_cast<std::size_t>(slot - 1)] = Component<QLineEdit>(components, form::SlotField(slot).name);
-    picker_buttons_[static_cast<std::size_t>(slot - 1)] =
-        Component<QPushButton>(components, form::PickerButton(slot).name);
-  }
-
-  OpenPictureDialog = new TOpenPictureDialog(this);
-  OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
-  OpenPictureDialog->SetFilter(FromUtf16(settings.dialog_filter));
+  for (const form::ControlDescription& control : form::Controls()) widgets_[IndexOf(control)] = NewControl(control, this);
+  Edit1 = Component<QLineEdit>(*this, "Edit1");
+  Button1 = Component<QPushButton>(*this, "Button1");
+  Edit2 = Component<QLineEdit>(*this, "Edit2");
+  Edit3 = Component<QLineEdit>(*this, "Edit3");
+  Edit4 = Component<QLineEdit>(*this, "Edit4");
+  Edit5 = Component<QLineEdit>(*this, "Edit5");
+  Edit6 = Component<QLineEdit>(*this, "Edit6");
+  Edit7 = Component<QLineEdit>(*this, "Edit7");
+  Edit8 = Component<QLineEdit>(*this, "Edit8");
+  Edit9 = Component<QLineEdit>(*this, "Edit9");
+  Edit10 = Component<QLineEdit>(*this, "Edit10");
+  Edit11 = Component<QLineEdit>(*this, "Edit11");
+  Edit12 = Component<QLineEdit>(*this, "Edit12");
+  Edit13 = Component<QLineEdit>(*this, "Edit13");
+  Button2 = Component<QPushButton>(*this, "Button2");
+  Button3 = Component<QPushButton>(*this, "Button3");
+  Button4 = Component<QPushButton>(*this, "Button4");
+  Button5 = Component<QPushButton>(*this, "Button5");
+  Button6 = Component<QPushButton>(*this, "Button6");
+  Button7 = Component<QPushButton>(*this, "Button7");
+  Button8 = Component<QPushButton>(*this, "Button8");
+  Button9 = Component<QPushButton>(*this, "Button9");
+  Button10 = Component<QPushButton>(*this, "Button10");
+  Button11 = Component<QPushButton>(*this, "Button11");
+  Button12 = Component<QPushButton>(*this, "Button12");
+  Button13 = Component<QPushButton>(*this, "Button13");
+  Button14 = Component<QPushButton>(*this, "Button14");
+  ProgressBar = Component<QProgressBar>(*this, "ProgressBar");
+  CheckBox = Component<QCheckBox>(*this, "CheckBox");
+  Button15 = Component<QPushButton>(*this, "Button15");
+  img = Component<TImage32>(*this, "img");
 
   // The window names no control to start with, so the focus goes to the
   // first tab stop when the window first becomes active.
   const std::vector<const form::ControlDescription*> order = form::TabOrder();
-  for (std::size_t i = 1; i < order.size(); ++i)
-    setTabOrder(Component<QWidget>(components, order[i - 1]->name), Component<QWidget>(components, order[i]->name));
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(Widget(*order[i - 1]), Widget(*order[i]));
 
   for (QAbstractButton* control : findChildren<QAbstractButton*>()) FitCaption(control);
 
-  // Every button's click goes to the handler of its name, Button1Click to
-  // Button15Click.
+  // A button's click runs the handler the description binds to it, through
+  // the form's one dispatch.
   for (const form::ControlDescription& control : form::Controls()) {
     if (control.command == form::Command::None) continue;
-    const QByteArray handler = QByteArray::number(QSLOT_CODE) + QByteArray(control.name.data(),
-                               static_cast<qsizetype>(control.name.size())) + "Click()";
-    if (!connect(Component<QAbstractButton>(components, control.name), SIGNAL(clicked()), this, handler.constData()))
-      throw std::logic_error("no click handler for " + std::string(control.name));
+    connect(Component<QAbstractButton>(*this, control.name), &QAbstractButton::clicked, this,
+            [this, &control] { form::Click(*this, control); });
   }
 
   // Placed before it is shown; moved once more when the frame is known.
@@ -207,31 +193,39 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-void TForm1::FormCreate() {
-  setWindowTitle(windowTitle() + FromUtf16(form::Settings().caption_suffix));
-  img->SetColor(FromColorRef(form::Settings().preview_color));
+QWidget* TForm1::Widget(const form::ControlDescription& control) const { return widgets_.at(IndexOf(control)); }
+
+const form::ControlDescription* TForm1::Description(const QWidget* widget) const {
+  for (const form::ControlDescription& control : form::Controls())
+    if (widget != nullptr && Widget(control) == widget) return &control;
+  return nullptr;
 }
 
-QLineEdit* TForm1::SlotField(int slot) const { return slot_fields_.at(static_cast<std::size_t>(slot - 1)); }
+QLineEdit* TForm1::SlotField(int slot) const { return static_cast<QLineEdit*>(Widget(form::SlotField(slot))); }
 
 QPushButton* TForm1::PickerButton(int slot) const {
-  return picker_buttons_.at(static_cast<std::size_t>(slot - 1));
+  return static_cast<QPushButton*>(Widget(form::PickerButton(slot)));
 }
 
-void TForm1::Button1Click() { form::ConvertClick(*this, close_rule_); }
-
-void TForm1::PickSlot(int slot) { form::PickSlot(slot, *OpenPictureDialog, *this); }
-
-void TForm1::Button15Click() { form::ResetSlots(*this); }
-
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (!close_rule_.CloseRequested()) {
+  if (!form_.CloseRequested()) {
     // Carried out by the application once the run's handler has returned.
     event->ignore();
     Application()->Terminate();
     return;
   }
   QWidget::closeEvent(event);
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+  const form::ControlDescription* to =
+      form::NextTabStop(Description(focusWidget()), !next, [this](const form::ControlDescription& control) {
+        const QWidget* widget = Widget(control);
+        return widget->isEnabled() && widget->isVisibleTo(this);
+      });
+  if (to == nullptr) return false;
+  Widget(*to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void TForm1::CentreOnScreen() {
@@ -265,32 +259,42 @@ void TForm1::moveEvent(QMoveEvent* event) {
   CentreOnceTheFrameIsKnown();
 }
 
-std::u16string TForm1::SlotText(int slot) { return SlotField(slot)->text().toStdU16String(); }
+std::u16string TForm1::FieldText(int slot) { return SlotField(slot)->text().toStdU16String(); }
 
-void TForm1::SetSlotFieldText(int slot, std::u16string_view text) { ShowFieldText(SlotField(slot), FromUtf16(text)); }
+void TForm1::SetFieldText(int slot, std::u16string_view text) { ShowFieldText(SlotField(slot), FromUtf16(text)); }
 
-void TForm1::SetSlotColor(int slot, engine::SlotColor color) {
-  QColor value = clWindow();
-  if (color == engine::SlotColor::Yellow) value = clYellow;
-  if (color == engine::SlotColor::Lime) value = clLime;
-  QLineEdit* field = SlotField(slot);
-  QPalette palette = field->palette();
-  palette.setColor(QPalette::Base, value);
-  field->setPalette(palette);
+void TForm1::SetFieldColor(int slot, form::FieldColor color) {
+  QPalette palette = SlotField(slot)->palette();
+  palette.setColor(QPalette::Base, color.system_window ? clWindow() : FromColorRef(color.value));
+  SlotField(slot)->setPalette(palette);
 }
 
 void TForm1::SetConvertEnabled(bool enabled) { Button1->setEnabled(enabled); }
+
+bool TForm1::CheckBoxChecked() { return CheckBox->isChecked(); }
 
 int TForm1::ProgressMax() { return ProgressBar->maximum(); }
 
 void TForm1::SetProgressPosition(int position) { ProgressBar->setValue(position); }
 
-bool TForm1::ClampChecked() { return CheckBox->isChecked(); }
-
 platform::TBitmap32& TForm1::PreviewRaster() { return img->Bitmap(); }
 
-void TForm1::ProcessMessages() { TApplication::ProcessMessages(); }
+void TForm1::SetPreviewColor(form::ColorValue color) { img->SetColor(FromColorRef(color)); }
 
-std::filesystem::path TForm1::ExeName() { return platform::ExeName(); }
+std::u16string TForm1::Caption() { return windowTitle().toStdU16String(); }
+
+void TForm1::SetCaption(std::u16string_view caption) { setWindowTitle(FromUtf16(caption)); }
+
+// The window's focus widget: the one with the focus, or the one that gets it
+// back when the window is next activated.
+const form::ControlDescription* TForm1::FocusedControl() { return Description(focusWidget()); }
+
+void TForm1::SetFocus(const form::ControlDescription& control) { Widget(control)->setFocus(Qt::OtherFocusReason); }
+
+std::optional<std::u16string> TForm1::ShowOpenDialog(std::u16string_view title, std::u16string_view proposed) {
+  return ShowOpenPictureDialog(this, title, proposed);
+}
+
+void TForm1::ProcessMessages() { TApplication::ProcessMessages(); }
 
 }  // namespace ui

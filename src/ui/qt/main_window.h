@@ -1,7 +1,8 @@
 // TForm1, the main window, drawn with Qt Widgets: thirteen slot rows,
 // Convert, Reset, the clamp check box, the progress bar and the preview pane,
-// created from the form's description. It is also what the conversion run
-// reaches the window through, and the fields the pickers and Reset write.
+// created from the form's description. What the window does is the form's
+// (form::MainForm); this class is its view: a few lines per widget operation,
+// and the handlers' names as forwards into the form.
 #pragma once
 
 #include <QCheckBox>
@@ -13,56 +14,74 @@
 #include <QWidget>
 #include <array>
 
-#include "engine/window_operations.h"
-#include "ui/form/form_behaviour.h"
-#include "ui/qt/open_picture_dialog.h"
+#include "ui/form/form_description.h"
+#include "ui/form/main_form.h"
 #include "ui/qt/preview_pane.h"
 
 namespace ui {
 
-// Status colours of a slot field. clWindow is the palette's field background.
-inline const QColor clYellow{255, 255, 0};
-inline const QColor clLime{0, 255, 0};
+// clWindow: the palette's field background.
 QColor clWindow();
 
 // A colour value as the window system keeps it, red in the lowest byte.
-QColor FromColorRef(std::uint32_t value);
+QColor FromColorRef(form::ColorValue value);
 
 // The program's icon, 64 x 64: the window's and the desktop entry's.
 QIcon ApplicationIcon();
 
-class TForm1 : public QWidget, public engine::WindowOperations, public form::SlotFieldTexts {
+class TForm1 : public QWidget, public form::FormView {
   Q_OBJECT
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The window's creation event: runs once after every control exists.
-  void FormCreate();
+  // What the window does and holds beyond its widgets.
+  form::MainForm& Form() { return form_; }
+  const form::MainForm& Form() const { return form_; }
 
-  // The slot field and picker button of a slot, 1 to 13.
+  // The handlers the description names, each run by the form.
+  void FormCreate() { form_.FormCreate(); }
+  void Button1Click() { form_.Button1Click(); }
+  void Button2Click() { form_.Button2Click(); }
+  void Button3Click() { form_.Button3Click(); }
+  void Button4Click() { form_.Button4Click(); }
+  void Button5Click() { form_.Button5Click(); }
+  void Button6Click() { form_.Button6Click(); }
+  void Button7Click() { form_.Button7Click(); }
+  void Button8Click() { form_.Button8Click(); }
+  void Button9Click() { form_.Button9Click(); }
+  void Button10Click() { form_.Button10Click(); }
+  void Button11Click() { form_.Button11Click(); }
+  void Button12Click() { form_.Button12Click(); }
+  void Button13Click() { form_.Button13Click(); }
+  void Button14Click() { form_.Button14Click(); }
+  void Button15Click() { form_.Button15Click(); }
+
+  // The widget of a control of the description, and the slot field and
+  // picker button of a slot, 1 to 13.
+  QWidget* Widget(const form::ControlDescription& control) const;
   QLineEdit* SlotField(int slot) const;
   QPushButton* PickerButton(int slot) const;
 
-  // Whether a conversion run is going on.
-  bool Running() const { return close_rule_.Running(); }
-
-  // engine::WindowOperations
-  std::u16string SlotText(int slot) override;
-  void SetSlotColor(int slot, engine::SlotColor color) override;
+  // form::FormView
+  std::u16string FieldText(int slot) override;
+  void SetFieldText(int slot, std::u16string_view text) override;
+  void SetFieldColor(int slot, form::FieldColor color) override;
   void SetConvertEnabled(bool enabled) override;
+  bool CheckBoxChecked() override;
   int ProgressMax() override;
   void SetProgressPosition(int position) override;
-  bool ClampChecked() override;
   platform::TBitmap32& PreviewRaster() override;
+  void SetPreviewColor(form::ColorValue color) override;
+  std::u16string Caption() override;
+  void SetCaption(std::u16string_view caption) override;
+  const form::ControlDescription* FocusedControl() override;
+  void SetFocus(const form::ControlDescription& control) override;
+  std::optional<std::u16string> ShowOpenDialog(std::u16string_view title, std::u16string_view proposed) override;
   void ProcessMessages() override;
-  std::filesystem::path ExeName() override;
 
-  // form::SlotFieldTexts: what the pickers and Reset write.
-  void SetSlotFieldText(int slot, std::u16string_view text) override;
-
-  // Components, in their declared order.
+  // Components, in their declared order (the open dialog is the form's).
   QLineEdit* Edit1;
   QPushButton* Button1;
   QLineEdit* Edit2;
@@ -90,34 +109,10 @@ class TForm1 : public QWidget, public engine::WindowOperations, public form::Slo
   QPushButton* Button12;
   QPushButton* Button13;
   QPushButton* Button14;
-  TOpenPictureDialog* OpenPictureDialog;
   QProgressBar* ProgressBar;
   QCheckBox* CheckBox;
   QPushButton* Button15;
   TImage32* img;
-
- public slots:
-  // Each button's click runs the handler named after it, as the form binds
-  // them. Convert: the conversion run over the thirteen slots.
-  void Button1Click();
-
-  // The pickers of slots 1 to 13.
-  void Button2Click() { PickSlot(1); }
-  void Button3Click() { PickSlot(2); }
-  void Button4Click() { PickSlot(3); }
-  void Button5Click() { PickSlot(4); }
-  void Button6Click() { PickSlot(5); }
-  void Button7Click() { PickSlot(6); }
-  void Button8Click() { PickSlot(7); }
-  void Button9Click() { PickSlot(8); }
-  void Button10Click() { PickSlot(9); }
-  void Button11Click() { PickSlot(10); }
-  void Button12Click() { PickSlot(11); }
-  void Button13Click() { PickSlot(12); }
-  void Button14Click() { PickSlot(13); }
-
-  // Reset: every field back to its slot's default text; nothing else.
-  void Button15Click();
 
  protected:
   // A close while a run goes on is only noted: the run finishes (remaining
@@ -125,16 +120,18 @@ class TForm1 : public QWidget, public engine::WindowOperations, public form::Slo
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  // Tab and Shift+Tab: the form's next tab stop.
+  bool focusNextPrevChild(bool next) override;
 
  private:
-  void PickSlot(int slot);
+  // The description of a widget of the window, null for any other.
+  const form::ControlDescription* Description(const QWidget* widget) const;
   // Puts the whole window, frame included, in the middle of its screen.
   void CentreOnScreen();
   void CentreOnceTheFrameIsKnown();
 
-  std::array<QLineEdit*, engine::kSlotCount> slot_fields_{};
-  std::array<QPushButton*, engine::kSlotCount> picker_buttons_{};
-  form::CloseRule close_rule_;
+  std::array<QWidget*, form::kControlCount> widgets_{};  // in the description's order
+  form::MainForm form_{*this};
   bool frame_centred_ = false;
 };
 

@@ -7,34 +7,37 @@
 #include <QWidget>
 
 namespace ui {
+namespace {
 
-TOpenPictureDialog::TOpenPictureDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
+QString FromUtf16(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-QStringList TOpenPictureDialog::NameFilters(const QString& filter) {
-  // Pairs of description and pattern; Qt takes the patterns from the
-  // description's parentheses, which here already hold them.
-  const QStringList parts = filter.split(QLatin1Char('|'));
+}  // namespace
+
+QStringList NameFilters(std::span<const form::FileType> file_types) {
+  // Qt takes the patterns from the parentheses of a filter's name.
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    const QString& name = parts[i];
-    const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+  for (const form::FileType& type : file_types) {
+    const QString name = FromUtf16(type.name);
+    const QString patterns = FromUtf16(type.patterns).replace(QLatin1Char(';'), QLatin1Char(' '));
     filters << (name.contains(QLatin1Char('(')) ? name : QStringLiteral("%1 (%2)").arg(name, patterns));
   }
   return filters;
 }
 
-std::optional<std::u16string> TOpenPictureDialog::ShowOpenDialog(std::u16string_view title,
-                                                                 std::u16string_view proposed) {
+std::optional<std::u16string> ShowOpenPictureDialog(QWidget* owner, std::u16string_view title,
+                                                    std::u16string_view proposed) {
   // The system's own dialog where the platform has one, Qt's otherwise.
-  QFileDialog dialog(owner_, QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
+  QFileDialog dialog(owner, FromUtf16(title));
   // A system dialog's look, not the main window's small design font.
   dialog.setFont(QApplication::font());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // A typed name is taken as it is, whether or not the file or its folder
   // exists: the run reports a missing file when it reaches the slot.
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(NameFilters(filter_));
-  if (!proposed.empty()) dialog.selectFile(QString::fromUtf16(proposed.data(), static_cast<qsizetype>(proposed.size())));
+  dialog.setNameFilters(NameFilters(form::Settings().dialog_filter));
+  if (!proposed.empty()) dialog.selectFile(FromUtf16(proposed));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;

@@ -1,39 +1,29 @@
-// OpenPictureDialog: the one open-file dialog the thirteen slot pickers
-// share, shown with Qt. Title and remembered path are the form's; this only
+// OpenPictureDialog shown with Qt: the open-file dialog the thirteen slot
+// pickers share. Its title and remembered path are the form's; this only
 // shows the dialog.
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <QStringList>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
-#include "ui/form/form_behaviour.h"
+#include "ui/form/form_description.h"
 
 class QWidget;
 
 namespace ui {
 
-class TOpenPictureDialog : public QObject, public form::RememberingPictureDialog {
-  Q_OBJECT
+// Qt's name filters for the form's file types: "Name (patterns)", or the
+// name alone where it already holds its patterns in parentheses.
+QStringList NameFilters(std::span<const form::FileType> file_types);
 
- public:
-  explicit TOpenPictureDialog(QWidget* owner);
-
-  // "Name (*.ext)|*.ext" pairs, as the window's design states them.
-  QString Filter() const { return filter_; }
-  void SetFilter(const QString& filter) { filter_ = filter; }
-
-  // The Qt name filters the design's filter stands for.
-  static QStringList NameFilters(const QString& filter);
-
- protected:
-  // Modal over the owner. A typed name need not exist, nor its folder. The
-  // chosen path is absolute, with the system's separators.
-  std::optional<std::u16string> ShowOpenDialog(std::u16string_view title, std::u16string_view proposed) override;
-
- private:
-  QWidget* owner_;
-  QString filter_;
-};
+// Modal over the owner, with the title, the form's dialog filter and the
+// proposed file name. A typed name need not exist, nor its folder. The
+// chosen path is absolute, with the system's separators; nothing when the
+// user cancelled.
+std::optional<std::u16string> ShowOpenPictureDialog(QWidget* owner, std::u16string_view title,
+                                                    std::u16string_view proposed);
 
 }  // namespace ui

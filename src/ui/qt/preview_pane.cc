@@ -6,7 +6,7 @@
 #include <QRegion>
 #include <cstddef>
 
-#include "ui/form/form_behaviour.h"
+#include "ui/form/preview_place.h"
 
 namespace ui {
 

@@ -1,25 +1,36 @@
 #include "ui/qt/startup.h"
 
+#include <QByteArray>
 #include <QMessageBox>
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/errors.h"
-#include "ui/form/form_behaviour.h"
+#include "ui/form/failure_text.h"
 #include "ui/form/form_description.h"
 #include "ui/qt/application.h"
 #include "ui/qt/main_window.h"
 
 namespace ui {
 
-// A failure that Qt reports as fatal while the application starts, most
-// often no window system to connect to.
+// A failure that Qt reports as fatal while the application starts.
 class QtStartupError : public platform::Exception {
  public:
   using platform::Exception::Exception;
+};
+
+// No display to show the window on: the commonest failure to start, on a
+// server or in a terminal without a desktop session, said in our words
+// instead of Qt's advice to reinstall.
+class ENoDisplay : public platform::Exception {
+ public:
+  ENoDisplay()
+      : platform::Exception("No display could be opened: set DISPLAY, or use tessevar-convert to convert "
+                            "without a window.") {}
 };
 
 namespace {
@@ -32,18 +43,62 @@ void WriteToStandardError(const std::string& report) {
   std::fflush(stderr);
 }
 
+// A message Qt gave while the application object was being made, kept until
+// it is known whether start-up fails for want of a display.
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+
 // Qt ends the process with abort() after a fatal message. During start-up
 // that is no crash but a failure to start, so it ends like every other
 // start-up failure: the report on standard error and exit code 1. Other
-// messages go on to the handler that was there before.
+// messages go on to the handler that was there before; while the
+// application object is made they are held back, since the platform's
+// complaints about a missing display are not what the user needs to read.
 QtMessageHandler previous_handler = nullptr;
+bool holding = false;
+std::vector<HeldMessage> held;
+
+void PassOn(QtMsgType type, const char* category, const QString& text) {
+  const QMessageLogContext context(nullptr, 0, nullptr, category);
+  if (previous_handler != nullptr) previous_handler(type, context, text);
+}
+
+void PassOnHeld() {
+  holding = false;
+  for (const HeldMessage& message : held) PassOn(message.type, message.category.constData(), message.text);
+  held.clear();
+}
+
+// Whether the platform failed for want of a display: the X or Wayland
+// connection failed, or neither is named and no other platform was asked for.
+bool NoDisplay() {
+  for (const HeldMessage& message : held)
+    if (message.text.contains(QLatin1String("could not connect to display")) ||
+        message.text.contains(QLatin1String("Failed to create wl_display")))
+      return true;
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const bool display_platform = platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+  return display_platform && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type != QtFatalMsg) {
-    if (previous_handler != nullptr) previous_handler(type, context, message);
+    if (holding) {
+      held.push_back({type, QByteArray(context.category), message});
+    } else {
+      PassOn(type, context.category, message);
+    }
     return;
   }
-  WriteToStandardError(StartupFailureReport(std::make_exception_ptr(QtStartupError(message.toStdString()))));
+  if (holding && NoDisplay()) {
+    WriteToStandardError(StartupFailureReport(std::make_exception_ptr(ENoDisplay())));
+  } else {
+    PassOnHeld();
+    WriteToStandardError(StartupFailureReport(std::make_exception_ptr(QtStartupError(message.toStdString()))));
+  }
   std::_Exit(1);
 }
 
@@ -55,7 +110,11 @@ class StartupMessages {
   ~StartupMessages() { End(); }
   StartupMessages(const StartupMessages&) = delete;
   StartupMessages& operator=(const StartupMessages&) = delete;
+  // Messages are held back until the application object is made.
+  void Hold() { holding = true; }
+  void Release() { PassOnHeld(); }
   void End() {
+    Release();
     if (!ended_) qInstallMessageHandler(previous_handler);
     ended_ = true;
   }
@@ -66,16 +125,17 @@ class StartupMessages {
 
 }  // namespace
 
-std::string StartupFailureReport(std::exception_ptr error) {
-  return "Application Error\n" + form::StartupErrorText(error, kModule);
-}
+std::string StartupFailureReport(std::exception_ptr error) { return form::StartupErrorReport(error, kModule); }
 
 int RunTessevar(int argc, char** argv) {
   StartupMessages startup_messages;
   std::unique_ptr<TApplication> application;
   try {
+    startup_messages.Hold();
     application = std::make_unique<TApplication>(argc, argv);
+    startup_messages.Release();
   } catch (...) {
+    startup_messages.Release();
     // No application object, so no box: standard error is all there is.
     WriteToStandardError(StartupFailureReport(std::current_exception()));
     return 1;

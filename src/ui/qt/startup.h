@@ -7,8 +7,9 @@
 
 namespace ui {
 
-// What a start-up that cannot go on tells the user: "Application Error",
-// the kind of error, the module it arose in and its message.
+// What a start-up that cannot go on writes on standard error: the form's
+// report, "Application Error", the kind of error, the module it arose in
+// and its message.
 std::string StartupFailureReport(std::exception_ptr error);
 
 // The whole program. 0 once the window has been closed; 1 when start-up

@@ -3,7 +3,8 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "ui/form/form_behaviour.h"
+#include "ui/form/failure_text.h"
+#include "ui/win32/failure_display.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/os_error.h"
 #include "ui/win32/wide_text.h"
@@ -89,32 +90,7 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
   // The box's own loop leaves the preview to the system: what a failed
   // handler changed there is shown first.
   if (main_form_) main_form_->PaintPending();
-  // Owned by the active window, which the box disables while it is open;
-  // with none active, the box holds every window of the program instead.
-  HWND owner = ::GetActiveWindow();
-  ::MessageBoxW(owner, text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR | (owner ? 0u : MB_TASKMODAL));
-}
-
-void ShowStartupError(std::exception_ptr error) noexcept {
-  std::string utf8;
-  std::wstring text;
-  try {
-    utf8 = form::StartupErrorText(error, "tessevar.exe");
-    text = WideFromUtf8(utf8);
-  } catch (...) {
-    text = L"Out of memory.";
-  }
-  // Also on standard error, where a program started from a console or a
-  // script has one: the box cannot show when the cause is that no window
-  // can be made at all.
-  const HANDLE error_output = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (error_output != nullptr && error_output != INVALID_HANDLE_VALUE && !utf8.empty()) {
-    utf8 += '\n';
-    DWORD written = 0;
-    ::WriteFile(error_output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-  }
-  ::MessageBoxW(nullptr, text.c_str(), Wide(form::kStartupErrorCaption).c_str(),
-                MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  ShowFailureBox(title_, text);
 }
 
 }  // namespace ui::win32

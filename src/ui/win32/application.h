@@ -1,7 +1,7 @@
-// The application object of the Win32 window: start-up (the component-object
+// The application object of the Win32 window: its start (the component-object
 // library, the common controls, the title), the message loop, message
-// processing inside a handler, and the failure display, the one place where
-// an error that escapes a handler is shown.
+// processing inside a handler, and the guard that hands every error escaping
+// a handler to the failure display.
 #pragma once
 
 #include <windows.h>
@@ -70,8 +70,5 @@ LRESULT Guarded(Handler&& handler) noexcept {
     return 0;
   }
 }
-
-// The "Application Error" box for an error before the message loop runs.
-void ShowStartupError(std::exception_ptr error) noexcept;
 
 }  // namespace ui::win32

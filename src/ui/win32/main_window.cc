@@ -3,10 +3,9 @@
 #include <commctrl.h>
 
 #include <span>
-#include <vector>
 
-#include "platform/system.h"
 #include "ui/win32/application.h"
+#include "ui/win32/open_picture_dialog.h"
 #include "ui/win32/os_error.h"
 #include "ui/win32/wide_text.h"
 #include "ui/win32/window_object.h"
@@ -19,9 +18,6 @@ namespace {
 
 using form::ControlDescription;
 using form::ControlKind;
-
-constexpr COLORREF kYellow = RGB(255, 255, 0);  // clYellow
-constexpr COLORREF kLime = RGB(0, 255, 0);      // clLime
 
 std::size_t IndexOf(const ControlDescription& control) {
   return static_cast<std::size_t>(&control - form::Controls().data());
@@ -100,11 +96,6 @@ TForm1::TForm1() {
   const std::wstring face = Wide(settings.font_name);
   face.copy(font.lfFaceName, LF_FACESIZE - 1);
   font_ = ::CreateFontIndirectW(&font);
-  yellow_ = ::CreateSolidBrush(kYellow);
-  lime_ = ::CreateSolidBrush(kLime);
-
-  open_picture_dialog_ = std::make_unique<TOpenPictureDialog>(handle_);
-  open_picture_dialog_->SetFilter(settings.dialog_filter);
   CreateControls();
 
   // The creation event, handled like every other: an error in it goes to the
@@ -119,8 +110,8 @@ TForm1::TForm1() {
 TForm1::~TForm1() {
   if (handle_) ::DestroyWindow(handle_);
   img_.reset();
-  for (HGDIOBJ object : {static_cast<HGDIOBJ>(font_), static_cast<HGDIOBJ>(yellow_), static_cast<HGDIOBJ>(lime_)})
-    if (object) ::DeleteObject(object);
+  if (font_) ::DeleteObject(font_);
+  for (const auto& [color, brush] : brushes_) ::DeleteObject(brush);
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -180,17 +171,17 @@ void TForm1::CreateControls() {
   ::SetWindowPos(img_->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void TForm1::FormCreate() {
-  const std::wstring caption = WindowText(handle_) + Wide(form::Settings().caption_suffix);
-  ::SetWindowTextW(handle_, caption.c_str());
-  img_->SetColor(form::Settings().preview_color);
-}
-
 int TForm1::Scale(int design_pixels) const { return ::MulDiv(design_pixels, dpi_, form::Settings().design_dpi); }
 
 HWND TForm1::Control(const ControlDescription& control) const { return controls_[IndexOf(control)]; }
 
 HWND TForm1::SlotField(int slot) const { return Control(form::SlotField(slot)); }
+
+const ControlDescription* TForm1::Description(HWND window) const {
+  for (const ControlDescription& control : form::Controls())
+    if (window != nullptr && Control(control) == window) return &control;
+  return nullptr;
+}
 
 void TForm1::Show() {
   ::ShowWindow(handle_, SW_SHOW);
@@ -201,51 +192,19 @@ bool TForm1::DialogKey(const MSG& message) {
   if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
   if (message.hwnd != handle_ && !::IsChild(handle_, message.hwnd)) return false;
   const bool backwards = ::GetKeyState(VK_SHIFT) < 0;
-  std::vector<HWND> stops;
-  for (const ControlDescription* control : form::TabOrder()) {
-    HWND window = Control(*control);
-    if (control->tab_stop && ::IsWindowEnabled(window) && ::IsWindowVisible(window)) stops.push_back(window);
-  }
-  if (stops.empty()) return true;
-  const HWND focus = ::GetFocus();
-  std::size_t next = backwards ? stops.size() - 1 : 0;
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    if (stops[i] != focus) continue;
-    next = backwards ? (i + stops.size() - 1) % stops.size() : (i + 1) % stops.size();
-    break;
-  }
-  ::SetFocus(stops[next]);
+  const ControlDescription* next =
+      form::NextTabStop(Description(::GetFocus()), backwards, [this](const ControlDescription& control) {
+        return ::IsWindowEnabled(Control(control)) && ::IsWindowVisible(Control(control));
+      });
+  if (!next) return true;
+  ::SetFocus(Control(*next));
   // A field entered with Tab shows its whole text selected, as in a dialog.
-  wchar_t class_name[16] = {};
-  ::GetClassNameW(stops[next], class_name, 16);
-  if (::lstrcmpiW(class_name, L"EDIT") == 0) ::SendMessageW(stops[next], EM_SETSEL, 0, -1);
+  if (next->kind == ControlKind::Edit) ::SendMessageW(Control(*next), EM_SETSEL, 0, -1);
   return true;
 }
 
 void TForm1::EndIfClosePending() {
-  if (handle_ && close_rule_.EndPending()) ::DestroyWindow(handle_);
-}
-
-void TForm1::Click(int id) {
-  const std::span<const ControlDescription, form::kControlCount> controls = form::Controls();
-  if (id < 1 || id > form::kControlCount) return;
-  const ControlDescription& control = controls[static_cast<std::size_t>(id - 1)];
-  // A disabled button cannot be clicked, also not by a BM_CLICK sent to it:
-  // that is what keeps a second run from starting inside the first.
-  if (!::IsWindowEnabled(Control(control))) return;
-  switch (control.command) {
-    case form::Command::Convert:
-      form::ConvertClick(*this, close_rule_);
-      break;
-    case form::Command::Pick:
-      form::PickSlot(control.slot, *open_picture_dialog_, *this);
-      break;
-    case form::Command::Reset:
-      form::ResetSlots(*this);
-      break;
-    case form::Command::None:
-      break;
-  }
+  if (handle_ && form_.EndPending()) ::DestroyWindow(handle_);
 }
 
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -258,27 +217,24 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED && lparam != 0) {
-        Click(LOWORD(wparam));
+        const ControlDescription* control = Description(reinterpret_cast<HWND>(lparam));
+        // A disabled button cannot be clicked, also not by a BM_CLICK sent
+        // to it: that is what keeps a second run from starting inside the
+        // first.
+        if (control && ::IsWindowEnabled(Control(*control))) form::Click(*this, *control);
         return 0;
       }
       break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT: {
       // Read-only fields ask for their colours here: the slot's status.
-      const HWND control = reinterpret_cast<HWND>(lparam);
-      for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
-        if (control != SlotField(slot)) continue;
-        const HDC dc = reinterpret_cast<HDC>(wparam);
-        COLORREF color = ::GetSysColor(COLOR_WINDOW);
-        HBRUSH brush = ::GetSysColorBrush(COLOR_WINDOW);
-        const engine::SlotColor status = slot_colors_[static_cast<std::size_t>(slot - 1)];
-        if (status == engine::SlotColor::Yellow) color = kYellow, brush = yellow_;
-        if (status == engine::SlotColor::Lime) color = kLime, brush = lime_;
-        ::SetBkColor(dc, color);
-        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-        return reinterpret_cast<LRESULT>(brush);
-      }
-      break;
+      const ControlDescription* control = Description(reinterpret_cast<HWND>(lparam));
+      if (!control || control->kind != ControlKind::Edit) break;
+      const form::FieldColor color = field_colors_[static_cast<std::size_t>(control->slot - 1)];
+      const HDC dc = reinterpret_cast<HDC>(wparam);
+      ::SetBkColor(dc, color.system_window ? ::GetSysColor(COLOR_WINDOW) : color.value);
+      ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<LRESULT>(FieldBrush(color));
     }
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {
@@ -289,9 +245,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         // first control in tab order that takes it: Convert.
         HWND target = saved_focus_ && ::IsWindow(saved_focus_) && ::IsWindowEnabled(saved_focus_) ? saved_focus_
                                                                                                  : nullptr;
-        for (const ControlDescription* control : form::TabOrder()) {
-          if (target) break;
-          if (control->tab_stop && ::IsWindowEnabled(Control(*control))) target = Control(*control);
+        if (!target) {
+          const ControlDescription* first = form::NextTabStop(
+              nullptr, false, [this](const ControlDescription& control) { return ::IsWindowEnabled(Control(control)) != FALSE; });
+          if (first) target = Control(*first);
         }
         if (target) ::SetFocus(target);
       }
@@ -299,7 +256,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       // During a run the close is only noted: the run finishes and the
       // program ends after it.
-      if (close_rule_.CloseRequested()) ::DestroyWindow(handle_);
+      if (form_.CloseRequested()) ::DestroyWindow(handle_);
       return 0;
     case WM_DESTROY:
       ::PostQuitMessage(0);
@@ -310,15 +267,34 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return ::DefWindowProcW(handle_, message, wparam, lparam);
 }
 
-std::u16string TForm1::SlotText(int slot) { return Utf16(WindowText(SlotField(slot))); }
+HBRUSH TForm1::FieldBrush(form::FieldColor color) {
+  if (color.system_window) return ::GetSysColorBrush(COLOR_WINDOW);
+  for (const auto& [value, brush] : brushes_)
+    if (value == color.value) return brush;
+  const HBRUSH brush = ::CreateSolidBrush(color.value);
+  if (!brush) RaiseLastOSError();
+  brushes_.emplace_back(color.value, brush);
+  return brush;
+}
 
-void TForm1::SetSlotColor(int slot, engine::SlotColor color) {
-  slot_colors_.at(static_cast<std::size_t>(slot - 1)) = color;
+std::u16string TForm1::FieldText(int slot) { return Utf16(WindowText(SlotField(slot))); }
+
+void TForm1::SetFieldText(int slot, std::u16string_view text) {
+  ::SetWindowTextW(SlotField(slot), Wide(text).c_str());
+}
+
+void TForm1::SetFieldColor(int slot, form::FieldColor color) {
+  // Drawn when the field next asks for its colours (WM_CTLCOLORSTATIC).
+  field_colors_.at(static_cast<std::size_t>(slot - 1)) = color;
   ::InvalidateRect(SlotField(slot), nullptr, TRUE);
 }
 
 void TForm1::SetConvertEnabled(bool enabled) {
   ::EnableWindow(Control(*form::FindControl("Button1")), enabled ? TRUE : FALSE);
+}
+
+bool TForm1::CheckBoxChecked() {
+  return ::SendMessageW(Control(*form::FindControl("CheckBox")), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 int TForm1::ProgressMax() {
@@ -329,11 +305,31 @@ void TForm1::SetProgressPosition(int position) {
   ::SendMessageW(Control(*form::FindControl("ProgressBar")), PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-bool TForm1::ClampChecked() {
-  return ::SendMessageW(Control(*form::FindControl("CheckBox")), BM_GETCHECK, 0, 0) == BST_CHECKED;
+platform::TBitmap32& TForm1::PreviewRaster() { return img_->Bitmap(); }
+
+void TForm1::SetPreviewColor(form::ColorValue color) { img_->SetColor(color); }
+
+std::u16string TForm1::Caption() { return Utf16(WindowText(handle_)); }
+
+void TForm1::SetCaption(std::u16string_view caption) { ::SetWindowTextW(handle_, Wide(caption).c_str()); }
+
+// While the window is not active its focus is the control it gives the
+// focus back to on activation.
+const ControlDescription* TForm1::FocusedControl() {
+  return Description(::GetActiveWindow() == handle_ ? ::GetFocus() : saved_focus_);
 }
 
-platform::TBitmap32& TForm1::PreviewRaster() { return img_->Bitmap(); }
+void TForm1::SetFocus(const ControlDescription& control) {
+  if (::GetActiveWindow() == handle_) {
+    ::SetFocus(Control(control));
+  } else {
+    saved_focus_ = Control(control);
+  }
+}
+
+std::optional<std::u16string> TForm1::ShowOpenDialog(std::u16string_view title, std::u16string_view proposed) {
+  return ShowOpenPictureDialog(handle_, title, proposed);
+}
 
 void TForm1::PaintPending() {
   if (img_) img_->PaintPending();
@@ -346,12 +342,6 @@ void TForm1::ProcessMessages() {
   // once per frame: under Wine each of those is a round trip to its server.
   PaintPending();
   Application().ProcessMessages();
-}
-
-std::filesystem::path TForm1::ExeName() { return platform::ExeName(); }
-
-void TForm1::SetSlotFieldText(int slot, std::u16string_view text) {
-  ::SetWindowTextW(SlotField(slot), Wide(text).c_str());
 }
 
 }  // namespace ui::win32

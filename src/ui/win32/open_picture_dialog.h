@@ -1,32 +1,21 @@
-// The open dialog the thirteen pickers share: the system's standard file
-// dialog (IFileOpenDialog) with the slot's title and one file type. It keeps
-// the last confirmed path and proposes it as the file name every time.
+// OpenPictureDialog shown with Win32: the system's standard file dialog
+// (IFileOpenDialog) the thirteen pickers share. Its title and remembered
+// path are the form's; this only shows the dialog.
 #pragma once
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
-
-#include "ui/form/form_behaviour.h"
+#include <string_view>
 
 namespace ui::win32 {
 
-class TOpenPictureDialog : public form::PictureDialog {
- public:
-  explicit TOpenPictureDialog(HWND owner) : owner_(owner) {}
-
-  // "Name|pattern|Name|pattern..."
-  void SetFilter(std::u16string_view filter) { filter_ = filter; }
-
-  void SetTitle(std::u16string_view title) override { title_ = title; }
-  bool Execute() override;
-  std::u16string FileName() const override { return file_name_; }
-
- private:
-  HWND owner_;
-  std::u16string filter_;
-  std::u16string title_;
-  std::u16string file_name_;
-};
+// Modal to the active window (the owner when none is active), with the
+// title, the form's dialog filter and the proposed file name. A typed name
+// need not exist, nor its folder. The chosen file's full path; nothing when
+// the user cancelled.
+std::optional<std::u16string> ShowOpenPictureDialog(HWND owner, std::u16string_view title,
+                                                    std::u16string_view proposed);
 
 }  // namespace ui::win32

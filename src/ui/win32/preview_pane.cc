@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/form/form_behaviour.h"
+#include "ui/form/preview_place.h"
 #include "ui/win32/application.h"
 #include "ui/win32/os_error.h"
 #include "ui/win32/window_object.h"

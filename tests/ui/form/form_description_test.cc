@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,10 +131,55 @@ TEST(FormDescription, TabOrderStartsWithConvertAndSkipsWhatTakesNoFocus) {
   EXPECT_EQ(*tab_orders.rbegin(), 30);
 }
 
+TEST(FormDescription, NextTabStopGoesRoundTheTabOrderSkippingWhatCannotTakeTheFocus) {
+  const auto all = [](const ControlDescription&) { return true; };
+  const auto not_convert = [](const ControlDescription& control) { return control.name != "Button1"; };
+  const auto none = [](const ControlDescription&) { return false; };
+  const auto name = [](const ControlDescription* control) { return control ? std::string(control->name) : "none"; };
+  struct Case {
+    const char* what;
+    const char* from;  // null: no control has the focus
+    bool backwards;
+    std::function<bool(const ControlDescription&)> can_take_focus;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Convert to the first field", "Button1", false, all, "Edit1"},
+      {"last field to the first picker", "Edit13", false, all, "Button2"},
+      {"check box to Reset", "CheckBox", false, all, "Button15"},
+      {"Reset round to Convert", "Button15", false, all, "Button1"},
+      {"Reset round past a disabled Convert", "Button15", false, not_convert, "Edit1"},
+      {"Shift+Tab from Convert round to Reset", "Button1", true, all, "Button15"},
+      {"Shift+Tab from the first field past a disabled Convert", "Edit1", true, not_convert, "Button15"},
+      {"none has it: the first", nullptr, false, all, "Button1"},
+      {"none has it, backwards: the last", nullptr, true, all, "Button15"},
+      {"from a control that is no tab stop: the first", "ProgressBar", false, all, "Button1"},
+      {"nothing can take it", "Edit4", false, none, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(name(NextTabStop(c.from ? FindControl(c.from) : nullptr, c.backwards, c.can_take_focus)), c.expected);
+  }
+  // Tab from Convert visits every stop once and comes back.
+  const ControlDescription* at = FindControl("Button1");
+  std::vector<const ControlDescription*> visited;
+  do {
+    at = NextTabStop(at, false, all);
+    visited.push_back(at);
+  } while (at != FindControl("Button1") && visited.size() <= TabOrder().size());
+  EXPECT_EQ(visited.size(), TabOrder().size());
+}
+
+TEST(FormDescription, SlotFieldColours) {
+  EXPECT_EQ(SlotFieldColor(engine::SlotColor::Window), (FieldColor{true, 0}));
+  EXPECT_EQ(SlotFieldColor(engine::SlotColor::Yellow), (FieldColor{false, 0x00FFFF}));
+  EXPECT_EQ(SlotFieldColor(engine::SlotColor::Lime), (FieldColor{false, 0x00FF00}));
+}
+
 TEST(FormDescription, WindowSettings) {
   const FormSettings& settings = Settings();
   EXPECT_EQ(settings.design_caption, u"Tessevar 1.3.0");
-  EXPECT_EQ(CaptionAfterCreate(), u"Tessevar 1.3.0 (x64)");
+  EXPECT_EQ(settings.caption_suffix, u" (x64)");
   EXPECT_EQ(settings.application_title, u"Tessevar");
   EXPECT_EQ(settings.client_width, 624);
   EXPECT_EQ(settings.client_height, 364);
@@ -142,7 +188,12 @@ TEST(FormDescription, WindowSettings) {
   EXPECT_EQ(settings.font_height, -11);
   EXPECT_EQ(settings.preview_design_color, 0x808080u);
   EXPECT_EQ(settings.preview_color, 11184810u);
-  EXPECT_EQ(settings.dialog_filter, u"GIF Image (*.gif)|*.gif");
+  // "GIF Image (*.gif)|*.gif": one file type, its name and its pattern.
+  ASSERT_EQ(settings.dialog_filter.size(), 1u);
+  EXPECT_EQ(settings.dialog_filter[0].name, u"GIF Image (*.gif)");
+  EXPECT_EQ(settings.dialog_filter[0].patterns, u"*.gif");
+  EXPECT_EQ(settings.slot_converting_color, 0x00FFFFu);  // clYellow
+  EXPECT_EQ(settings.slot_visited_color, 0x00FF00u);     // clLime
   EXPECT_EQ(settings.progress_min, 0);
   EXPECT_EQ(settings.progress_max, 65);
   EXPECT_TRUE(settings.check_box_checked);

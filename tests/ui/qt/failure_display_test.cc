@@ -123,7 +123,7 @@ void FailureDisplayTest::MissingGifIsShownAndTheFailingSlotStaysMarked() {
     for (int slot = 1; slot <= engine::kSlotCount; ++slot) seen << form.SlotField(slot)->palette().color(QPalette::Base);
     return seen;
   };
-  QList<QColor> expected = {ui::clLime, ui::clLime, ui::clYellow};
+  QList<QColor> expected = {ui_testing::kLime, ui_testing::kLime, ui_testing::kYellow};
   while (expected.size() < engine::kSlotCount) expected << ui::clWindow();
   QList<QColor> while_shown;
   bool convert_enabled_while_shown = false;
@@ -143,7 +143,7 @@ void FailureDisplayTest::MissingGifIsShownAndTheFailingSlotStaysMarked() {
   QVERIFY(std::filesystem::exists(folder / "Export" / "0_0.bmp"));
   QVERIFY(!std::filesystem::exists(folder / "Export" / "20_0.bmp"));
   QVERIFY(!std::filesystem::exists(folder / "Export" / "liste.txt"));
-  QVERIFY(!form.Running());
+  QVERIFY(!form.Form().Running());
   // Slot 3 failed: it stays yellow, the slots the run went through stay
   // lime, those it never reached keep the field colour; Convert is back.
   QCOMPARE(while_shown, expected);
@@ -162,7 +162,7 @@ void FailureDisplayTest::MissingGifIsShownAndTheFailingSlotStaysMarked() {
   QTest::mouseClick(form.Button1, Qt::LeftButton);
   form.after_process_messages = nullptr;
   QCOMPARE(shown_.size(), std::size_t{1});
-  QCOMPARE(at_first_frame.value(0), ui::clYellow);  // slot 1 converting again
+  QCOMPARE(at_first_frame.value(0), ui_testing::kYellow);  // slot 1 converting again
   QList<QColor> normal;
   while (normal.size() < engine::kSlotCount) normal << ui::clWindow();
   QCOMPARE(colours(), normal);

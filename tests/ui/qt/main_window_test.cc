@@ -22,6 +22,7 @@ class MainWindowTest : public QObject {
   void WholeWindowIsCentredOnTheScreen();
   void EveryControlIsItsDescription();
   void TabOrderAndFirstFocus();
+  void TabMovesToTheFormsNextTabStop();
   void CaptionsFitTheirControls();
   void TypingIntoASlotFieldChangesNothing();
   void StatusColoursShowOnTheFields_data();
@@ -110,7 +111,7 @@ void MainWindowTest::EveryControlIsItsDescription() {
       QCOMPARE(field->text(), caption);
       QVERIFY(field->isReadOnly());
       QCOMPARE(field, form.SlotField(control.slot));
-      QCOMPARE(QString::fromStdU16String(form.SlotText(control.slot)), caption);
+      QCOMPARE(QString::fromStdU16String(form.FieldText(control.slot)), caption);
     }
     if (control.command == ui::form::Command::Pick) QCOMPARE(widget, form.PickerButton(control.slot));
     QCOMPARE(widget->focusPolicy() == Qt::NoFocus, !control.tab_stop);
@@ -142,6 +143,26 @@ void MainWindowTest::TabOrderAndFirstFocus() {
   QCOMPARE(order, expected);
   QCOMPARE(form.ProgressBar->focusPolicy(), Qt::NoFocus);
   QCOMPARE(form.img->focusPolicy(), Qt::NoFocus);
+}
+
+void MainWindowTest::TabMovesToTheFormsNextTabStop() {
+  ui::TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QCOMPARE(QApplication::focusWidget(), form.Button1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), form.Edit1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(QApplication::focusWidget(), form.Button1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), form.Button15);
+  // Round past a control that cannot take the focus now.
+  form.SetConvertEnabled(false);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), form.Edit1);
+  form.SetConvertEnabled(true);
+  // A field entered with Tab shows its whole text selected.
+  QVERIFY(form.Edit1->hasSelectedText());
 }
 
 void MainWindowTest::CaptionsFitTheirControls() {
@@ -189,9 +210,9 @@ void MainWindowTest::StatusColoursShowOnTheFields() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   // From another colour, so clWindow is a change too.
-  form.SetSlotColor(6, engine::SlotColor::Lime);
-  form.SetSlotColor(6, engine::SlotColor::Yellow);
-  form.SetSlotColor(6, static_cast<engine::SlotColor>(color));
+  form.Form().SetSlotColor(6, engine::SlotColor::Lime);
+  form.Form().SetSlotColor(6, engine::SlotColor::Yellow);
+  form.Form().SetSlotColor(6, static_cast<engine::SlotColor>(color));
   QCOMPARE(form.Edit6->palette().color(QPalette::Base), expected);
   // What the style paints: a point inside the field, right of its text.
   const QImage field = form.Edit6->grab().toImage();

@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "ui/form/form_behaviour.h"
+#include "ui/form/preview_place.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/preview_pane.h"
 #include "ui_test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/slot_table.h"
-#include "ui/form/form_behaviour.h"
+#include "ui/form/slot_pickers.h"
 #include "support/temp_dir.h"
 #include "ui_test_support.h"
 
@@ -83,14 +83,14 @@ void SlotPickersTest::PickerPutsTheChosenPathIntoItsField() {
   QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
   QCOMPARE(driver.seen.size(), std::size_t{1});
   QCOMPARE(driver.seen[0].title, title);
-  QCOMPARE(QString::fromStdU16String(form.OpenPictureDialog->Title()), title);
+  QCOMPARE(QString::fromStdU16String(form.Form().OpenPictureDialog().Title()), title);
   QCOMPARE(form.SlotField(slot)->text(), Native(gif));
-  QCOMPARE(QString::fromStdU16String(form.OpenPictureDialog->FileName()), Native(gif));
+  QCOMPARE(QString::fromStdU16String(form.Form().OpenPictureDialog().FileName()), Native(gif));
   // Only that field, and only its text.
   for (int other = 1; other <= engine::kSlotCount; ++other) {
     QCOMPARE(form.SlotField(other)->palette().color(QPalette::Base), ui::clWindow());
     if (other != slot)
-      QCOMPARE(form.SlotText(other), std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(other - 1)]));
+      QCOMPARE(form.FieldText(other), std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(other - 1)]));
   }
 }
 
@@ -111,8 +111,8 @@ void SlotPickersTest::CancelChangesNothing() {
   QTest::mouseClick(form.Button6, Qt::LeftButton);
   QCOMPARE(driver.seen.size(), std::size_t{3});
   QCOMPARE(form.Edit4->text(), Native(folder / "first.gif"));
-  QCOMPARE(form.SlotText(5), std::u16string(engine::SlotDefaultTexts[4]));
-  QCOMPARE(QString::fromStdU16String(form.OpenPictureDialog->FileName()), Native(folder / "first.gif"));
+  QCOMPARE(form.FieldText(5), std::u16string(engine::SlotDefaultTexts[4]));
+  QCOMPARE(QString::fromStdU16String(form.Form().OpenPictureDialog().FileName()), Native(folder / "first.gif"));
 }
 
 void SlotPickersTest::NextPickerProposesTheLastPath() {
@@ -167,11 +167,11 @@ void SlotPickersTest::ResetBringsBackTheDefaultsAndTheRunSkips() {
 
   QTest::mouseClick(form.Button15, Qt::LeftButton);
   for (int slot = 1; slot <= engine::kSlotCount; ++slot)
-    QCOMPARE(form.SlotText(slot), std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]));
+    QCOMPARE(form.FieldText(slot), std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]));
   // Nothing else: not the check box, the progress bar or the dialog's path.
   QVERIFY(!form.CheckBox->isChecked());
   QCOMPARE(form.ProgressBar->value(), 20);
-  QCOMPARE(QString::fromStdU16String(form.OpenPictureDialog->FileName()), Native(folder / "idle.gif"));
+  QCOMPARE(QString::fromStdU16String(form.Form().OpenPictureDialog().FileName()), Native(folder / "idle.gif"));
 
   QTest::mouseClick(form.Button1, Qt::LeftButton);
   QVERIFY(testing_support::ReadBytes(folder / "Export" / "liste.txt").empty());

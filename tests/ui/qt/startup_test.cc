@@ -31,21 +31,31 @@ void StartupTest::QtsOwnOptionsHaveNoEffect() {
 
 void StartupTest::FailedStartEndsWithExitCodeOne_data() {
   QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM, empty: unset
+  QTest::addColumn<QString>("display");   // DISPLAY, empty: unset
   QTest::addColumn<QStringList>("arguments");
-  QTest::newRow("no display to connect to") << QString() << QStringList();
-  QTest::newRow("no such platform plugin") << QStringLiteral("xyz") << QStringList();
+  QTest::addColumn<bool>("no_display");  // said in our words
+  QTest::newRow("no display named") << QString() << QString() << QStringList() << true;
+  QTest::newRow("the X platform asked for, no display named")
+      << QStringLiteral("xcb") << QString() << QStringList() << true;
+  QTest::newRow("a display that is not there")
+      << QString() << QStringLiteral(":98765") << QStringList() << true;
+  QTest::newRow("no such platform plugin") << QStringLiteral("xyz") << QString() << QStringList() << false;
   // Were the command line Qt's, this would start the window and never end.
   QTest::newRow("a platform on the command line is ignored")
-      << QStringLiteral("xyz") << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")};
+      << QStringLiteral("xyz") << QString() << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")}
+      << false;
 }
 
 void StartupTest::FailedStartEndsWithExitCodeOne() {
   QFETCH(QString, platform);
+  QFETCH(QString, display);
   QFETCH(QStringList, arguments);
+  QFETCH(bool, no_display);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
     environment.remove(QString::fromLatin1(name));
   if (!platform.isEmpty()) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+  if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
   QProcess program;
   program.setProcessEnvironment(environment);
   program.start(QStringLiteral(TESSEVAR_PROGRAM), arguments);
@@ -60,8 +70,19 @@ void StartupTest::FailedStartEndsWithExitCodeOne() {
   QCOMPARE(program.exitCode(), 1);
   QVERIFY2(errors.contains(QStringLiteral("Application Error\nException ")), qPrintable(errors));
   QVERIFY2(errors.contains(QStringLiteral(" in module tessevar.\n")), qPrintable(errors));
-  // Qt's own words on what failed come with it.
-  QVERIFY2(errors.contains(QStringLiteral("platform plugin")), qPrintable(errors));
+  if (no_display) {
+    // What to do about it, in our words, and nothing of Qt's advice to
+    // reinstall or its list of plugins.
+    QVERIFY2(errors.startsWith(QStringLiteral("Application Error\nException ui::ENoDisplay in module tessevar.\n"
+                                              "No display could be opened: set DISPLAY, or use tessevar-convert to "
+                                              "convert without a window.\n")),
+             qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("Reinstalling")), qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("platform plugin")), qPrintable(errors));
+  } else {
+    // Qt's own words on what failed come with it.
+    QVERIFY2(errors.contains(QStringLiteral("platform plugin")), qPrintable(errors));
+  }
 }
 
 int main(int argc, char** argv) {

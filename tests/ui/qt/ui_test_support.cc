@@ -10,17 +10,6 @@
 
 namespace ui_testing {
 
-std::array<std::u16string, engine::kSlotCount> SlotTexts(const std::map<int, std::filesystem::path>& gifs) {
-  std::array<std::u16string, engine::kSlotCount> texts;
-  for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
-    const auto found = gifs.find(slot);
-    texts[static_cast<std::size_t>(slot - 1)] =
-        found != gifs.end() ? found->second.u16string()
-                            : std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]);
-  }
-  return texts;
-}
-
 void WriteCreatureGif(const std::filesystem::path& path, int width, int height, int frames_per_block, int seed) {
   // Index 0 is background gray; the figure uses the others, near-black and
   // near-white included so the clamp pass has work.

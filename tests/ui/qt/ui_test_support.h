@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/window_operations.h"
-#include "platform/bitmap32.h"
 #include "ui/qt/application.h"
 #include "ui/qt/main_window.h"
 
@@ -43,9 +41,8 @@ namespace ui_testing {
 // the window in the middle of a run or act on it.
 class TestForm : public ui::TForm1 {
  public:
-  explicit TestForm(std::filesystem::path exe_name) : exe_name_(std::move(exe_name)) {}
+  explicit TestForm(const std::filesystem::path& exe_name) { Form().SetExeName(exe_name); }
 
-  std::filesystem::path ExeName() override { return exe_name_; }
   void ProcessMessages() override {
     TForm1::ProcessMessages();
     ++process_messages_calls;
@@ -59,38 +56,11 @@ class TestForm : public ui::TForm1 {
 
   std::function<void()> after_process_messages;
   int process_messages_calls = 0;
-
- private:
-  std::filesystem::path exe_name_;
 };
 
-// The run without a window, as the headless converter drives it: slot texts
-// and the check box as plain values.
-class PlainHost : public engine::WindowOperations {
- public:
-  PlainHost(std::filesystem::path exe_name, std::array<std::u16string, engine::kSlotCount> texts, bool clamp)
-      : exe_name_(std::move(exe_name)), texts_(std::move(texts)), clamp_(clamp) {}
-
-  std::u16string SlotText(int slot) override { return texts_.at(static_cast<std::size_t>(slot - 1)); }
-  void SetSlotColor(int, engine::SlotColor) override {}
-  void SetConvertEnabled(bool) override {}
-  int ProgressMax() override { return 65; }
-  void SetProgressPosition(int) override {}
-  bool ClampChecked() override { return clamp_; }
-  platform::TBitmap32& PreviewRaster() override { return preview_; }
-  void ProcessMessages() override {}
-  std::filesystem::path ExeName() override { return exe_name_; }
-
- private:
-  std::filesystem::path exe_name_;
-  std::array<std::u16string, engine::kSlotCount> texts_;
-  bool clamp_;
-  platform::TBitmap32 preview_;
-};
-
-// Slot texts: the default text where no GIF is given.
-std::array<std::u16string, engine::kSlotCount> SlotTexts(
-    const std::map<int, std::filesystem::path>& gifs);
+// The slot fields' status colours as they show: clYellow, clLime.
+inline const QColor kYellow{255, 255, 0};
+inline const QColor kLime{0, 255, 0};
 
 // A creature GIF: eight direction blocks of frames_per_block frames each, a
 // figure of a few colours on background gray that moves from frame to frame.

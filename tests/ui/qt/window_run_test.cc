@@ -3,8 +3,10 @@
 #include <QtTest>
 
 #include "engine/conversion_run.h"
+#include "support/plain_window.h"
 #include "support/temp_dir.h"
 #include "ui/qt/application.h"
+#include "ui/qt/failure_display.h"
 #include "ui_test_support.h"
 
 class WindowRunTest : public QObject {
@@ -15,6 +17,8 @@ class WindowRunTest : public QObject {
   void WritesWhatTheHeadlessRunWrites();
   void StatusShowsDuringTheRunAndIsRestoredAfter();
   void CloseDuringARunFinishesTheRunThenEndsWithZero();
+  void TheKeyboardWorksAfterARun_data();
+  void TheKeyboardWorksAfterARun();
 };
 
 namespace {
@@ -35,7 +39,9 @@ std::map<int, std::filesystem::path> WriteThirteenGifs(const std::filesystem::pa
 std::map<std::string, std::vector<std::uint8_t>> HeadlessResult(const std::filesystem::path& folder,
                                                                  const std::map<int, std::filesystem::path>& gifs,
                                                                  bool clamp) {
-  ui_testing::PlainHost host(folder / "tessevar", ui_testing::SlotTexts(gifs), clamp);
+  testing_support::PlainWindow host(folder / "tessevar");
+  for (const auto& [slot, path] : gifs) host.SetPath(slot, path);
+  host.clamp = clamp;
   engine::Button1Click(host);
   return ui_testing::FolderContents(folder / "Export");
 }
@@ -102,10 +108,10 @@ void WindowRunTest::StatusShowsDuringTheRunAndIsRestoredAfter() {
   form.after_process_messages = [&] {
     Moment moment;
     for (int slot = 1; slot <= engine::kSlotCount; ++slot)
-      if (Base(form.SlotField(slot)) == ui::clYellow) moment.yellow_slot = slot;
+      if (Base(form.SlotField(slot)) == ui_testing::kYellow) moment.yellow_slot = slot;
     for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
-      const QColor want = slot < moment.yellow_slot    ? ui::clLime
-                          : slot == moment.yellow_slot ? ui::clYellow
+      const QColor want = slot < moment.yellow_slot    ? ui_testing::kLime
+                          : slot == moment.yellow_slot ? ui_testing::kYellow
                                                        : ui::clWindow();
       if (Base(form.SlotField(slot)) != want) moment.colours_as_expected = false;
     }
@@ -143,7 +149,7 @@ void WindowRunTest::StatusShowsDuringTheRunAndIsRestoredAfter() {
   for (int slot = 1; slot <= engine::kSlotCount; ++slot) QCOMPARE(Base(form.SlotField(slot)), ui::clWindow());
   QCOMPARE(form.ProgressBar->value(), 65);
   QVERIFY(form.Button1->isEnabled());
-  QVERIFY(!form.Running());
+  QVERIFY(!form.Form().Running());
   const QImage pane = form.img->grab().toImage();
   for (int y = 0; y < pane.height(); ++y)
     for (int x = 0; x < pane.width(); ++x) QCOMPARE(pane.pixel(x, y) & 0xFFFFFF, 0xAAAAAAu);
@@ -187,6 +193,35 @@ void WindowRunTest::CloseDuringARunFinishesTheRunThenEndsWithZero() {
   QVERIFY(written.at("liste.txt") == expected.at("liste.txt"));
   QVERIFY(form.Button1->isEnabled());
   QCOMPARE(form.ProgressBar->value(), 65);
+}
+
+void WindowRunTest::TheKeyboardWorksAfterARun_data() {
+  QTest::addColumn<bool>("fails");
+  QTest::newRow("normal run") << false;
+  QTest::newRow("failed run") << true;
+}
+
+void WindowRunTest::TheKeyboardWorksAfterARun() {
+  QFETCH(bool, fails);
+  testing_support::TempDir folder;
+  ui_testing::WriteCreatureGif(folder / "walk.gif", 12, 10, 1, 1);
+  TestForm form(folder / "tessevar");
+  form.SetSlotPath(1, folder / "walk.gif");
+  if (fails) form.SetSlotPath(2, folder / "missing.gif");
+  const ui::FailurePresenter previous = ui::SetFailurePresenter([](const ui::FailureBox&) {});
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QCOMPARE(QApplication::focusWidget(), form.Button1);
+  // Started from the keyboard; the run takes the focus from Convert.
+  QTest::keyClick(form.Button1, Qt::Key_Space);
+  ui::SetFailurePresenter(previous);
+  QVERIFY(form.process_messages_calls > 0);
+  QVERIFY(form.Button1->isEnabled());
+  // Some control has the focus, and Tab moves it on.
+  QWidget* focus = QApplication::focusWidget();
+  QVERIFY(focus != nullptr && focus->parentWidget() == &form);
+  QTest::keyClick(focus, Qt::Key_Tab);
+  QVERIFY(QApplication::focusWidget() != focus);
 }
 
 TESSEVAR_UI_TEST_MAIN(WindowRunTest)

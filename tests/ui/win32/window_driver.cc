@@ -32,7 +32,8 @@
 #include "engine/slot_table.h"
 #include "support/gif_writer.h"
 #include "tests/ui/win32/screen.h"
-#include "ui/form/form_behaviour.h"
+#include "ui/form/preview_place.h"
+#include "ui/form/slot_pickers.h"
 #include "ui/form/form_description.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/wide_text.h"
@@ -368,6 +369,22 @@ void CheckTabOrder(const Program& program) {
   }
 }
 
+// After a run the focus is on the control expected and the keyboard works:
+// Tab moves it on to the next tab stop.
+void CheckKeyboardAfterRun(const Program& program, std::string_view expected, const std::string& when) {
+  const HWND want = program.Control(expected);
+  if (!Check(WaitFor([&] { return program.Focus() == want; }, 5000),
+             when + ": the focus is on " + std::string(expected) + ", not on control " +
+                 std::to_string(::GetDlgCtrlID(program.Focus()))))
+    return;
+  const ControlDescription* next =
+      ui::form::NextTabStop(ui::form::FindControl(expected), false, [](const ControlDescription&) { return true; });
+  ::PostMessageW(want, WM_KEYDOWN, VK_TAB, 1);
+  ::PostMessageW(want, WM_KEYUP, VK_TAB, 0xC0000001);
+  Check(WaitFor([&] { return program.Focus() == program.Control(*next); }, 5000),
+        when + ": Tab moves the focus on to " + std::string(next->name));
+}
+
 // Typing into a slot field changes nothing; its text can be selected and
 // copied.
 void CheckFieldReadOnly(const Program& program) {
@@ -398,7 +415,7 @@ int Start(const std::wstring& folder, const std::wstring& shot) {
   Program program(folder);
   const ui::form::FormSettings& settings = ui::form::Settings();
   HWND form = program.Form();
-  CheckEqual(Text(form), Wide(ui::form::CaptionAfterCreate()), "caption");
+  CheckEqual(Text(form), std::wstring(L"Tessevar 1.3.0 (x64)"), "caption");
   RECT client{};
   ::GetClientRect(form, &client);
   CheckEqual(static_cast<int>(client.right), Scaled(settings.client_width), "client width");
@@ -455,6 +472,9 @@ int Convert(const std::wstring& folder, const std::vector<std::wstring>& argumen
   CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the run");
   CheckFieldColors(program, Colors({}), "after the run");
   Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after the run");
+  // The click on Convert gave it the focus (a button takes the focus when
+  // clicked, BM_CLICK too) and the run took it: it is given back.
+  CheckKeyboardAfterRun(program, "Button1", "after the run");
   ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
   CheckEqual(program.WaitForExit(), 0L, "exit code after close");
   return failures ? 1 : 0;
@@ -529,11 +549,24 @@ int Missing(const std::wstring& folder, const std::wstring& good, const std::wst
   Check(WaitFor([&] { return ::IsWindowEnabled(program.Form()) != FALSE; }), "the window is enabled after OK");
   Check(program.ConvertEnabled(), "Convert is enabled after the failed run");
   CheckFieldColors(program, failed, "after the failure box");
-  // The window works on: the slot mended, the next run colours anew.
+  CheckKeyboardAfterRun(program, "Button1", "after the failed run");
+  // A run that fails at its first slot: only that slot shows a status, and
+  // the preview no frame of the earlier run.
+  program.SetField(1, missing);
+  program.Click("Button1");
+  const MessageBoxSeen again = FindMessageBox(program, Wide(ui::form::Settings().application_title));
+  if (!Check(again.box != nullptr, "the failure box appears for slot 1")) return 1;
+  MoveBeside(program, again.box);
+  CheckFieldColors(program, Colors({{1, kYellow}}), "with the box of a run that failed at slot 1");
+  Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after a run that failed at slot 1");
+  Check(Press(again.box, IDOK), "OK closes the box");
+  // The window works on: the slots mended, the next run colours anew.
+  program.SetField(1, good);
   program.SetField(3, good);
-  Check(program.ConvertAndWait(), "a second run ends");
-  CheckFieldColors(program, Colors({}), "after the second run");
-  CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the second run");
+  Check(program.ConvertAndWait(), "a third run ends");
+  CheckFieldColors(program, Colors({}), "after the third run");
+  CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the third run");
+  CheckKeyboardAfterRun(program, "Button1", "after the third run");
   ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
   CheckEqual(program.WaitForExit(), 0L, "exit code after close");
   return failures ? 1 : 0;
