@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "engine/convert_animation.h"
 #include "formats/bitmap_file.h"
@@ -112,22 +113,55 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return NormalPath(a) == NormalPath(b);
 }
 
-bool IsExportSetFile(const std::filesystem::path& path, const std::filesystem::path& folder,
-                     const std::set<int>& groups) {
+std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem::path>& paths,
+                                              const std::filesystem::path& folder,
+                                              const std::set<int>& groups) {
   // The path's own folder and name: the file that is there or would be made.
-  if (SameFile(NormalPath(path).parent_path(), folder) && IsExportSetName(FileName(NormalPath(path)), groups))
-    return true;
-  // An existing file reached some other way (a link, a second name).
-  const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
-  if (!identity) return false;
+  std::optional<std::size_t> first;
+  for (std::size_t i = 0; i < paths.size() && !first; ++i)
+    if (SameFile(NormalPath(paths[i]).parent_path(), folder) &&
+        IsExportSetName(FileName(NormalPath(paths[i])), groups))
+      first = i;
+  // An existing file reached some other way (a link, a second name). The
+  // folder is read once for all the paths, and only a file of the same size
+  // can be the same file: asking a file's identity means opening it, which
+  // costs more than the whole conversion of a frame on some systems, and an
+  // everyday export folder holds hundreds of frame files.
+  struct Existing {
+    std::size_t index;
+    platform::FileIdentity identity;
+    std::uintmax_t size;
+  };
+  std::vector<Existing> existing;
+  for (std::size_t i = 0; i < (first ? *first : paths.size()); ++i) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(paths[i], error);
+    if (error) continue;  // not there, or no regular file: it has no other name here
+    if (const std::optional<platform::FileIdentity> identity = platform::IdentityOf(paths[i]))
+      existing.push_back(Existing{i, *identity, size});
+  }
+  if (existing.empty()) return first;
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
-  if (error) return false;
-  for (const std::filesystem::directory_entry& entry : it)
-    if (IsExportSetName(FileName(entry.path()), groups) &&
-        platform::IdentityOf(entry.path()) == identity)
-      return true;
-  return false;
+  if (error) return first;
+  for (const std::filesystem::directory_entry& entry : it) {
+    if (!IsExportSetName(FileName(entry.path()), groups)) continue;
+    std::error_code size_error;
+    const std::uintmax_t size = entry.file_size(size_error);
+    if (size_error) continue;
+    std::optional<platform::FileIdentity> identity;  // asked only when a size matches
+    for (const Existing& e : existing) {
+      if (e.size != size || (first && *first <= e.index)) continue;
+      if (!identity) identity = platform::IdentityOf(entry.path());
+      if (identity == e.identity) first = e.index;
+    }
+  }
+  return first;
+}
+
+bool IsExportSetFile(const std::filesystem::path& path, const std::filesystem::path& folder,
+                     const std::set<int>& groups) {
+  return FirstExportSetFile({path}, folder, groups).has_value();
 }
 
 }  // namespace cli

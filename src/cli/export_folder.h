@@ -9,8 +9,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,6 +52,12 @@ Removal RemoveFiles(const std::filesystem::path& folder, const std::vector<std::
 // names and the file name.
 bool IsExportSetFile(const std::filesystem::path& path, const std::filesystem::path& folder,
                      const std::set<int>& groups = {});
+
+// The index of the first of `paths` that IsExportSetFile holds true for, or
+// none; the folder is read once, however many paths are asked about.
+std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem::path>& paths,
+                                              const std::filesystem::path& folder,
+                                              const std::set<int>& groups = {});
 
 // The path made absolute and free of "." and "..", and for comparisons on
 // Windows without regard to letter case.

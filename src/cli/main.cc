@@ -104,11 +104,19 @@ std::string InputRefusal(const std::vector<GivenSlot>& given, const std::filesys
   std::set<int> groups;
   for (const GivenSlot& g : given)
     for (int k = 0; k < 5; ++k) groups.insert(engine::FirstGroupNumber(g.slot) + k);
+  std::vector<std::filesystem::path> gifs;
+  std::vector<const GivenSlot*> slots;
   for (const GivenSlot& g : given)
-    if (!g.gif.empty() && cli::IsExportSetFile(g.gif, folder, groups))
-      return cli::SlotLabel(g.slot, platform::DisplayPath(g.gif)) +
-             ": the GIF is a file that this run writes into the export folder (liste.txt or a "
-             "frame file of the given slots); nothing was written";
+    if (!g.gif.empty()) {
+      gifs.push_back(g.gif);
+      slots.push_back(&g);
+    }
+  if (const std::optional<std::size_t> first = cli::FirstExportSetFile(gifs, folder, groups)) {
+    const GivenSlot& g = *slots[*first];
+    return cli::SlotLabel(g.slot, platform::DisplayPath(g.gif)) +
+           ": the GIF is a file that this run writes into the export folder (liste.txt or a "
+           "frame file of the given slots); nothing was written";
+  }
   return {};
 }
 

@@ -93,6 +93,13 @@ TEST_F(ExportFolderTest, ExportSetFilesByNameAndByIdentity) {
   EXPECT_TRUE(IsExportSetFile(dir / "link.html", folder));
   std::filesystem::create_hard_link(folder / "0_1.bmp", dir / "hard.gif");
   EXPECT_TRUE(IsExportSetFile(dir / "hard.gif", folder));
+  // Many paths at once: the first that is one, not fooled by a copy of the
+  // same size; none when no path is.
+  std::filesystem::copy_file(folder / "0_1.bmp", dir / "copy.gif");
+  EXPECT_EQ(FirstExportSetFile({dir / "copy.gif", dir / "missing.gif", dir / "hard.gif", folder / "liste.txt"},
+                               folder),
+            std::optional<std::size_t>(2));
+  EXPECT_EQ(FirstExportSetFile({dir / "copy.gif", dir / "missing.gif"}, folder), std::nullopt);
   std::filesystem::create_directory_symlink(folder, dir / "again");
   EXPECT_TRUE(IsExportSetFile(dir / "again" / "3_3.bmp", folder));
 #endif
