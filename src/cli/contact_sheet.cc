@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "cli/export_folder.h"
 #include "cli/slot_arguments.h"
 #include "cli/sheet_file.h"
 
@@ -41,16 +42,6 @@ std::string PercentEncoded(const std::u8string& path) {
     }
   }
   return out;
-}
-
-std::filesystem::path Normal(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  if (absolute.empty()) absolute = path;
-  absolute = absolute.lexically_normal();
-  // "a/b/." becomes "a/b/": the folder is "a/b".
-  if (absolute.filename().empty() && absolute.has_relative_path()) absolute = absolute.parent_path();
-  return absolute;
 }
 
 constexpr const char* kStyle = R"(
@@ -341,8 +332,8 @@ void Frame(std::ostringstream& page, const SheetFrame& f, const Stage& stage,
 
 std::string FrameFolderUrl(const std::filesystem::path& page_folder,
                            const std::filesystem::path& export_folder) {
-  const std::filesystem::path target = Normal(export_folder);
-  const std::filesystem::path relative = target.lexically_relative(Normal(page_folder));
+  const std::filesystem::path target = AbsolutePath(export_folder);
+  const std::filesystem::path relative = target.lexically_relative(AbsolutePath(page_folder));
   if (relative.empty()) {
     std::u8string absolute = target.generic_u8string();
     if (!absolute.empty() && absolute.front() != u8'/') absolute.insert(absolute.begin(), u8'/');
@@ -492,7 +483,7 @@ void WriteContactSheet(const std::filesystem::path& page,
                        const std::vector<SlotReport>& slots,
                        const std::vector<WrittenFrame>& frames) {
   const std::string text =
-      ContactSheetHtml(slots, frames, FrameFolderUrl(Normal(page).parent_path(), export_folder));
+      ContactSheetHtml(slots, frames, FrameFolderUrl(AbsolutePath(page).parent_path(), export_folder));
   WriteSheetFile(page, text);
 }
 

@@ -90,12 +90,18 @@ Removal RemoveFiles(const std::filesystem::path& folder, const std::vector<std::
   return result;
 }
 
-std::filesystem::path NormalPath(const std::filesystem::path& path) {
+std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
   if (absolute.empty()) absolute = path;
   absolute = absolute.lexically_normal();
+  // "a/b/." becomes "a/b/": the folder is "a/b".
   if (absolute.filename().empty() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  return absolute;
+}
+
+std::filesystem::path NormalPath(const std::filesystem::path& path) {
+  std::filesystem::path absolute = AbsolutePath(path);
 #ifdef _WIN32
   std::wstring text = absolute.native();
   for (wchar_t& c : text)

@@ -59,6 +59,10 @@ std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem:
                                               const std::filesystem::path& folder,
                                               const std::set<int>& groups = {});
 
+// The path made absolute and free of "." and ".." (and of a separator at
+// its end), its letters as they are.
+std::filesystem::path AbsolutePath(const std::filesystem::path& path);
+
 // The path made absolute and free of "." and "..", and for comparisons on
 // Windows without regard to letter case.
 std::filesystem::path NormalPath(const std::filesystem::path& path);
