@@ -1,5 +1,7 @@
 #include "cli/background_export.h"
 
+#include <iterator>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -15,8 +17,8 @@ namespace {
 // straight through.
 class CaughtUpWindow : public engine::WindowOperations {
  public:
-  CaughtUpWindow(engine::WindowOperations& window, BackgroundExport& writer)
-      : window_(window), writer_(writer) {}
+  CaughtUpWindow(engine::WindowOperations& window, BackgroundExport& writer, bool every_group)
+      : window_(window), writer_(writer), every_group_(every_group) {}
 
   std::u16string SlotText(int slot) override { return window_.SlotText(slot); }
   void SetSlotColor(int slot, engine::SlotColor color) override {
@@ -26,16 +28,44 @@ class CaughtUpWindow : public engine::WindowOperations {
   void SetConvertEnabled(bool enabled) override { window_.SetConvertEnabled(enabled); }
   int ProgressMax() override { return window_.ProgressMax(); }
   void SetProgressPosition(int position) override {
-    writer_.CatchUp();
+    if (every_group_) writer_.CatchUp();
     window_.SetProgressPosition(position);
   }
   bool ClampChecked() override { return window_.ClampChecked(); }
   platform::TBitmap32& PreviewRaster() override { return window_.PreviewRaster(); }
+  bool ShowsPreview() override { return window_.ShowsPreview(); }
   void ProcessMessages() override { window_.ProcessMessages(); }
   std::filesystem::path ExeName() override { return window_.ExeName(); }
 
  private:
   engine::WindowOperations& window_;
+  BackgroundExport& writer_;
+  bool every_group_;
+};
+
+// The run's observer, told that a slot is finished only once the writer has
+// caught up: a file of the slot that failed fails the slot, not the run
+// after it.
+class CaughtUpObserver : public engine::ConversionObserver {
+ public:
+  CaughtUpObserver(engine::ConversionObserver& observer, BackgroundExport& writer)
+      : observer_(observer), writer_(writer) {}
+
+  void SlotStarted(int slot) override { observer_.SlotStarted(slot); }
+  void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) override {
+    observer_.AnimationLoaded(first_group_number, gif);
+  }
+  void FrameConverted(const engine::FrameObservation& frame) override { observer_.FrameConverted(frame); }
+  void FrameWritten(int slot, int group, int frame_number) override {
+    observer_.FrameWritten(slot, group, frame_number);
+  }
+  void SlotFinished(int slot) override {
+    writer_.CatchUp();
+    observer_.SlotFinished(slot);
+  }
+
+ private:
+  engine::ConversionObserver& observer_;
   BackgroundExport& writer_;
 };
 
@@ -70,7 +100,8 @@ void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::f
   }
   // Serialised here, in the run's thread: the raster is the caller's, and a
   // raster too large for the format is refused as it would be by a write.
-  File file{path, formats::BitmapFileImage(frame)};
+  File file{path, TakeSpareBlock(frame)};
+  formats::BitmapFileImage(frame, file.bytes);
   const std::size_t size = file.bytes.size;
   if (!writer_.joinable() && !in_line_) {
     try {
@@ -89,6 +120,7 @@ void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::f
   {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!failure_ && queued_bytes_ != 0 && queued_bytes_ + size > queue_bytes_) {
+      WakeIdleWriterLocked();
       ++run_waiting_;
       done_.wait(lock);
       --run_waiting_;
@@ -96,9 +128,47 @@ void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::f
     RaiseFailureLocked();
     queue_.push_back(std::move(file));
     queued_bytes_ += size;
-    wake = writer_idle_;
+    // An idle writer is woken for a batch of files, not for each one: it
+    // keeps up with the run easily, so it would otherwise sleep and be woken
+    // again for every file, two system calls a file on each side.
+    wake = writer_idle_ && (queue_.size() >= kWakeFiles || 2 * queued_bytes_ >= queue_bytes_);
   }
   if (wake) work_.notify_one();
+}
+
+void BackgroundExport::WakeIdleWriterLocked() {
+  if (writer_idle_ && !queue_.empty()) work_.notify_one();
+}
+
+formats::BitmapFileBytes BackgroundExport::TakeSpareBlock(const platform::TBitmap32& frame) {
+  const std::uint64_t needed =
+      formats::kBitmapHeaderSize + std::uint64_t{4} * static_cast<std::uint64_t>(frame.Width()) *
+                                       static_cast<std::uint64_t>(frame.Height());
+  formats::BitmapFileBytes block;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty()) return block;
+    // The most recently returned block that is large enough; else the most
+    // recent one, to be replaced by a larger block.
+    auto chosen = spare_.end() - 1;
+    for (auto it = spare_.rbegin(); it != spare_.rend(); ++it) {
+      if (it->capacity >= needed) {
+        chosen = std::prev(it.base());
+        break;
+      }
+    }
+    block = std::move(*chosen);
+    spare_.erase(chosen);
+    spare_bytes_ -= block.capacity;
+  }
+  if (block.capacity < needed && needed <= queue_bytes_) {
+    // Room for frames a little larger than this one, so that a block once
+    // made serves most of the frames after it.
+    const std::size_t rounded = static_cast<std::size_t>((needed + needed / 4 + 4095) & ~std::uint64_t{4095});
+    block.data = std::make_unique_for_overwrite<std::uint8_t[]>(rounded);
+    block.capacity = rounded;
+  }
+  return block;
 }
 
 void BackgroundExport::WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) {
@@ -109,6 +179,7 @@ void BackgroundExport::WriteFrameList(const platform::TStringList& list, const s
 void BackgroundExport::CatchUp() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!failure_ && (!queue_.empty() || writing_)) {
+    WakeIdleWriterLocked();
     ++run_waiting_;
     done_.wait(lock);
     --run_waiting_;
@@ -142,6 +213,10 @@ void BackgroundExport::WriteFiles() {
       const std::lock_guard<std::mutex> lock(mutex_);
       writing_ = false;
       queued_bytes_ -= file.bytes.size;
+      if (!failure && spare_bytes_ + file.bytes.capacity <= queue_bytes_) {
+        spare_bytes_ += file.bytes.capacity;
+        spare_.push_back(std::move(file.bytes));
+      }
       if (failure) {
         // The first failure stops the writing: no later file is created.
         failure_ = failure;
@@ -157,8 +232,11 @@ void BackgroundExport::WriteFiles() {
 }
 
 void BackgroundExport::RunConversion(engine::WindowOperations& window,
-                                     const std::filesystem::path& export_folder, engine::RunHooks hooks) {
-  CaughtUpWindow caught_up(window, *this);
+                                     const std::filesystem::path& export_folder, engine::RunHooks hooks,
+                                     CatchUpAt catch_up) {
+  CaughtUpWindow caught_up(window, *this, catch_up == CatchUpAt::EveryGroup);
+  std::optional<CaughtUpObserver> observer;
+  if (hooks.observer != nullptr) hooks.observer = &observer.emplace(*hooks.observer, *this);
   hooks.sink = this;
   try {
     engine::RunConversion(caught_up, export_folder, hooks);

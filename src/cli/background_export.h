@@ -11,10 +11,11 @@
 //   the run's thread at the next frame handed over or at the latest when
 //   the slot ends; the files before it stay and no file after it is
 //   created;
-// - the writer has caught up before the window hears that a slot has ended
-//   or an output group is done, so nothing is told about a later slot (or
-//   group) before an earlier file's failure, and the failing slot is the
-//   one being converted when the error arrives;
+// - the writer has caught up before the window or the run's observer hears
+//   that a slot has ended (or, where the host shows them, that an output
+//   group is done), so nothing is told about a later slot (or group) before
+//   an earlier file's failure, and the failing slot is the one being
+//   converted when the error arrives;
 // - liste.txt is written only after every frame file, in the run's thread;
 // - an error of the run itself that comes while files are still queued
 //   waits for them, and a failure among them wins: it came first.
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/run_hooks.h"
 #include "engine/window_operations.h"
@@ -40,6 +42,9 @@ class BackgroundExport : public engine::ExportSink {
   // The bytes that may wait for the writer (the file in its hands
   // included); a file larger than that is still taken when nothing waits.
   static constexpr std::size_t kDefaultQueueBytes = std::size_t{4} << 20;
+  // Files queued before an idle writer is woken, unless the queue is half
+  // full first or the run waits for the writer.
+  static constexpr std::size_t kWakeFiles = 8;
 
   explicit BackgroundExport(std::size_t queue_bytes = kDefaultQueueBytes);
   // Stops the writer; files still waiting (only after an error of the run)
@@ -59,11 +64,19 @@ class BackgroundExport : public engine::ExportSink {
   // stopped at its first failure, and raises that failure.
   void CatchUp();
 
+  // Where the run waits for the writer before the window hears of it: at
+  // every finished group, for a host that shows each group's end (a
+  // progress bar), or only at every slot's end, for one that tells nothing
+  // of a group. Waiting at every group costs the overlap of the last file of
+  // each group with the first frame of the next.
+  enum class CatchUpAt { EveryGroup, EverySlot };
+
   // engine::RunConversion with this sink for its files and `window` told of
-  // every slot's end and every finished group only once the writer has
-  // caught up; an error of the run gives way to an earlier file's failure.
+  // every slot's end (and, with CatchUpAt::EveryGroup, every finished group)
+  // only once the writer has caught up; an error of the run gives way to an
+  // earlier file's failure.
   void RunConversion(engine::WindowOperations& window, const std::filesystem::path& export_folder,
-                     engine::RunHooks hooks);
+                     engine::RunHooks hooks, CatchUpAt catch_up = CatchUpAt::EveryGroup);
 
  private:
   struct File {
@@ -72,10 +85,16 @@ class BackgroundExport : public engine::ExportSink {
   };
   void WriteFiles();
   void RaiseFailureLocked();
+  // Whenever the run is about to wait for the writer: an idle writer may be
+  // waiting for a batch to fill.
+  void WakeIdleWriterLocked();
+  // A spare block for the frame's file, large enough for it where one is
+  // kept or may be kept; else whatever BitmapFileImage then replaces.
+  formats::BitmapFileBytes TakeSpareBlock(const platform::TBitmap32& frame);
 
   const std::size_t queue_bytes_;
-  // Each side is woken only when it waits: most files go by with neither
-  // waiting, and a wake-up costs a system call.
+  // Each side is woken only when it waits, the writer for a batch of files:
+  // a wake-up costs a system call.
   std::mutex mutex_;
   std::condition_variable work_;  // the writer waits for a file here
   std::condition_variable done_;  // the run waits for room or for the writer here
@@ -83,6 +102,13 @@ class BackgroundExport : public engine::ExportSink {
   int run_waiting_ = 0;
   std::deque<File> queue_;
   std::size_t queued_bytes_ = 0;  // the queue's and the file being written
+  // Blocks the writer is done with, for the next files. Memory the system
+  // has handed out and written from before is much cheaper to write from
+  // again than fresh pages for every file (a third of the writer's time on
+  // a virtual machine), so the blocks go round. At most queue_bytes_ of
+  // them are kept.
+  std::vector<formats::BitmapFileBytes> spare_;
+  std::size_t spare_bytes_ = 0;
   bool writing_ = false;          // the writer has a file in its hands
   bool stopping_ = false;
   std::exception_ptr failure_;    // the writer's first failure; it then stops

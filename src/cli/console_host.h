@@ -38,6 +38,8 @@ class ConsoleHost : public engine::WindowOperations, public engine::ConversionOb
   void SetProgressPosition(int position) override;
   bool ClampChecked() override { return clamp_; }
   platform::TBitmap32& PreviewRaster() override { return preview_; }
+  // Nothing is shown: the run may leave the raster alone.
+  bool ShowsPreview() override { return false; }
   void ProcessMessages() override {}
   std::filesystem::path ExeName() override;
 

@@ -2,7 +2,10 @@
 // command line. The slot fields are filled from SLOT=GIF arguments and the
 // same run converts them, watched by the report that tells the artist what
 // came out (and, with --check, writes nothing).
-#include <unistd.h>
+#include <unistd.h>  // before the test below: it brings glibc's __GLIBC__
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <exception>
@@ -123,6 +126,15 @@ std::string InputRefusal(const std::vector<GivenSlot>& given, const std::filesys
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Memory given back is kept for the next GIF, frame and file instead of
+  // being returned to the system and asked for again: fresh pages cost a
+  // fault each, and on a virtual machine the kernel's first copy from or to
+  // each of them costs several microseconds more. The process stays at its
+  // peak of a few tens of MiB.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
   // Messages carry paths in UTF-8.
   const platform::Utf8Console console;
   CLI::App app("Converts animated GIFs into cropped 32-bit BMP frames and liste.txt.",
@@ -249,7 +261,11 @@ int main(int argc, char** argv) {
       if (check)
         engine::RunConversion(host, folder, hooks);
       else
-        background.RunConversion(host, folder, hooks);
+        // Only the bar tells of every finished group; the lines and a quiet
+        // run tell of slots alone.
+        background.RunConversion(host, folder, hooks,
+                                 progress == Progress::Bar ? cli::BackgroundExport::CatchUpAt::EveryGroup
+                                                           : cli::BackgroundExport::CatchUpAt::EverySlot);
     } catch (const platform::Exception& e) {
       failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e), {}};
     } catch (const std::exception& e) {

@@ -67,6 +67,49 @@ long long CountHaloPixels(const platform::TBitmap32& source, const engine::CropB
   return count;
 }
 
+namespace {
+
+// The count on indices: whether an index is a halo colour or background is
+// known once per frame, and a box whose colours hold no halo colour at all
+// needs no look at its pixels.
+long long CountHaloIndices(const formats::IndexedPixels& source, const engine::CropBox& box) {
+  std::array<bool, 256> halo{};
+  std::array<bool, 256> background{};
+  bool any_halo = false;
+  for (std::size_t i = 0; i < 256; ++i) {
+    halo[i] = HaloColour(source.colours[i]) != 0;
+    background[i] = IsBackground(source.colours[i]);
+    any_halo = any_halo || halo[i];
+  }
+  if (!any_halo) return 0;
+  const int width = source.width;
+  const int height = source.height;
+  const int left = std::max(box.Left, 0);
+  const int right = std::min(box.Right, width - 1);
+  const int top = std::max(box.Top, 0);
+  const int bottom = std::min(box.Bottom, height - 1);
+  long long count = 0;
+  for (int y = top; y <= bottom; ++y) {
+    const std::uint8_t* row = source.Row(y);
+    const std::uint8_t* above = y > 0 ? source.Row(y - 1) : nullptr;
+    const std::uint8_t* below = y + 1 < height ? source.Row(y + 1) : nullptr;
+    for (int x = left; x <= right; ++x) {
+      if (!halo[row[x]]) continue;
+      if ((x > 0 && background[row[x - 1]]) || (x + 1 < width && background[row[x + 1]]) ||
+          (above != nullptr && background[above[x]]) || (below != nullptr && background[below[x]]))
+        ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+long long CountHaloPixels(const engine::SourceFrame& source, const engine::CropBox& box) {
+  if (source.Raster() != nullptr) return CountHaloPixels(*source.Raster(), box);
+  return CountHaloIndices(*source.Indexed(), box);
+}
+
 ReportCollector::ReportCollector(std::array<std::u16string, engine::kSlotCount> slot_texts)
     : slot_texts_(std::move(slot_texts)) {}
 

@@ -98,6 +98,8 @@ struct Failure {
 // fringe an anti-aliased figure leaves on the gray, which the conversion
 // keeps.
 long long CountHaloPixels(const platform::TBitmap32& source, const engine::CropBox& box);
+// The same of a source frame in either of its forms.
+long long CountHaloPixels(const engine::SourceFrame& source, const engine::CropBox& box);
 
 // Watches a run and keeps a report per converted slot.
 class ReportCollector : public engine::ConversionObserver {

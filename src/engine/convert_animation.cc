@@ -39,37 +39,48 @@ std::filesystem::path GifPathFromText(const std::u16string& text) {
 
 void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, int group,
                   int frame_number, const std::filesystem::path& export_folder,
-                  platform::TStringList& frame_list, const RunHooks& hooks) {
-  platform::TBitmap32& preview = window.PreviewRaster();
+                  platform::TStringList& frame_list, const RunHooks& hooks,
+                  formats::IndexedPixels& indexed) {
   formats::FrameDamage damage;
-  source.AssignTo(preview, damage);
-
-  const CropBox box = ScanCropBox(preview, source.Width(), source.Height());
-
-  // Without a single pixel other than background gray (a frame of width or
-  // height 0 included) the box has no size. The frame still gets a file of
-  // its own, one opaque black pixel, so the group keeps its length and its
-  // numbering.
-  const bool has_figure =
-      source.Width() > 0 && source.Height() > 0 && box.Left <= box.Right && box.Top <= box.Bottom;
-
   platform::TBitmap32 frame;
+  CropBox box;
+  bool has_figure = false;
+  std::optional<SourceFrame> seen;
+  if (!window.ShowsPreview() && source.DecodeIndices(indexed, damage)) {
+    // Nobody sees the preview: the box, the cut-out and both passes straight
+    // from the indices, with the same result as the road below.
+    box = ScanCropBox(indexed);
+    has_figure = box.Left <= box.Right && box.Top <= box.Bottom;
+    if (has_figure) CopyRecolored(frame, indexed, box, window.ClampChecked());
+    seen.emplace(indexed);
+  } else {
+    platform::TBitmap32& preview = window.PreviewRaster();
+    source.AssignTo(preview, damage);
+    box = ScanCropBox(preview, source.Width(), source.Height());
+    // Without a single pixel other than background gray (a frame of width or
+    // height 0 included) the box has no size.
+    has_figure =
+        source.Width() > 0 && source.Height() > 0 && box.Left <= box.Right && box.Top <= box.Bottom;
+    if (has_figure) {
+      frame.SetWidth(box.Right - box.Left + 1);
+      frame.SetHeight(box.Bottom - box.Top + 1);
+      const int w = frame.Width();
+      const int h = frame.Height();
+      frame.CopyRect(platform::TRect{0, 0, w, h}, preview,
+                     platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
+      RecolorFrame(frame, window.ClampChecked());
+    }
+    seen.emplace(preview);
+  }
+  // A frame without figure still gets a file of its own, one opaque black
+  // pixel, so the group keeps its length and its numbering.
   if (!has_figure) {
     frame.SetSize(1, 1);
     frame.SetPixelS(0, 0, kBlack);
-  } else {
-    frame.SetWidth(box.Right - box.Left + 1);
-    frame.SetHeight(box.Bottom - box.Top + 1);
-    const int w = frame.Width();
-    const int h = frame.Height();
-    frame.CopyRect(platform::TRect{0, 0, w, h}, preview,
-                   platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
-    RecolorFrame(frame, window.ClampChecked());
   }
 
   if (hooks.observer != nullptr)
-    hooks.observer->FrameConverted(
-        FrameObservation{group, frame_number, preview, box, has_figure, damage, frame});
+    hooks.observer->FrameConverted(FrameObservation{group, frame_number, *seen, box, has_figure, damage, frame});
 
   window.ProcessMessages();
 
@@ -105,6 +116,8 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
 
   const int frame_count = gif.Images().Count();
   const int block_length = frame_count / 8;
+  // The indices of one frame after another, in one block.
+  formats::IndexedPixels indexed;
 
   for (std::size_t order = 0; order < kKeptBlocks.size(); ++order) {
     // Full integers: a first group number near 255 does not wrap.
@@ -112,7 +125,7 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
     const int first_index = kKeptBlocks[order] * block_length;
     for (int n = 0; n < block_length; ++n)
       ConvertFrame(window, gif.Images().Frames(first_index + n), group, n, export_folder,
-                   frame_list, hooks);
+                   frame_list, hooks, indexed);
     window.SetProgressPosition(group);
   }
 }

@@ -1,6 +1,10 @@
 #include "engine/frame_passes.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -82,6 +86,121 @@ void RecolorFrame(platform::TBitmap32& frame, bool clamp) {
   } else {
     for (std::size_t i = 0; i < count; ++i) p[i] = RecolorPixel(p[i], false);
   }
+}
+
+namespace {
+
+// The background's indices: the one index of the colour where there is just
+// one (the usual case), else every index marked in a table.
+struct GrayIndices {
+  int count = 0;
+  std::uint8_t only = 0;
+  std::array<bool, 256> is_gray{};
+};
+
+GrayIndices FindGrayIndices(const formats::IndexedPixels& source) {
+  GrayIndices gray;
+  for (int i = 0; i < 256; ++i) {
+    if (source.colours[static_cast<std::size_t>(i)] != kBackgroundGray) continue;
+    gray.is_gray[static_cast<std::size_t>(i)] = true;
+    gray.only = static_cast<std::uint8_t>(i);
+    ++gray.count;
+  }
+  return gray;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+// Indices compared at once: four words, one OR over their differences.
+constexpr int kIndexBlock = 32;
+
+// The bits where 8 indices differ from the gray one; byte k of the word is
+// index k (memory order is little-endian, see bitmap32.h).
+std::uint64_t WordDifference(const std::uint8_t* p, std::uint64_t gray_word) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word ^ gray_word;
+}
+
+bool IndexBlockIsGray(const std::uint8_t* p, std::uint64_t gray_word) {
+  static_assert(kIndexBlock == 32);
+  return (WordDifference(p, gray_word) | WordDifference(p + 8, gray_word) | WordDifference(p + 16, gray_word) |
+          WordDifference(p + 24, gray_word)) == 0;
+}
+
+// First and last figure index of a row, as FirstFigure and LastFigure do on
+// colours, for a single gray index: whole blocks of gray skipped, then the
+// figure's byte found in its word by counting zero bits.
+int FirstFigureIndex(const std::uint8_t* row, int width, std::uint8_t gray) {
+  const std::uint64_t gray_word = kOnes * gray;
+  int x = 0;
+  while (x + kIndexBlock <= width && IndexBlockIsGray(row + x, gray_word)) x += kIndexBlock;
+  for (; x + 8 <= width; x += 8) {
+    if (const std::uint64_t difference = WordDifference(row + x, gray_word))
+      return x + std::countr_zero(difference) / 8;
+  }
+  while (x < width && row[x] == gray) ++x;
+  return x;
+}
+
+int LastFigureIndex(const std::uint8_t* row, int width, int from, std::uint8_t gray) {
+  const std::uint64_t gray_word = kOnes * gray;
+  int x = width;
+  while (x - kIndexBlock >= from && IndexBlockIsGray(row + x - kIndexBlock, gray_word)) x -= kIndexBlock;
+  for (; x - 8 >= from; x -= 8) {
+    if (const std::uint64_t difference = WordDifference(row + x - 8, gray_word))
+      return x - 8 + (63 - std::countl_zero(difference)) / 8;
+  }
+  while (x > from && row[x - 1] == gray) --x;
+  return x - 1;
+}
+
+}  // namespace
+
+CropBox ScanCropBox(const formats::IndexedPixels& source) {
+  const int width = source.width;
+  const int height = source.height;
+  const GrayIndices gray = FindGrayIndices(source);
+  CropBox box{width, height, 0, 0};
+  if (width <= 0 || height <= 0) return box;
+  if (gray.count == 0) return CropBox{0, 0, width - 1, height - 1};  // nothing is background
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = source.Row(y);
+    int first, last;
+    if (gray.count == 1) {
+      first = FirstFigureIndex(row, width, gray.only);
+      if (first == width) continue;
+      const int from = first + 1 > box.Right + 1 ? first + 1 : box.Right + 1;
+      last = LastFigureIndex(row, width, from, gray.only);
+    } else {
+      first = 0;
+      while (first < width && gray.is_gray[row[first]]) ++first;
+      if (first == width) continue;
+      last = width - 1;
+      while (last > first && gray.is_gray[row[last]]) --last;
+    }
+    if (first < box.Left) box.Left = first;
+    if (last > box.Right) box.Right = last;
+    if (y < box.Top) box.Top = y;
+    box.Bottom = y;
+  }
+  return box;
+}
+
+void CopyRecolored(platform::TBitmap32& frame, const formats::IndexedPixels& source, const CropBox& box,
+                   bool clamp) {
+  // Both passes once per index.
+  std::array<TColor32, 256> recolored;
+  for (std::size_t i = 0; i < recolored.size(); ++i) recolored[i] = RecolorPixel(source.colours[i], clamp);
+  const int width = box.Right - box.Left + 1;
+  const int height = box.Bottom - box.Top + 1;
+  // Every pixel is written below.
+  frame.SetSizeForOverwrite(width, height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = source.Row(box.Top + y) + box.Left;
+    TColor32* out = frame.ScanLine(y);
+    for (int x = 0; x < width; ++x) out[x] = recolored[in[x]];
+  }
+  frame.Changed();
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // and recolouring the cut-out (clamp pass and gray-to-black pass).
 #pragma once
 
+#include "formats/gif_image.h"
 #include "platform/bitmap32.h"
 
 namespace engine {
@@ -50,5 +51,15 @@ constexpr TColor32 RecolorPixel(TColor32 p, bool clamp) {
 
 // Both passes over every pixel of the raster, in one sweep.
 void RecolorFrame(platform::TBitmap32& frame, bool clamp);
+
+// The same work on a frame given as indices, each pass done once per index
+// instead of once per pixel: the box is the one ScanCropBox finds on the
+// frame's colours, and the cut-out the same pixels that copying the box out
+// of those colours and RecolorFrame give.
+CropBox ScanCropBox(const formats::IndexedPixels& source);
+// The box's pixels of the source through both passes into `frame`, which
+// takes the box's size. The box must hold a figure.
+void CopyRecolored(platform::TBitmap32& frame, const formats::IndexedPixels& source, const CropBox& box,
+                   bool clamp);
 
 }  // namespace engine

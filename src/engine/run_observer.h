@@ -13,14 +13,32 @@
 
 namespace engine {
 
+// The source frame of an observation: its descriptor's size and the reader's
+// pixels (kDamagedPixelColor where damaged), either as assigned to the
+// preview raster or, where the host shows no preview, as the frame's
+// indices with their colours. Both give the same colours.
+class SourceFrame {
+ public:
+  explicit SourceFrame(const platform::TBitmap32& raster) : raster_(&raster) {}
+  explicit SourceFrame(const formats::IndexedPixels& indexed) : indexed_(&indexed) {}
+
+  int Width() const { return raster_ != nullptr ? raster_->Width() : indexed_->width; }
+  int Height() const { return raster_ != nullptr ? raster_->Height() : indexed_->height; }
+  // One of the two is set.
+  const platform::TBitmap32* Raster() const { return raster_; }
+  const formats::IndexedPixels* Indexed() const { return indexed_; }
+
+ private:
+  const platform::TBitmap32* raster_ = nullptr;
+  const formats::IndexedPixels* indexed_ = nullptr;
+};
+
 // One kept frame, seen after its recolouring and before its file is written.
 // The references are valid only during the call.
 struct FrameObservation {
   int group = 0;
   int frame_number = 0;
-  // The source frame as assigned to the preview raster: its descriptor's
-  // size and the reader's pixels (kDamagedPixelColor where damaged).
-  const platform::TBitmap32& source;
+  SourceFrame source;
   CropBox box;
   bool has_figure = false;  // false: written as one black pixel
   formats::FrameDamage damage;

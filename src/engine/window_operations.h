@@ -38,6 +38,13 @@ class WindowOperations {
   // The preview raster: the working copy of the current source frame.
   virtual platform::TBitmap32& PreviewRaster() = 0;
 
+  // Whether anybody sees the preview raster. A host that shows it (the
+  // window) gets every frame assigned to it; for one that does not (the
+  // headless converter) the run may work on a frame's colour-table indices
+  // instead and leave the raster alone, which gives the same files, frame
+  // list and observations with much less work per pixel.
+  virtual bool ShowsPreview() = 0;
+
   // Handles pending window messages; other handlers may run in here.
   virtual void ProcessMessages() = 0;
 

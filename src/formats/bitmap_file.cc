@@ -59,14 +59,23 @@ std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(int width, int heig
 }
 
 BitmapFileBytes BitmapFileImage(const platform::TBitmap32& bitmap) {
+  BitmapFileBytes image;
+  BitmapFileImage(bitmap, image);
+  return image;
+}
+
+void BitmapFileImage(const platform::TBitmap32& bitmap, BitmapFileBytes& image) {
   const std::size_t pixel_bytes = CheckedPixelBytes(bitmap);
+  const std::size_t size = kBitmapHeaderSize + pixel_bytes;
+  if (image.capacity < size) {
+    // Every byte is written below: no zero fill first.
+    image.data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    image.capacity = size;
+  }
+  image.size = size;
   const auto header = Header(bitmap.Width(), bitmap.Height(), false);
-  // Every byte is written below: no zero fill first.
-  BitmapFileBytes image{std::make_unique_for_overwrite<std::uint8_t[]>(kBitmapHeaderSize + pixel_bytes),
-                        kBitmapHeaderSize + pixel_bytes};
   std::memcpy(image.data.get(), header.data(), kBitmapHeaderSize);
   if (pixel_bytes > 0) std::memcpy(image.data.get() + kBitmapHeaderSize, bitmap.Bits(), pixel_bytes);
-  return image;
 }
 
 void SaveToFile(const platform::TBitmap32& bitmap, const std::filesystem::path& path, bool bottom_up) {

@@ -261,31 +261,35 @@ std::vector<int> InterlacedRows(int height) {
 
 // Moves the rows decoded in stored order to their natural places, in place:
 // stored row s belongs at row order[s]. Each cycle of the permutation is
-// walked with one spare row.
-void DeInterlace(platform::TBitmap32& raster) {
-  const int width = raster.Width();
-  const int height = raster.Height();
+// walked with one spare row. Rows are row_bytes long and back to back.
+void DeInterlace(std::uint8_t* rows, std::size_t row_bytes, int height) {
   const std::vector<int> order = InterlacedRows(height);
   std::vector<bool> done(static_cast<std::size_t>(height), false);
-  std::vector<TColor32> carried(static_cast<std::size_t>(width));
-  std::vector<TColor32> spare(static_cast<std::size_t>(width));
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(TColor32);
+  std::vector<std::uint8_t> carried(row_bytes);
+  std::vector<std::uint8_t> spare(row_bytes);
+  auto row = [&](int y) { return rows + static_cast<std::size_t>(y) * row_bytes; };
   for (int start = 0; start < height; ++start) {
     if (done[static_cast<std::size_t>(start)] || order[static_cast<std::size_t>(start)] == start) {
       done[static_cast<std::size_t>(start)] = true;
       continue;
     }
-    std::memcpy(carried.data(), raster.ScanLine(start), row_bytes);
+    std::memcpy(carried.data(), row(start), row_bytes);
     int s = start;
     do {
       const int target = order[static_cast<std::size_t>(s)];
-      std::memcpy(spare.data(), raster.ScanLine(target), row_bytes);
-      std::memcpy(raster.ScanLine(target), carried.data(), row_bytes);
+      std::memcpy(spare.data(), row(target), row_bytes);
+      std::memcpy(row(target), carried.data(), row_bytes);
       carried.swap(spare);
       done[static_cast<std::size_t>(s)] = true;
       s = target;
     } while (s != start);
   }
+}
+
+// The colour of an index within the table, opaque.
+TColor32 TableColour(const std::uint8_t* rgb, std::size_t index) {
+  return 0xFF000000u | (TColor32{rgb[3 * index]} << 16) | (TColor32{rgb[3 * index + 1]} << 8) |
+         TColor32{rgb[3 * index + 2]};
 }
 
 }  // namespace
@@ -303,7 +307,8 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const
     return;
   }
   if (table_entries_ == 0) throw GIFException(kNoColorTable);
-  raster.SetSize(width_, height_);
+  // Every pixel is written below: the decoded ones, then the damage colour.
+  raster.SetSizeForOverwrite(width_, height_);
   const std::size_t pixels = raster.PixelCount();
   TColor32* const out = raster.Bits();
 
@@ -318,9 +323,7 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const
       const std::size_t literals = std::size_t{1} << min_code_size;
       const std::size_t entries = std::min<std::size_t>(literals, static_cast<std::size_t>(table_entries_));
       const std::uint8_t* rgb = b.data() + table_offset_;
-      for (std::size_t i = 0; i < entries; ++i)
-        palette[i] = 0xFF000000u | (TColor32{rgb[3 * i]} << 16) | (TColor32{rgb[3 * i + 1]} << 8) |
-                     TColor32{rgb[3 * i + 2]};
+      for (std::size_t i = 0; i < entries; ++i) palette[i] = TableColour(rgb, i);
       // Indices beyond the table are first decoded as a value that no table
       // colour can be (alpha 0), so that they can be counted, and then given
       // the damage colour. Only a table shorter than the literal codes has
@@ -329,17 +332,8 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const
       std::fill(palette.begin() + static_cast<std::ptrdiff_t>(entries),
                 palette.begin() + static_cast<std::ptrdiff_t>(literals), kBeyondTableMark);
 
-      // Join the sub-blocks; the copy is no larger than the frame's share of
-      // the file and lives only while the frame is decoded.
       std::vector<std::uint8_t> joined;
-      joined.reserve(data_end_ - data_begin_);
-      std::size_t at = data_begin_ + 1;
-      while (at < data_end_) {
-        const std::size_t n = std::min<std::size_t>(b[at], data_end_ - at - 1);
-        joined.insert(joined.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                      b.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
-        at += 1 + n;
-      }
+      JoinSubBlocks(joined);
       decoded = LzwDecode(joined.data(), joined.size(), min_code_size, palette.data(), out, pixels);
       if (short_table) {
         for (std::size_t i = 0; i < decoded; ++i) {
@@ -352,8 +346,64 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const
   }
   damage.data_ended_early = decoded < pixels;
   std::fill(out + decoded, out + pixels, kDamagedPixelColor);
-  if (interlaced_ && pixels > 0 && height_ > 1) DeInterlace(raster);
+  if (interlaced_ && pixels > 0 && height_ > 1)
+    DeInterlace(reinterpret_cast<std::uint8_t*>(out), static_cast<std::size_t>(width_) * sizeof(TColor32),
+                height_);
   raster.Changed();
+}
+
+void TGIFFrame::JoinSubBlocks(std::vector<std::uint8_t>& joined) const {
+  // The copy is no larger than the frame's share of the file and lives only
+  // while the frame is decoded.
+  const std::vector<std::uint8_t>& b = *bytes_;
+  joined.clear();
+  joined.reserve(data_end_ - data_begin_);
+  std::size_t at = data_begin_ + 1;
+  while (at < data_end_) {
+    const std::size_t n = std::min<std::size_t>(b[at], data_end_ - at - 1);
+    joined.insert(joined.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                  b.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
+    at += 1 + n;
+  }
+}
+
+bool TGIFFrame::DecodeIndices(IndexedPixels& pixels, FrameDamage& damage) const {
+  damage = FrameDamage{};
+  if (!has_image_) return false;
+  // The same error, at the same point, as the assign.
+  if (table_entries_ == 0) throw GIFException(kNoColorTable);
+  const std::uint64_t count = static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
+  if (count == 0 || count > platform::TBitmap32::kMaxPixels || data_end_ <= data_begin_) return false;
+  const std::vector<std::uint8_t>& b = *bytes_;
+  const int min_code_size = b[data_begin_];
+  if (min_code_size < 1 || min_code_size > kMaxLzwIndexCodeSize) return false;
+
+  const std::size_t size = static_cast<std::size_t>(count);
+  // Only grows: the bytes of an earlier frame are written over, not cleared.
+  if (pixels.indices.size() < size + kLzwIndexSlack) pixels.indices.resize(size + kLzwIndexSlack);
+  std::vector<std::uint8_t> joined;
+  JoinSubBlocks(joined);
+  if (LzwDecodeIndices(joined.data(), joined.size(), min_code_size, pixels.indices.data(), size) < size)
+    return false;
+
+  pixels.width = width_;
+  pixels.height = height_;
+  // Indices run below 2^min_code_size; those at or beyond the table's end
+  // show the damage colour, as in the assign.
+  const std::size_t literals = std::size_t{1} << min_code_size;
+  const std::size_t entries = std::min<std::size_t>(literals, static_cast<std::size_t>(table_entries_));
+  const std::uint8_t* rgb = b.data() + table_offset_;
+  for (std::size_t i = 0; i < entries; ++i) pixels.colours[i] = TableColour(rgb, i);
+  std::fill(pixels.colours.begin() + static_cast<std::ptrdiff_t>(entries), pixels.colours.end(),
+            kDamagedPixelColor);
+  if (entries < literals) {
+    std::size_t beyond = 0;
+    for (std::size_t i = 0; i < size; ++i) beyond += pixels.indices[i] >= entries;
+    damage.pixels_beyond_table = beyond;
+  }
+  if (interlaced_ && height_ > 1)
+    DeInterlace(pixels.indices.data(), static_cast<std::size_t>(width_), height_);
+  return true;
 }
 
 }  // namespace formats

@@ -7,6 +7,7 @@
 // many frames or however large the frames a file claims.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +35,26 @@ inline constexpr const char* kNoColorTable = "No global or local color table def
 inline constexpr platform::TColor32 kDamagedPixelColor = 0xFF000000;
 
 class GifBlockReader;
+
+// A frame's pixels as indices into its colour table, one byte each, rows in
+// natural order, with the colour of every index: for a caller that needs
+// most pixels only to tell the background from the figure, and the colours
+// of a few.
+struct IndexedPixels {
+  int width = 0;
+  int height = 0;
+  // width * height indices, then a few bytes of room for the decoder. Kept
+  // from frame to frame, so that a run of frames of one size allocates once.
+  std::vector<std::uint8_t> indices;
+  // The colour of every possible index; one beyond the frame's table gets
+  // kDamagedPixelColor, as AssignTo shows it.
+  std::array<platform::TColor32, 256> colours{};
+
+  const std::uint8_t* Row(int y) const {
+    return indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+  }
+  platform::TColor32 Colour(int x, int y) const { return colours[Row(y)[x]]; }
+};
 
 // What decoding a frame met besides its pixels: the damage that the reader
 // papers over with kDamagedPixelColor. It changes no pixel; it only says
@@ -72,6 +93,16 @@ class TGIFFrame {
   // exactly as the plain AssignTo leaves it, and the same errors arise.
   void AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const;
 
+  // The frame as indices, when every one of its pixels is the colour of an
+  // index below 256 that its data gives: the colours AssignTo would give
+  // are then colours[index] of each pixel, and `damage` what AssignTo would
+  // tell. Returns false, leaving `pixels` of no meaning, for everything else
+  // (no image, a size of 0 or beyond the raster limit, a minimum code size
+  // above 8 or outside the decodable sizes, data that ends before the last
+  // pixel): AssignTo gives those frames. Raises "No global or local color
+  // table defined" exactly where AssignTo does.
+  bool DecodeIndices(IndexedPixels& pixels, FrameDamage& damage) const;
+
  private:
   friend class GifBlockReader;
 
@@ -91,6 +122,10 @@ class TGIFFrame {
   // file ends before the minimum code size byte.
   std::size_t data_begin_ = 0;
   std::size_t data_end_ = 0;
+
+  // The image data without its sub-block framing, after the minimum code
+  // size byte.
+  void JoinSubBlocks(std::vector<std::uint8_t>& joined) const;
 };
 
 class TGIFImages {

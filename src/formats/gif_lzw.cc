@@ -10,7 +10,62 @@ namespace {
 constexpr unsigned kMaxCodeWidth = 12;
 constexpr std::uint32_t kCodeSpace = 1u << kMaxCodeWidth;
 
-}  // namespace
+// Packed colours, one 32-bit value per pixel, copied exactly: the output
+// ends where the raster does.
+struct ColourOutput {
+  using Value = std::uint32_t;
+  const std::uint32_t* palette;
+
+  Value Literal(std::uint32_t code) const { return palette[code]; }
+  // An earlier string: it lies wholly before dst, so the copy never overlaps.
+  static void CopyEarlier(Value* dst, const Value* src, std::size_t n) {
+    if (n <= 16) {
+      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    } else {
+      std::memcpy(dst, src, n * sizeof *dst);
+    }
+  }
+  // The previous string again, `distance` values back, and its own first
+  // value: the copy overlaps by design and must go forward.
+  static void CopyOverlapping(Value* dst, const Value* src, std::size_t n, std::size_t) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+  }
+};
+
+// Indices, one byte per pixel, copied in blocks of 16 that may run up to 15
+// bytes past the string (the caller leaves kLzwIndexSlack bytes of room):
+// those bytes are written over by the strings that follow, or lie past the
+// end of what was decoded.
+struct IndexOutput {
+  using Value = std::uint8_t;
+  static constexpr std::size_t kBlock = 16;
+  static_assert(kBlock <= kLzwIndexSlack);
+
+  static Value Literal(std::uint32_t code) { return static_cast<Value>(code); }
+  static void Block(Value* dst, const Value* src) {
+    // Through a copy, so that a source block running into dst is read whole
+    // before anything of it is written.
+    Value block[kBlock];
+    std::memcpy(block, src, kBlock);
+    std::memcpy(dst, block, kBlock);
+  }
+  // Every byte of the string lies before dst; a block may read past the
+  // string into bytes written by an earlier block of this copy, never into
+  // one that counts.
+  static void CopyEarlier(Value* dst, const Value* src, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += kBlock) Block(dst + i, src + i);
+  }
+  // dst = src + distance. Byte i of the string is src[i], and for i at or
+  // beyond distance that is dst[i - distance]: with the distance at least a
+  // block, it was written by an earlier block.
+  static void CopyOverlapping(Value* dst, const Value* src, std::size_t n, std::size_t distance) {
+    if (distance < kBlock) {
+      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+      return;
+    }
+    for (std::size_t i = 0; i < n; i += kBlock) Block(dst + i, src + i);
+  }
+};
 
 // Every string code stands for a run of values already written to `out`: the
 // place where its string was last written and its length. A new code is the
@@ -18,10 +73,10 @@ constexpr std::uint32_t kCodeSpace = 1u << kMaxCodeWidth;
 // simply the previous string's place with one more value, because the current
 // string follows it directly. So a string is copied as a whole from earlier
 // output instead of being walked back through a prefix chain, and the output
-// is the finished pixel values, mapped through the palette once per literal.
-std::size_t LzwDecode(const std::uint8_t* data, std::size_t size, int min_code_size,
-                      const std::uint32_t* palette, std::uint32_t* out, std::size_t out_count) {
-  if (min_code_size < 1 || min_code_size > kMaxLzwMinCodeSize || out_count == 0) return 0;
+// is the finished values, mapped through the palette once per literal.
+template <class Output>
+std::size_t Decode(const std::uint8_t* data, std::size_t size, int min_code_size, const Output& output,
+                   typename Output::Value* out, std::size_t out_count) {
   // Places are 32-bit; no raster comes near that many pixels.
   out_count = std::min<std::size_t>(out_count, std::numeric_limits<std::uint32_t>::max());
 
@@ -63,11 +118,11 @@ std::size_t LzwDecode(const std::uint8_t* data, std::size_t size, int min_code_s
     bit_buffer >>= width;
     bit_count -= width;
 
-    std::uint32_t* const dst = out + pos;
+    typename Output::Value* const dst = out + pos;
     const std::size_t room = out_count - pos;
     std::uint32_t string_length;
     if (code < clear) {
-      *dst = palette[code];
+      *dst = output.Literal(code);
       string_length = 1;
     } else if (code == clear) {
       width = static_cast<unsigned>(min_code_size) + 1;
@@ -78,22 +133,14 @@ std::size_t LzwDecode(const std::uint8_t* data, std::size_t size, int min_code_s
     } else if (code == end) {
       break;
     } else if (code < next) {
-      // An earlier string: it lies wholly before dst, so the copy never overlaps.
       string_length = length[code];
-      const std::uint32_t* src = out + place[code];
-      const std::size_t n = std::min<std::size_t>(string_length, room);
-      if (n <= 16) {
-        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
-      } else {
-        std::memcpy(dst, src, n * sizeof *dst);
-      }
+      Output::CopyEarlier(dst, out + place[code], std::min<std::size_t>(string_length, room));
     } else if (code == next && have_previous) {
       // The code being defined right now: the previous string and its own
-      // first value. The copy overlaps by design and must go forward.
+      // first value.
       string_length = previous_length + 1;
-      const std::uint32_t* src = out + previous_place;
-      const std::size_t n = std::min<std::size_t>(string_length, room);
-      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+      Output::CopyOverlapping(dst, out + previous_place, std::min<std::size_t>(string_length, room),
+                              previous_length);
     } else {
       break;  // an invalid code ends the frame's data
     }
@@ -114,6 +161,20 @@ std::size_t LzwDecode(const std::uint8_t* data, std::size_t size, int min_code_s
     pos += string_length;
   }
   return pos;
+}
+
+}  // namespace
+
+std::size_t LzwDecode(const std::uint8_t* data, std::size_t size, int min_code_size,
+                      const std::uint32_t* palette, std::uint32_t* out, std::size_t out_count) {
+  if (min_code_size < 1 || min_code_size > kMaxLzwMinCodeSize || out_count == 0) return 0;
+  return Decode(data, size, min_code_size, ColourOutput{palette}, out, out_count);
+}
+
+std::size_t LzwDecodeIndices(const std::uint8_t* data, std::size_t size, int min_code_size,
+                             std::uint8_t* out, std::size_t out_count) {
+  if (min_code_size < 1 || min_code_size > kMaxLzwIndexCodeSize || out_count == 0) return 0;
+  return Decode(data, size, min_code_size, IndexOutput{}, out, out_count);
 }
 
 }  // namespace formats

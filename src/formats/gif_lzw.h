@@ -22,4 +22,16 @@ inline constexpr int kMaxLzwMinCodeSize = 11;
 std::size_t LzwDecode(const std::uint8_t* data, std::size_t size, int min_code_size,
                       const std::uint32_t* palette, std::uint32_t* out, std::size_t out_count);
 
+// Largest minimum code size whose indices fit a byte.
+inline constexpr int kMaxLzwIndexCodeSize = 8;
+// Bytes past out_count that LzwDecodeIndices may write.
+inline constexpr std::size_t kLzwIndexSlack = 16;
+
+// The same stream decoded to the indices themselves, one byte each, for a
+// minimum code size of 1 to 8 (any other yields nothing). Strings are copied
+// in blocks of 16 bytes, so `out` must have room for out_count +
+// kLzwIndexSlack bytes; what lies past the returned count is then undefined.
+std::size_t LzwDecodeIndices(const std::uint8_t* data, std::size_t size, int min_code_size,
+                             std::uint8_t* out, std::size_t out_count);
+
 }  // namespace formats

@@ -9,28 +9,38 @@
 
 namespace platform {
 
-void TBitmap32::SetSize(int width, int height) {
+bool TBitmap32::Resize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == width_ && height == height_) return;
+  if (width == width_ && height == height_) return false;
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (pixels > kMaxPixels) throw AllocationError();
   try {
     // A fresh block rather than a resize: the old contents mean nothing at the
     // new size, and a shrink gives its memory back.
-    std::vector<TColor32> bits(static_cast<std::size_t>(pixels), 0u);
-    bits_.swap(bits);
+    bits_ = pixels == 0 ? nullptr : std::make_unique_for_overwrite<TColor32[]>(static_cast<std::size_t>(pixels));
   } catch (const std::bad_alloc&) {
     throw AllocationError();
   }
+  pixel_count_ = static_cast<std::size_t>(pixels);
   width_ = width;
   height_ = height;
+  return true;
+}
+
+void TBitmap32::SetSize(int width, int height) {
+  if (!Resize(width, height)) return;
+  std::fill(bits_.get(), bits_.get() + pixel_count_, 0u);
   Changed();
+}
+
+void TBitmap32::SetSizeForOverwrite(int width, int height) {
+  if (Resize(width, height)) Changed();
 }
 
 void TBitmap32::Clear(TColor32 color) {
   if (Empty()) return;
-  std::fill(bits_.begin(), bits_.end(), color);
+  std::fill(bits_.get(), bits_.get() + pixel_count_, color);
   Changed();
 }
 
@@ -65,7 +75,7 @@ void TBitmap32::CopyRect(const TRect& destination, const TBitmap32& source, cons
 void TBitmap32::Assign(const TBitmap32& other) {
   if (&other == this) return;
   SetSize(other.width_, other.height_);
-  std::copy(other.bits_.begin(), other.bits_.end(), bits_.begin());
+  std::copy(other.bits_.get(), other.bits_.get() + other.pixel_count_, bits_.get());
   Changed();
 }
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 namespace platform {
 
@@ -50,6 +50,10 @@ class TBitmap32 {
   void SetWidth(int width) { SetSize(width, height_); }
   void SetHeight(int height) { SetSize(width_, height); }
   void SetSize(int width, int height);
+  // The same size change for a caller that then writes every pixel itself:
+  // the pixels are left unspecified instead of 0x00000000. Same errors and
+  // change notice as SetSize.
+  void SetSizeForOverwrite(int width, int height);
 
   // Reads outside the raster give OuterColor; writes outside are ignored.
   TColor32 PixelS(int x, int y) const {
@@ -75,13 +79,13 @@ class TBitmap32 {
   void Assign(const TBitmap32& other);
 
   // Pixel memory, top row first; Width() * Height() values.
-  TColor32* Bits() { return bits_.data(); }
-  const TColor32* Bits() const { return bits_.data(); }
-  TColor32* ScanLine(int y) { return bits_.data() + static_cast<std::size_t>(y) * width_; }
+  TColor32* Bits() { return bits_.get(); }
+  const TColor32* Bits() const { return bits_.get(); }
+  TColor32* ScanLine(int y) { return bits_.get() + static_cast<std::size_t>(y) * width_; }
   const TColor32* ScanLine(int y) const {
-    return bits_.data() + static_cast<std::size_t>(y) * width_;
+    return bits_.get() + static_cast<std::size_t>(y) * width_;
   }
-  std::size_t PixelCount() const { return bits_.size(); }
+  std::size_t PixelCount() const { return pixel_count_; }
 
   // The change notice: called after a change of size, a clear, a copy or an
   // explicit Changed(). The preview pane hooks it to schedule a repaint.
@@ -103,7 +107,12 @@ class TBitmap32 {
   int width_ = 0;
   int height_ = 0;
   TColor32 outer_color_ = 0x00000000;
-  std::vector<TColor32> bits_;
+  // Size changes that leave the pixels unspecified. Returns false when the
+  // size stays.
+  bool Resize(int width, int height);
+
+  std::unique_ptr<TColor32[]> bits_;
+  std::size_t pixel_count_ = 0;
   std::function<void()> on_change_;
 };
 

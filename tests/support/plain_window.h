@@ -40,6 +40,7 @@ class PlainWindow : public engine::WindowOperations {
   void SetProgressPosition(int position) override { progress_position = position; }
   bool ClampChecked() override { return clamp; }
   platform::TBitmap32& PreviewRaster() override { return preview; }
+  bool ShowsPreview() override { return shows_preview; }
   void ProcessMessages() override { ++message_calls; }
   std::filesystem::path ExeName() override { return exe_name; }
 
@@ -51,6 +52,9 @@ class PlainWindow : public engine::WindowOperations {
   int progress_position = 0;
   int message_calls = 0;  // once per frame of a run
   platform::TBitmap32 preview;
+  // As the window by default; false lets the run work on indices, as the
+  // headless converter does.
+  bool shows_preview = true;
   std::filesystem::path exe_name;
 
  protected:

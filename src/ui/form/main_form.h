@@ -112,6 +112,8 @@ class MainForm final : public engine::WindowOperations, public SlotFieldTexts {
   void SetProgressPosition(int position) override { view_.SetProgressPosition(position); }
   bool ClampChecked() override { return view_.CheckBoxChecked(); }
   platform::TBitmap32& PreviewRaster() override { return view_.PreviewRaster(); }
+  // The preview pane shows every frame.
+  bool ShowsPreview() override { return true; }
   void ProcessMessages() override { view_.ProcessMessages(); }
   std::filesystem::path ExeName() override;
 
