@@ -47,10 +47,14 @@ class BackgroundExportTest : public ::testing::Test {
   }
 
   // The message the run ends with, written behind a queue of queue_bytes.
-  std::string FailingRun(std::size_t queue_bytes = BackgroundExport::kDefaultQueueBytes) {
+  std::string FailingRun(std::size_t queue_bytes = BackgroundExport::kDefaultQueueBytes,
+                         BackgroundExport::CatchUpAt catch_up = BackgroundExport::CatchUpAt::EveryGroup,
+                         engine::ConversionObserver* observer = nullptr) {
     BackgroundExport writer(queue_bytes);
+    engine::RunHooks hooks;
+    hooks.observer = observer;
     try {
-      writer.RunConversion(window, folder, engine::RunHooks{});
+      writer.RunConversion(window, folder, hooks, catch_up);
     } catch (const platform::Exception& e) {
       return e.Message();
     }
@@ -70,16 +74,20 @@ TEST_F(BackgroundExportTest, WritesWhatTheRunInOneThreadWrites) {
   one_thread.texts = window.texts;
   engine::RunConversion(one_thread, alone);
   // A queue of one byte takes one file at a time: the run waits for each.
-  for (const std::size_t queue_bytes : {std::size_t{1}, BackgroundExport::kDefaultQueueBytes}) {
-    SCOPED_TRACE(queue_bytes);
-    fs::remove_all(folder);
-    engine::FakeWindow behind;
-    behind.texts = window.texts;
-    BackgroundExport writer(queue_bytes);
-    writer.RunConversion(behind, folder, engine::RunHooks{});
-    EXPECT_EQ(Files(folder), Files(alone));
-    EXPECT_EQ(Files(folder).size(), 21u);
-    EXPECT_EQ(behind.log, one_thread.log);
+  // Caught up at every slot only, the writer may still be behind when a
+  // group ends, never when a slot does.
+  for (const auto catch_up : {BackgroundExport::CatchUpAt::EveryGroup, BackgroundExport::CatchUpAt::EverySlot}) {
+    for (const std::size_t queue_bytes : {std::size_t{1}, BackgroundExport::kDefaultQueueBytes}) {
+      SCOPED_TRACE(queue_bytes);
+      fs::remove_all(folder);
+      engine::FakeWindow behind;
+      behind.texts = window.texts;
+      BackgroundExport writer(queue_bytes);
+      writer.RunConversion(behind, folder, engine::RunHooks{}, catch_up);
+      EXPECT_EQ(Files(folder), Files(alone));
+      EXPECT_EQ(Files(folder).size(), 21u);
+      EXPECT_EQ(behind.log, one_thread.log);
+    }
   }
 }
 
@@ -104,6 +112,41 @@ TEST_F(BackgroundExportTest, TheFirstFailingFileStopsTheRunInItsSlot) {
     EXPECT_EQ(names, (std::vector<std::string>{"0_0.bmp", "0_1.bmp"}));
     EXPECT_TRUE(window.Log("progress").empty());
     EXPECT_EQ(window.Log("color"), (std::vector<std::string>{"color 1 yellow"}));
+  }
+}
+
+// Caught up at every slot only, a failing file still fails its own slot:
+// the writer is woken for batches of files, so the failure may come after
+// the slot's last frame is handed over, and must come before the slot is
+// told finished. Nothing after it is created.
+class FinishedSlots : public engine::ConversionObserver {
+ public:
+  void AnimationLoaded(std::uint8_t, const formats::TGIFImage&) override {}
+  void FrameConverted(const engine::FrameObservation&) override {}
+  void SlotFinished(int slot) override { finished.push_back(slot); }
+  std::vector<int> finished;
+};
+
+TEST_F(BackgroundExportTest, CaughtUpAtEverySlotTheFailingFileStillFailsItsSlot) {
+  fs::create_directories(folder);
+  testing_support::WriteBytes(folder / "2_1.bmp", {'o', 'l', 'd'});
+  testing_support::LockHolder other(folder / "2_1.bmp");
+  for (const std::size_t queue_bytes : {std::size_t{1}, BackgroundExport::kDefaultQueueBytes}) {
+    SCOPED_TRACE(queue_bytes);
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename() != "2_1.bmp") fs::remove(entry.path());
+    window.log.clear();
+    FinishedSlots observer;
+    EXPECT_EQ(FailingRun(queue_bytes, BackgroundExport::CatchUpAt::EverySlot, &observer),
+              "Cannot create file \"" + testing_support::Utf8(folder / "2_1.bmp") + "\". " +
+                  platform::SystemErrorText(testing_support::kSharingViolation));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"0_0.bmp", "0_1.bmp", "1_0.bmp", "1_1.bmp", "2_0.bmp", "2_1.bmp"}));
+    EXPECT_EQ(window.Log("color"), (std::vector<std::string>{"color 1 yellow"}));
+    EXPECT_TRUE(observer.finished.empty());
+    EXPECT_TRUE(observer.finished.empty());
   }
 }
 

@@ -200,6 +200,19 @@ TEST(HaloPixels, NearGrayBesideEitherGrayInsideTheFrameOnly) {
     raster.SetSize(6, 3);
     std::copy(c.pixels.begin(), c.pixels.end(), raster.Bits());
     EXPECT_EQ(CountHaloPixels(raster, c.box), c.halo);
+    // The same frame as indices, one per distinct colour.
+    formats::IndexedPixels indexed;
+    indexed.width = 6;
+    indexed.height = 3;
+    std::vector<TColor32> table;
+    for (const TColor32 p : c.pixels) {
+      auto at = std::find(table.begin(), table.end(), p);
+      if (at == table.end()) at = table.insert(table.end(), p);
+      indexed.indices.push_back(static_cast<std::uint8_t>(at - table.begin()));
+    }
+    std::copy(table.begin(), table.end(), indexed.colours.begin());
+    EXPECT_EQ(CountHaloPixels(engine::SourceFrame(indexed), c.box), c.halo);
+    EXPECT_EQ(CountHaloPixels(engine::SourceFrame(raster), c.box), c.halo);
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/reference_passes.h"
 
@@ -142,6 +146,75 @@ TEST(ScanCropBox, EqualsThePlainScanOnRandomFigures) {
         << width << " x " << height << " round " << round;
   }
 }
+
+// Frames given as indices: the box and the cut-out must be those of the
+// frame's colours through the plain forms above.
+void Colours(const formats::IndexedPixels& indexed, platform::TBitmap32& raster) {
+  raster.SetSize(indexed.width, indexed.height);
+  for (int y = 0; y < indexed.height; ++y)
+    for (int x = 0; x < indexed.width; ++x) raster.SetPixelS(x, y, indexed.Colour(x, y));
+}
+
+struct PaletteCase {
+  const char* name;
+  std::vector<std::pair<int, TColor32>> colours;  // the rest of the 256 are figure colours
+  int ground;                                     // the index most pixels take
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* out) { *out << c.name; }
+
+class IndexedFrames : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(IndexedFrames, GiveTheBoxAndCutOutOfTheirColours) {
+  const PaletteCase& c = GetParam();
+  std::mt19937 random(23);
+  formats::IndexedPixels indexed;
+  for (std::size_t i = 0; i < indexed.colours.size(); ++i)
+    indexed.colours[i] = 0xFF000000u | static_cast<TColor32>(0x010305 * (i + 1));
+  for (auto [index, colour] : c.colours) indexed.colours[static_cast<std::size_t>(index)] = colour;
+  for (int round = 0; round < 2000; ++round) {
+    // Widths across the scan's blocks of 8 and 32 indices.
+    indexed.width = 1 + static_cast<int>(random() % 90);
+    indexed.height = 1 + static_cast<int>(random() % 12);
+    indexed.indices.assign(static_cast<std::size_t>(indexed.width * indexed.height) + 16,
+                           static_cast<std::uint8_t>(c.ground));
+    const int figures = static_cast<int>(random() % 5);
+    for (int k = 0; k < figures; ++k)
+      indexed.indices[random() % static_cast<std::size_t>(indexed.width * indexed.height)] =
+          static_cast<std::uint8_t>(random() % 256);
+    platform::TBitmap32 colours;
+    Colours(indexed, colours);
+    const CropBox box = ScanCropBox(indexed);
+    ASSERT_EQ(box, reference::ScanCropBox(colours, indexed.width, indexed.height))
+        << indexed.width << " x " << indexed.height << " round " << round;
+    if (box.Left > box.Right || box.Top > box.Bottom) continue;
+    for (const bool clamp : {true, false}) {
+      platform::TBitmap32 fast, plain;
+      CopyRecolored(fast, indexed, box, clamp);
+      plain.SetSize(box.Right - box.Left + 1, box.Bottom - box.Top + 1);
+      plain.CopyRect(platform::TRect{0, 0, plain.Width(), plain.Height()}, colours,
+                     platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
+      reference::RecolorFrame(plain, clamp);
+      ASSERT_EQ(fast.Width(), plain.Width());
+      ASSERT_EQ(fast.Height(), plain.Height());
+      ASSERT_TRUE(std::equal(fast.Bits(), fast.Bits() + fast.PixelCount(), plain.Bits()))
+          << indexed.width << " x " << indexed.height << " round " << round << " clamp " << clamp;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, IndexedFrames,
+    ::testing::Values(PaletteCase{"OneGrayIndexFirst", {{0, kBackgroundGray}}, 0},
+                      PaletteCase{"OneGrayIndexLate", {{200, kBackgroundGray}, {3, kGray173}}, 200},
+                      // Two indices of one gray: either is background.
+                      PaletteCase{"TwoGrayIndices", {{0, kBackgroundGray}, {7, kBackgroundGray}}, 7},
+                      // Without gray every pixel is figure, gray 173 included.
+                      PaletteCase{"NoGrayIndex", {{0, kGray173}}, 0},
+                      PaletteCase{"ClampLimitsAndDamage",
+                                  {{1, kBackgroundGray}, {2, 0xFF000000}, {3, 0xFFFFFFFF}, {4, 0xFF070707}},
+                                  1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -55,6 +56,42 @@ TGIFImage Load(const GifBytes& bytes) {
   TGIFImage gif;
   gif.LoadFromBytes(bytes);
   return gif;
+}
+
+// The frame decoded both ways. Where the indices are given, their colours
+// and the damage told must be the assign's, and the same error must arise;
+// returns whether they were given.
+bool IndicesGiveTheAssign(const TGIFFrame& frame, IndexedPixels& indexed, const std::string& what = "") {
+  TBitmap32 raster;
+  FrameDamage assigned;
+  std::string assign_error;
+  try {
+    frame.AssignTo(raster, assigned);
+  } catch (const platform::Exception& error) {
+    assign_error = error.Message();
+  }
+  FrameDamage damage{true, 99};
+  bool given = false;
+  try {
+    given = frame.DecodeIndices(indexed, damage);
+  } catch (const platform::Exception& error) {
+    EXPECT_EQ(error.Message(), assign_error) << what;
+    return false;
+  }
+  if (!given) return false;
+  EXPECT_EQ(assign_error, "") << what;
+  EXPECT_EQ(indexed.width, raster.Width()) << what;
+  EXPECT_EQ(indexed.height, raster.Height()) << what;
+  if (indexed.width != raster.Width() || indexed.height != raster.Height()) return true;
+  for (int y = 0; y < raster.Height(); ++y)
+    for (int x = 0; x < raster.Width(); ++x)
+      if (indexed.Colour(x, y) != raster.PixelS(x, y)) {
+        ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ")";
+        return true;
+      }
+  EXPECT_EQ(damage.data_ended_early, assigned.data_ended_early) << what;
+  EXPECT_EQ(damage.pixels_beyond_table, assigned.pixels_beyond_table) << what;
+  return true;
 }
 
 GifBuilder WithFrames(int images) {
@@ -318,6 +355,16 @@ TEST_P(DamagedData, KeepsWhatWasDecodedAndShowsTheRestInTheDamageColour) {
   EXPECT_EQ(Pixels(told), GetParam().pixels);
   EXPECT_EQ(damage.data_ended_early, GetParam().damage.data_ended_early);
   EXPECT_EQ(damage.pixels_beyond_table, GetParam().damage.pixels_beyond_table);
+}
+
+// The indices are given for exactly the frames whose every pixel is decoded,
+// an index beyond the table included.
+TEST_P(DamagedData, GivesIndicesOnlyWhereEveryPixelIsDecoded) {
+  const GifBytes bytes = GifBuilder().GlobalTable(kFourColours).Raw(GetParam().image_block()).Bytes();
+  TGIFImage gif = Load(bytes);
+  ASSERT_EQ(gif.Images().Count(), 1);
+  IndexedPixels indexed;
+  EXPECT_EQ(IndicesGiveTheAssign(gif.Images().Frames(0), indexed), !GetParam().damage.data_ended_early);
 }
 
 // With minimum code size 2: clear 4, end 5, first free code 6, codes 3 bits
@@ -615,6 +662,107 @@ TEST(GifImage, HippopotamusInterlacedAndRegularGiveTheSamePixels) {
   EXPECT_GT(same, 0);
   EXPECT_GT(damaged, 0);
   for (int x = 0; x < 36; ++x) EXPECT_EQ(c.PixelS(x, 0), b.PixelS(x, 0)) << "first row, x " << x;
+}
+
+// The frame as indices. One IndexedPixels serves every frame, large ones
+// before small ones, as in a run.
+TEST(GifIndices, GiveTheAssignsColoursForEveryTableSizeAndInterlace) {
+  IndexedPixels indexed;
+  for (int colours : {2, 3, 4, 16, 200, 256}) {
+    for (auto [width, height] : {std::pair{300, 211}, {64, 64}, {5, 3}, {1, 1}, {17, 9}}) {
+      for (const bool interlaced : {false, true}) {
+        std::vector<std::uint32_t> table;
+        for (int i = 0; i < colours; ++i) table.push_back(0x010203u * static_cast<std::uint32_t>(i) + 7);
+        GifImage image = Picture(width, height, static_cast<unsigned>(colours * width), colours);
+        image.interlaced = interlaced;
+        const TGIFImage gif = Load(GifBuilder().GlobalTable(table).Image(image).Trailer().Bytes());
+        EXPECT_TRUE(IndicesGiveTheAssign(gif.Images().Frames(0), indexed,
+                                         std::to_string(colours) + " colours, " + std::to_string(width) + " x " +
+                                             std::to_string(height) + (interlaced ? ", interlaced" : "")));
+      }
+    }
+  }
+}
+
+// Indices above 255 cannot be bytes: from a minimum code size of 9 the
+// frame is left to the assign.
+TEST(GifIndices, AreGivenForMinimumCodeSizesUpToEight) {
+  IndexedPixels indexed;
+  for (int code_size = 1; code_size <= 11; ++code_size) {
+    GifImage image = Picture(40, 30, static_cast<unsigned>(code_size), code_size == 1 ? 2 : 4);
+    image.min_code_size = code_size;
+    const TGIFImage gif = Load(GifBuilder().GlobalTable(kFourColours).Image(image).Trailer().Bytes());
+    EXPECT_EQ(IndicesGiveTheAssign(gif.Images().Frames(0), indexed, "code size " + std::to_string(code_size)),
+              code_size <= 8)
+        << "code size " << code_size;
+  }
+}
+
+// A table shorter than the literal codes: the indices beyond it show the
+// damage colour and are counted, as in the assign.
+TEST(GifIndices, IndicesBeyondTheTableShowTheDamageColour) {
+  GifImage image = Picture(30, 20, 5, 8);
+  image.min_code_size = 3;
+  const TGIFImage gif = Load(GifBuilder().GlobalTable(kFourColours).Image(image).Trailer().Bytes());
+  IndexedPixels indexed;
+  ASSERT_TRUE(IndicesGiveTheAssign(gif.Images().Frames(0), indexed));
+  FrameDamage damage;
+  gif.Images().Frames(0).DecodeIndices(indexed, damage);
+  EXPECT_GT(damage.pixels_beyond_table, 0u);
+  EXPECT_EQ(indexed.colours[5], kDamagedPixelColor);
+  EXPECT_EQ(indexed.colours[255], kDamagedPixelColor);
+}
+
+TEST(GifIndices, FramesWithoutPixelsOrBeyondTheLimitAreLeftToTheAssign) {
+  GifImage zero_width;
+  zero_width.width = 0;
+  zero_width.height = 4;
+  const TGIFImage empty =
+      Load(GifBuilder().GlobalTable(kFourColours).Image(zero_width).Comment("end").Trailer().Bytes());
+  const TGIFImage huge = Load(GifBuilder()
+                                  .GlobalTable(kFourColours)
+                                  .Raw(ImageBlock(65535, 65535, 0, 2, PackCodes(2, {4, 1, 5})))
+                                  .Trailer()
+                                  .Bytes());
+  IndexedPixels indexed;
+  FrameDamage damage;
+  EXPECT_FALSE(empty.Images().Frames(0).DecodeIndices(indexed, damage));
+  EXPECT_FALSE(empty.Images().Frames(1).DecodeIndices(indexed, damage)) << "the item without an image";
+  EXPECT_FALSE(huge.Images().Frames(0).DecodeIndices(indexed, damage));
+  EXPECT_FALSE(IndicesGiveTheAssign(huge.Images().Frames(0), indexed)) << "the same allocation error";
+}
+
+TEST(GifIndices, AMissingColourTableRaisesTheAssignsError) {
+  const TGIFImage gif = Load(GifBuilder().Image(Picture(3, 3)).Trailer().Bytes());
+  IndexedPixels indexed;
+  FrameDamage damage;
+  try {
+    gif.Images().Frames(0).DecodeIndices(indexed, damage);
+    FAIL() << "no error";
+  } catch (const platform::GIFException& error) {
+    EXPECT_EQ(error.Message(), kNoColorTable);
+  }
+}
+
+// Every frame of every public test GIF: where the indices are given, they
+// show what the assign shows.
+TEST(GifIndices, EveryTestFileFrameGivesTheAssignsColours) {
+  TESSEVAR_REQUIRE_TESTDATA(folder);
+  IndexedPixels indexed;
+  int given = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".gif") continue;
+    TGIFImage gif;
+    try {
+      gif.LoadFromFile(entry.path());
+    } catch (const platform::Exception&) {
+      continue;
+    }
+    for (int i = 0; i < gif.Images().Count(); ++i)
+      given += IndicesGiveTheAssign(gif.Images().Frames(i), indexed,
+                                    entry.path().filename().string() + " frame " + std::to_string(i));
+  }
+  EXPECT_GT(given, 100);
 }
 
 }  // namespace

@@ -169,6 +169,32 @@ TEST(TBitmap32, RasterBeyondTheLimitGivesTheAllocationErrorAndKeepsItsSize) {
   EXPECT_THROW(b.SetHeight((1 << 14) + 1), Exception);
 }
 
+// For a writer of every pixel: the same size rules, limit, error and change
+// notice as SetSize; only the pixels are left as they come.
+TEST(TBitmap32, SizeForOverwriteFollowsTheSizeRulesWithoutTheFill) {
+  CountingBitmap c;
+  c.bitmap.SetSizeForOverwrite(5, 3);
+  EXPECT_EQ(c.bitmap.Width(), 5);
+  EXPECT_EQ(c.bitmap.Height(), 3);
+  EXPECT_EQ(c.bitmap.PixelCount(), 15u);
+  EXPECT_EQ(c.changes, 1);
+  c.bitmap.SetPixelS(4, 2, 0xFF123456);
+  c.bitmap.SetSizeForOverwrite(5, 3);  // the same size: nothing happens
+  EXPECT_EQ(c.changes, 1);
+  EXPECT_EQ(c.bitmap.PixelS(4, 2), 0xFF123456u);
+  c.bitmap.SetSizeForOverwrite(-2, 7);
+  EXPECT_EQ(c.bitmap.Width(), 0);
+  EXPECT_EQ(c.bitmap.PixelCount(), 0u);
+  EXPECT_EQ(c.changes, 2);
+  EXPECT_THROW(c.bitmap.SetSizeForOverwrite(65535, 65535), Exception);
+  EXPECT_EQ(c.bitmap.Height(), 7);
+  // SetSize after it still clears.
+  c.bitmap.SetSizeForOverwrite(2, 2);
+  c.bitmap.SetPixelS(0, 0, 0xFFFFFFFF);
+  c.bitmap.SetSize(2, 1);
+  EXPECT_EQ(c.bitmap.PixelS(0, 0), 0u);
+}
+
 TEST(TBitmap32, AssignTakesSizeAndPixels) {
   TBitmap32 a;
   a.SetSize(2, 1);
