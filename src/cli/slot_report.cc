@@ -39,38 +39,36 @@ TColor32 MaybeHaloColour(TColor32 p) {
 
 }  // namespace
 
-long long CountHaloPixels(const platform::TBitmap32& source, const engine::CropBox& box) {
-  const int width = source.Width();
-  const int height = source.Height();
+namespace {
+
+// The halo rule over the box, for pixels of any form: row(y) gives a row,
+// halo(p) and background(p) test one of its pixels, and may_hold(row, left,
+// right) may tell quickly that a row holds no halo pixel at all.
+template <class Row, class Halo, class Background, class MayHold>
+long long CountHalo(int width, int height, const engine::CropBox& box, Row row_at, Halo halo,
+                    Background background, MayHold may_hold) {
   const int left = std::max(box.Left, 0);
   const int right = std::min(box.Right, width - 1);
   const int top = std::max(box.Top, 0);
   const int bottom = std::min(box.Bottom, height - 1);
   long long count = 0;
   for (int y = top; y <= bottom; ++y) {
-    const TColor32* row = source.ScanLine(y);
-    // Most rows of a figure hold no pixel of such a colour at all: one quick
-    // sweep tells, and only the others are looked at pixel by pixel.
-    TColor32 any = 0;
-    for (int x = left; x <= right; ++x) any |= MaybeHaloColour(row[x]);
-    if (any == 0) continue;
-    const TColor32* above = y > 0 ? source.ScanLine(y - 1) : nullptr;
-    const TColor32* below = y + 1 < height ? source.ScanLine(y + 1) : nullptr;
+    const auto* row = row_at(y);
+    if (!may_hold(row, left, right)) continue;
+    const auto* above = y > 0 ? row_at(y - 1) : nullptr;
+    const auto* below = y + 1 < height ? row_at(y + 1) : nullptr;
     for (int x = left; x <= right; ++x) {
-      if (HaloColour(row[x]) == 0) continue;
-      if ((x > 0 && IsBackground(row[x - 1])) || (x + 1 < width && IsBackground(row[x + 1])) ||
-          (above != nullptr && IsBackground(above[x])) ||
-          (below != nullptr && IsBackground(below[x])))
+      if (!halo(row[x])) continue;
+      if ((x > 0 && background(row[x - 1])) || (x + 1 < width && background(row[x + 1])) ||
+          (above != nullptr && background(above[x])) || (below != nullptr && background(below[x])))
         ++count;
     }
   }
   return count;
 }
 
-namespace {
-
 // The count on indices: whether an index is a halo colour or background is
-// known once per frame, and a box whose colours hold no halo colour at all
+// known once per frame, and a frame whose colours hold no halo colour at all
 // needs no look at its pixels.
 long long CountHaloIndices(const formats::IndexedPixels& source, const engine::CropBox& box) {
   std::array<bool, 256> halo{};
@@ -82,28 +80,27 @@ long long CountHaloIndices(const formats::IndexedPixels& source, const engine::C
     any_halo = any_halo || halo[i];
   }
   if (!any_halo) return 0;
-  const int width = source.width;
-  const int height = source.height;
-  const int left = std::max(box.Left, 0);
-  const int right = std::min(box.Right, width - 1);
-  const int top = std::max(box.Top, 0);
-  const int bottom = std::min(box.Bottom, height - 1);
-  long long count = 0;
-  for (int y = top; y <= bottom; ++y) {
-    const std::uint8_t* row = source.Row(y);
-    const std::uint8_t* above = y > 0 ? source.Row(y - 1) : nullptr;
-    const std::uint8_t* below = y + 1 < height ? source.Row(y + 1) : nullptr;
-    for (int x = left; x <= right; ++x) {
-      if (!halo[row[x]]) continue;
-      if ((x > 0 && background[row[x - 1]]) || (x + 1 < width && background[row[x + 1]]) ||
-          (above != nullptr && background[above[x]]) || (below != nullptr && background[below[x]]))
-        ++count;
-    }
-  }
-  return count;
+  return CountHalo(
+      source.width, source.height, box, [&](int y) { return source.Row(y); },
+      [&](std::uint8_t index) { return halo[index]; }, [&](std::uint8_t index) { return background[index]; },
+      [](const std::uint8_t*, int, int) { return true; });
 }
 
 }  // namespace
+
+long long CountHaloPixels(const platform::TBitmap32& source, const engine::CropBox& box) {
+  return CountHalo(
+      source.Width(), source.Height(), box, [&](int y) { return source.ScanLine(y); },
+      [](TColor32 p) { return HaloColour(p) != 0; }, IsBackground,
+      [](const TColor32* row, int left, int right) {
+        // Most rows of a figure hold no pixel of such a colour at all: one
+        // quick sweep tells, and only the others are looked at pixel by
+        // pixel.
+        TColor32 any = 0;
+        for (int x = left; x <= right; ++x) any |= MaybeHaloColour(row[x]);
+        return any != 0;
+      });
+}
 
 long long CountHaloPixels(const engine::SourceFrame& source, const engine::CropBox& box) {
   if (source.Raster() != nullptr) return CountHaloPixels(*source.Raster(), box);

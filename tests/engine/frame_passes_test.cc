@@ -191,10 +191,7 @@ TEST_P(IndexedFrames, GiveTheBoxAndCutOutOfTheirColours) {
     for (const bool clamp : {true, false}) {
       platform::TBitmap32 fast, plain;
       CopyRecolored(fast, indexed, box, clamp);
-      plain.SetSize(box.Right - box.Left + 1, box.Bottom - box.Top + 1);
-      plain.CopyRect(platform::TRect{0, 0, plain.Width(), plain.Height()}, colours,
-                     platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
-      reference::RecolorFrame(plain, clamp);
+      reference::CutOut(plain, colours, box, clamp);
       ASSERT_EQ(fast.Width(), plain.Width());
       ASSERT_EQ(fast.Height(), plain.Height());
       ASSERT_TRUE(std::equal(fast.Bits(), fast.Bits() + fast.PixelCount(), plain.Bits()))

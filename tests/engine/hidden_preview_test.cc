@@ -14,6 +14,7 @@
 #include "engine/convert_animation.h"
 #include "engine/expected_frames.h"
 #include "engine/fake_window.h"
+#include "engine/reference_passes.h"
 #include "engine/run_observer.h"
 #include "platform/errors.h"
 #include "support/animation_gif.h"
@@ -199,10 +200,7 @@ TEST_F(HiddenPreviewTest, EveryTestFileFrameGivesTheSameBoxAndCutOut) {
       for (const bool clamp : {true, false}) {
         platform::TBitmap32 fast, plain;
         CopyRecolored(fast, pixels, box, clamp);
-        plain.SetSize(box.Right - box.Left + 1, box.Bottom - box.Top + 1);
-        plain.CopyRect(platform::TRect{0, 0, plain.Width(), plain.Height()}, preview,
-                       platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
-        RecolorFrame(plain, clamp);
+        reference::CutOut(plain, preview, box, clamp);
         EXPECT_EQ(reference::FileBytes(fast), reference::FileBytes(plain)) << what << " clamp " << clamp;
       }
     }

@@ -49,4 +49,13 @@ inline void RecolorFrame(platform::TBitmap32& frame, bool clamp) {
   GrayToBlackPass(frame);
 }
 
+// The road of the window from the source frame on: the box's pixels copied
+// out with CopyRect, then both passes.
+inline void CutOut(platform::TBitmap32& frame, const platform::TBitmap32& source, const CropBox& box, bool clamp) {
+  frame.SetSize(box.Right - box.Left + 1, box.Bottom - box.Top + 1);
+  frame.CopyRect(platform::TRect{0, 0, frame.Width(), frame.Height()}, source,
+                 platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
+  RecolorFrame(frame, clamp);
+}
+
 }  // namespace engine::reference
