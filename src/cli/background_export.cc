@@ -1,6 +1,6 @@
 #include "cli/background_export.h"
 
-#include <iterator>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -93,16 +93,49 @@ void BackgroundExport::RaiseFailureLocked() {
   if (failure_) std::rethrow_exception(failure_);
 }
 
+BackgroundExport::File BackgroundExport::FileOf(const platform::TBitmap32& frame,
+                                                const std::filesystem::path& path) {
+  // In the run's thread: a raster too large for the format is refused as it
+  // would be by a write.
+  File file;
+  file.pixel_bytes = formats::BitmapFilePixelBytes(frame);
+  file.header = formats::BitmapFileHeader(frame.Width(), frame.Height());
+  file.path = path;
+  return file;
+}
+
+void BackgroundExport::Write(const File& file) {
+  platform::WriteWholeFile(file.path, {platform::ConstBytes{file.header.data(), file.header.size()},
+                                       platform::ConstBytes{file.pixels.get(), file.pixel_bytes}});
+}
+
 void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     RaiseFailureLocked();
   }
-  // Serialised here, in the run's thread: the raster is the caller's, and a
-  // raster too large for the format is refused as it would be by a write.
-  File file{path, TakeSpareBlock(frame)};
-  formats::BitmapFileImage(frame, file.bytes);
-  const std::size_t size = file.bytes.size;
+  File file = FileOf(frame, path);
+  // Every byte is copied below: no zero fill first.
+  file.pixels = std::make_unique_for_overwrite<platform::TColor32[]>(frame.PixelCount());
+  if (file.pixel_bytes > 0) std::memcpy(file.pixels.get(), frame.Bits(), file.pixel_bytes);
+  Queue(std::move(file));
+}
+
+void BackgroundExport::WriteFrameTaking(platform::TBitmap32& frame, const std::filesystem::path& path) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    RaiseFailureLocked();
+  }
+  File file = FileOf(frame, path);
+  // Nobody needs the frame after this: its memory goes to the file as it is.
+  // Freed by the writer, it comes back to the run's next frame through the
+  // allocator, already mapped and written once.
+  file.pixels = frame.TakePixels();
+  Queue(std::move(file));
+}
+
+void BackgroundExport::Queue(File file) {
+  const std::size_t size = file.Size();
   if (!writer_.joinable() && !in_line_) {
     try {
       writer_ = std::thread([this] { WriteFiles(); });
@@ -113,7 +146,7 @@ void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::f
     }
   }
   if (in_line_) {
-    platform::WriteWholeFile(file.path, {platform::ConstBytes{file.bytes.data.get(), file.bytes.size}});
+    Write(file);
     return;
   }
   bool wake = false;
@@ -138,37 +171,6 @@ void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::f
 
 void BackgroundExport::WakeIdleWriterLocked() {
   if (writer_idle_ && !queue_.empty()) work_.notify_one();
-}
-
-formats::BitmapFileBytes BackgroundExport::TakeSpareBlock(const platform::TBitmap32& frame) {
-  const std::uint64_t needed =
-      formats::kBitmapHeaderSize + std::uint64_t{4} * static_cast<std::uint64_t>(frame.Width()) *
-                                       static_cast<std::uint64_t>(frame.Height());
-  formats::BitmapFileBytes block;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (spare_.empty()) return block;
-    // The most recently returned block that is large enough; else the most
-    // recent one, to be replaced by a larger block.
-    auto chosen = spare_.end() - 1;
-    for (auto it = spare_.rbegin(); it != spare_.rend(); ++it) {
-      if (it->capacity >= needed) {
-        chosen = std::prev(it.base());
-        break;
-      }
-    }
-    block = std::move(*chosen);
-    spare_.erase(chosen);
-    spare_bytes_ -= block.capacity;
-  }
-  if (block.capacity < needed && needed <= queue_bytes_) {
-    // Room for frames a little larger than this one, so that a block once
-    // made serves most of the frames after it.
-    const std::size_t rounded = static_cast<std::size_t>((needed + needed / 4 + 4095) & ~std::uint64_t{4095});
-    block.data = std::make_unique_for_overwrite<std::uint8_t[]>(rounded);
-    block.capacity = rounded;
-  }
-  return block;
 }
 
 void BackgroundExport::WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) {
@@ -204,7 +206,7 @@ void BackgroundExport::WriteFiles() {
     }
     std::exception_ptr failure;
     try {
-      platform::WriteWholeFile(file.path, {platform::ConstBytes{file.bytes.data.get(), file.bytes.size}});
+      Write(file);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -212,11 +214,7 @@ void BackgroundExport::WriteFiles() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       writing_ = false;
-      queued_bytes_ -= file.bytes.size;
-      if (!failure && spare_bytes_ + file.bytes.capacity <= queue_bytes_) {
-        spare_bytes_ += file.bytes.capacity;
-        spare_.push_back(std::move(file.bytes));
-      }
+      queued_bytes_ -= file.Size();
       if (failure) {
         // The first failure stops the writing: no later file is created.
         failure_ = failure;

@@ -21,15 +21,16 @@
 //   waits for them, and a failure among them wins: it came first.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "engine/run_hooks.h"
 #include "engine/window_operations.h"
@@ -55,8 +56,10 @@ class BackgroundExport : public engine::ExportSink {
 
   void PrepareFolder(const std::filesystem::path& folder) override;
   // Raises the writer's failure of an earlier file, if any; otherwise
-  // queues the file, waiting while the queue is full.
+  // queues the file, waiting while the queue is full. WriteFrame copies the
+  // frame's pixels; WriteFrameTaking takes them, which is what the run does.
   void WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) override;
+  void WriteFrameTaking(platform::TBitmap32& frame, const std::filesystem::path& path) override;
   // After every frame file is written, in the calling thread.
   void WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) override;
 
@@ -79,18 +82,26 @@ class BackgroundExport : public engine::ExportSink {
                      engine::RunHooks hooks, CatchUpAt catch_up = CatchUpAt::EveryGroup);
 
  private:
+  // A frame file as it goes to disk: its header, then its pixels, in one
+  // gathered write.
   struct File {
     std::filesystem::path path;
-    formats::BitmapFileBytes bytes;
+    std::array<std::uint8_t, formats::kBitmapHeaderSize> header{};
+    std::unique_ptr<platform::TColor32[]> pixels;
+    std::size_t pixel_bytes = 0;
+    std::size_t Size() const { return header.size() + pixel_bytes; }
   };
+  // The file of a frame of the given size, its header filled in; raises the
+  // format's error for a raster too large for it.
+  static File FileOf(const platform::TBitmap32& frame, const std::filesystem::path& path);
+  static void Write(const File& file);
+  void Queue(File file);
   void WriteFiles();
   void RaiseFailureLocked();
   // Whenever the run is about to wait for the writer: an idle writer may be
   // waiting for a batch to fill.
   void WakeIdleWriterLocked();
-  // A spare block for the frame's file, large enough for it where one is
-  // kept or may be kept; else whatever BitmapFileImage then replaces.
-  formats::BitmapFileBytes TakeSpareBlock(const platform::TBitmap32& frame);
+
 
   const std::size_t queue_bytes_;
   // Each side is woken only when it waits, the writer for a batch of files:
@@ -102,13 +113,7 @@ class BackgroundExport : public engine::ExportSink {
   int run_waiting_ = 0;
   std::deque<File> queue_;
   std::size_t queued_bytes_ = 0;  // the queue's and the file being written
-  // Blocks the writer is done with, for the next files. Memory the system
-  // has handed out and written from before is much cheaper to write from
-  // again than fresh pages for every file (a third of the writer's time on
-  // a virtual machine), so the blocks go round. At most queue_bytes_ of
-  // them are kept.
-  std::vector<formats::BitmapFileBytes> spare_;
-  std::size_t spare_bytes_ = 0;
+
   bool writing_ = false;          // the writer has a file in its hands
   bool stopping_ = false;
   std::exception_ptr failure_;    // the writer's first failure; it then stops

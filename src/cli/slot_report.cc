@@ -127,8 +127,12 @@ std::string KeptLabel(int first_group, int block_length, int index) {
 // conversion reports it where it is kept.
 bool DataEndsEarly(const formats::TGIFFrame& frame) {
   try {
-    platform::TBitmap32 scratch;
     formats::FrameDamage damage;
+    // Indices are given only where every pixel is decoded: a quarter of the
+    // memory of the assign, and the usual answer.
+    formats::IndexedPixels indices;
+    if (frame.DecodeIndices(indices, damage)) return false;
+    platform::TBitmap32 scratch;
     frame.AssignTo(scratch, damage);
     return damage.data_ended_early;
   } catch (...) {

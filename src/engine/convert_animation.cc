@@ -84,11 +84,13 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
 
   window.ProcessMessages();
 
-  hooks.sink->WriteFrame(frame, PathInFolder(export_folder, FrameFileName(group, frame_number)));
+  // The frame is needed no more once its file is handed over.
+  const int center_x = frame.Width() / 2;
+  hooks.sink->WriteFrameTaking(frame, PathInFolder(export_folder, FrameFileName(group, frame_number)));
   if (hooks.observer != nullptr) hooks.observer->FrameWritten(group / 5 + 1, group, frame_number);
 
   frame_list.Add(FrameLabel(group, frame_number));
-  frame_list.Add("CenterX:" + std::to_string(frame.Width() / 2));
+  frame_list.Add("CenterX:" + std::to_string(center_x));
   frame_list.Add("CenterY:0");
 }
 

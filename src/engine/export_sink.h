@@ -18,6 +18,12 @@ class ExportSink {
   // Before the first slot: the export folder should exist.
   virtual void PrepareFolder(const std::filesystem::path& folder) = 0;
   virtual void WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) = 0;
+  // The same for a caller that needs the frame no more: a sink may take its
+  // pixels instead of copying them, leaving it empty. By default the frame
+  // is written as by WriteFrame and left as it is.
+  virtual void WriteFrameTaking(platform::TBitmap32& frame, const std::filesystem::path& path) {
+    WriteFrame(frame, path);
+  }
   virtual void WriteFrameList(const platform::TStringList& list,
                               const std::filesystem::path& path) = 0;
 };

@@ -58,25 +58,7 @@ std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(int width, int heig
   return Header(width, height, false);
 }
 
-BitmapFileBytes BitmapFileImage(const platform::TBitmap32& bitmap) {
-  BitmapFileBytes image;
-  BitmapFileImage(bitmap, image);
-  return image;
-}
-
-void BitmapFileImage(const platform::TBitmap32& bitmap, BitmapFileBytes& image) {
-  const std::size_t pixel_bytes = CheckedPixelBytes(bitmap);
-  const std::size_t size = kBitmapHeaderSize + pixel_bytes;
-  if (image.capacity < size) {
-    // Every byte is written below: no zero fill first.
-    image.data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    image.capacity = size;
-  }
-  image.size = size;
-  const auto header = Header(bitmap.Width(), bitmap.Height(), false);
-  std::memcpy(image.data.get(), header.data(), kBitmapHeaderSize);
-  if (pixel_bytes > 0) std::memcpy(image.data.get() + kBitmapHeaderSize, bitmap.Bits(), pixel_bytes);
-}
+std::size_t BitmapFilePixelBytes(const platform::TBitmap32& bitmap) { return CheckedPixelBytes(bitmap); }
 
 void SaveToFile(const platform::TBitmap32& bitmap, const std::filesystem::path& path, bool bottom_up) {
   const std::size_t pixel_bytes = CheckedPixelBytes(bitmap);

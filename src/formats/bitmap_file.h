@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 
 #include "platform/bitmap32.h"
 
@@ -20,22 +19,10 @@ inline constexpr std::uint64_t kMaxBitmapFilePixels = (0xFFFFFFFFull - kBitmapHe
 // The 54 header bytes of a top-down frame file of the given size.
 std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(int width, int height);
 
-// The whole top-down frame file of a raster, headers and pixels, as it goes
-// to disk: for a writer that takes the bytes away from the raster. `size`
-// bytes are the file; the block may hold `capacity`, left from an earlier,
-// larger file.
-struct BitmapFileBytes {
-  std::unique_ptr<std::uint8_t[]> data;
-  std::size_t size = 0;
-  std::size_t capacity = 0;
-};
-// Raises platform::Exception when the raster is too large for the format.
-BitmapFileBytes BitmapFileImage(const platform::TBitmap32& bitmap);
-// The same into `image`, whose block is kept when it is large enough: a
-// writer that hands its blocks back and forth writes from memory that is
-// already in place instead of fresh pages for every file. On an error
-// `image` is left as it was.
-void BitmapFileImage(const platform::TBitmap32& bitmap, BitmapFileBytes& image);
+// The length of the raster's pixel block in its frame file. Raises
+// platform::Exception when the raster is too large for the format, as
+// SaveToFile does before touching any file.
+std::size_t BitmapFilePixelBytes(const platform::TBitmap32& bitmap);
 
 // Writes the raster to `path`, replacing any file of that name. With
 // bottom_up false (what every frame file uses) the file is written top-down

@@ -72,6 +72,15 @@ void TBitmap32::CopyRect(const TRect& destination, const TBitmap32& source, cons
   Changed();
 }
 
+std::unique_ptr<TColor32[]> TBitmap32::TakePixels() {
+  std::unique_ptr<TColor32[]> pixels = std::move(bits_);
+  pixel_count_ = 0;
+  width_ = 0;
+  height_ = 0;
+  Changed();
+  return pixels;
+}
+
 void TBitmap32::Assign(const TBitmap32& other) {
   if (&other == this) return;
   SetSize(other.width_, other.height_);

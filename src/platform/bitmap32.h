@@ -78,6 +78,12 @@ class TBitmap32 {
   // Takes the other raster's size and pixels.
   void Assign(const TBitmap32& other);
 
+  // Hands the pixel memory over (Width() * Height() values, null for an
+  // empty raster) and leaves the raster empty, 0 x 0, with the change
+  // notice: for a writer that keeps the pixels of a frame nobody needs
+  // after it, instead of copying them.
+  std::unique_ptr<TColor32[]> TakePixels();
+
   // Pixel memory, top row first; Width() * Height() values.
   TColor32* Bits() { return bits_.get(); }
   const TColor32* Bits() const { return bits_.get(); }

@@ -90,29 +90,6 @@ std::vector<FileCase> FileCases() {
   return cases;
 }
 
-// A block handed back and forth serves a smaller file and is replaced for a
-// larger one; the bytes are always those of a fresh image.
-TEST(BitmapFileImage, AReusedBlockGivesTheBytesOfAFreshOne) {
-  BitmapFileBytes reused;
-  for (auto [width, height] : {std::pair{7, 5}, {2, 3}, {1, 1}, {9, 9}, {0, 0}}) {
-    TBitmap32 bitmap;
-    bitmap.SetSize(width, height);
-    for (std::size_t i = 0; i < bitmap.PixelCount(); ++i) bitmap.Bits()[i] =
-        0xFF000000u + static_cast<std::uint32_t>(i * 77);
-    const std::size_t capacity_before = reused.capacity;
-    const std::uint8_t* block_before = reused.data.get();
-    BitmapFileImage(bitmap, reused);
-    const BitmapFileBytes fresh = BitmapFileImage(bitmap);
-    ASSERT_EQ(reused.size, fresh.size) << width << " x " << height;
-    EXPECT_EQ(Bytes(reused.data.get(), reused.data.get() + reused.size),
-              Bytes(fresh.data.get(), fresh.data.get() + fresh.size)) << width << " x " << height;
-    EXPECT_GE(reused.capacity, reused.size);
-    if (capacity_before >= fresh.size) {
-      EXPECT_EQ(reused.data.get(), block_before) << "the block is kept";
-    }
-  }
-}
-
 TEST(SaveToFile, WritesEachExampleByteForByte) {
   TempDir dir;
   for (const FileCase& c : FileCases()) {
