@@ -158,11 +158,47 @@ void SetWhileLeaseHeldForTesting(void (*hook)(const std::filesystem::path& path)
   while_lease_held = hook;
 }
 
+namespace {
+
+// Takes the exclusive lock of a file we hold open; raises the busy error
+// when another program holds it.
+void LockExclusively(int fd, const std::filesystem::path& path) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) throw EFCreateError(path, errno == EWOULDBLOCK ? kFileBusy : errno);
+}
+
+}  // namespace
+
 ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
+  // A file that is not there yet is made with O_EXCL. Then it is ours: new,
+  // empty, a regular file, and open nowhere else but in a program that
+  // opened it in the moment since, so there is nothing for the lease below
+  // to find (on Windows, too, a file just created is always the creator's).
+  // The lock is taken all the same. Most frame files of a new export are
+  // such files, and the check costs three system calls a file.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd >= 0) {
+    struct NewFileCloser {
+      int fd;
+      ~NewFileCloser() {
+        if (fd >= 0) CloseRetryingNothing(fd);
+      }
+    } closer{fd};
+    LockExclusively(fd, path);
+    closer.fd = -1;
+    return ExclusiveFile(fd, 0);
+  }
+  // Anything but a name that is taken fails the same way the plain open
+  // below would.
+  if (errno != EEXIST) throw EFCreateError(path, errno);
+
   // No O_TRUNC here: nothing of the file is changed before we know that
   // nobody else has it open, and an existing file is written over rather
-  // than cut first (see files.h).
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // than cut first (see files.h). A link is followed, as ever.
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) throw EFCreateError(path, errno);
   struct FailureCloser {
     int fd;
@@ -196,11 +232,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // because it could not be leased.
   if (leased && while_lease_held != nullptr) while_lease_held(path);
 
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) throw EFCreateError(path, errno == EWOULDBLOCK ? kFileBusy : errno);
+  LockExclusively(fd, path);
   if (leased) SetLease(fd, F_UNLCK);
   closer.fd = -1;
   // O_NONBLOCK stays set: it only guarded the open, and regular files ignore it.

@@ -234,6 +234,42 @@ std::filesystem::path NotAFile(const TempDir& dir) {
 #endif
 }
 
+#ifndef _WIN32
+// A name that is free is created, one that is taken is written over; either
+// way the file ends up holding exactly the new bytes, and a link is written
+// through, to the file it names, as ever.
+TEST(ExclusiveFile, NewAndTakenNamesEndWithTheNewBytesAlike) {
+  enum class Before { Nothing, LongerFile, EmptyFile, LinkToFile, DanglingLink };
+  for (const Before before : {Before::Nothing, Before::LongerFile, Before::EmptyFile, Before::LinkToFile,
+                              Before::DanglingLink}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    TempDir dir;
+    const auto path = dir / "0_0.bmp";
+    const auto target = dir / "target.bmp";
+    switch (before) {
+      case Before::Nothing: break;
+      case Before::LongerFile: WriteBytes(path, std::vector<std::uint8_t>(100, 'o')); break;
+      case Before::EmptyFile: WriteBytes(path, {}); break;
+      case Before::LinkToFile:
+        WriteBytes(target, std::vector<std::uint8_t>(100, 'o'));
+        std::filesystem::create_symlink(target, path);
+        break;
+      case Before::DanglingLink: std::filesystem::create_symlink(target, path); break;
+    }
+    ExclusiveFile file = ExclusiveFile::Create(path);
+    EXPECT_THROW(ReadFileShared(path), EFOpenError) << "locked while open";
+    file.Write({ConstBytes{"ne", 2}, ConstBytes{"w", 1}});
+    file.Close();
+    EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    const bool link = before == Before::LinkToFile || before == Before::DanglingLink;
+    EXPECT_EQ(std::filesystem::is_symlink(path), link);
+    if (link) {
+      EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    }
+  }
+}
+#endif
+
 TEST(ExclusiveFile, RefusesFoldersAndNonRegularFiles) {
   TempDir dir;
   EXPECT_THROW(ExclusiveFile::Create(dir.path()), EFCreateError);
