@@ -80,7 +80,8 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
   }
 
   if (hooks.observer != nullptr)
-    hooks.observer->FrameConverted(FrameObservation{group, frame_number, *seen, box, has_figure, damage, frame});
+    hooks.observer->FrameConverted(
+        FrameObservation{group, frame_number, *seen, box, has_figure, damage, frame});
 
   window.ProcessMessages();
 
