@@ -62,8 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   testing_support::PlainWindow window;
-  // One byte of the input picks the check box, so both paths get explored.
+  // The last byte of the input picks the check box, so both paths get
+  // explored.
   window.clamp = size == 0 || (data[size - 1] & 1) != 0;
+  // Another picks the window's road through the preview or the headless
+  // converter's through the frames' indices.
+  window.shows_preview = size == 0 || (data[size - 1] & 2) != 0;
   platform::TStringList frame_list;
   try {
     engine::ConvertAnimation(window, 0, workspace.gif.u16string(), workspace.export_folder,
