@@ -93,8 +93,12 @@ void BackgroundExport::RaiseFailureLocked() {
   if (failure_) std::rethrow_exception(failure_);
 }
 
-BackgroundExport::File BackgroundExport::FileOf(const platform::TBitmap32& frame,
-                                                const std::filesystem::path& path) {
+BackgroundExport::File BackgroundExport::NextFile(const platform::TBitmap32& frame,
+                                                  const std::filesystem::path& path) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    RaiseFailureLocked();
+  }
   // In the run's thread: a raster too large for the format is refused as it
   // would be by a write.
   File file;
@@ -110,11 +114,7 @@ void BackgroundExport::Write(const File& file) {
 }
 
 void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    RaiseFailureLocked();
-  }
-  File file = FileOf(frame, path);
+  File file = NextFile(frame, path);
   // Every byte is copied below: no zero fill first.
   file.pixels = std::make_unique_for_overwrite<platform::TColor32[]>(frame.PixelCount());
   if (file.pixel_bytes > 0) std::memcpy(file.pixels.get(), frame.Bits(), file.pixel_bytes);
@@ -122,11 +122,7 @@ void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::f
 }
 
 void BackgroundExport::WriteFrameTaking(platform::TBitmap32& frame, const std::filesystem::path& path) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    RaiseFailureLocked();
-  }
-  File file = FileOf(frame, path);
+  File file = NextFile(frame, path);
   // Nobody needs the frame after this: its memory goes to the file as it is.
   // Freed by the writer, it comes back to the run's next frame through the
   // allocator, already mapped and written once.

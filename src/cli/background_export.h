@@ -91,9 +91,10 @@ class BackgroundExport : public engine::ExportSink {
     std::size_t pixel_bytes = 0;
     std::size_t Size() const { return header.size() + pixel_bytes; }
   };
-  // The file of a frame of the given size, its header filled in; raises the
-  // format's error for a raster too large for it.
-  static File FileOf(const platform::TBitmap32& frame, const std::filesystem::path& path);
+  // The file of a frame of the given size, its header filled in, its pixels
+  // still to come. Raises the writer's failure of an earlier file, if any,
+  // then the format's error for a raster too large for it.
+  File NextFile(const platform::TBitmap32& frame, const std::filesystem::path& path);
   static void Write(const File& file);
   void Queue(File file);
   void WriteFiles();
@@ -101,7 +102,6 @@ class BackgroundExport : public engine::ExportSink {
   // Whenever the run is about to wait for the writer: an idle writer may be
   // waiting for a batch to fill.
   void WakeIdleWriterLocked();
-
 
   const std::size_t queue_bytes_;
   // Each side is woken only when it waits, the writer for a batch of files:
@@ -113,7 +113,6 @@ class BackgroundExport : public engine::ExportSink {
   int run_waiting_ = 0;
   std::deque<File> queue_;
   std::size_t queued_bytes_ = 0;  // the queue's and the file being written
-
   bool writing_ = false;          // the writer has a file in its hands
   bool stopping_ = false;
   std::exception_ptr failure_;    // the writer's first failure; it then stops

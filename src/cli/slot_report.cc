@@ -37,10 +37,6 @@ TColor32 MaybeHaloColour(TColor32 p) {
          TColor32{p != engine::kGray173};
 }
 
-}  // namespace
-
-namespace {
-
 // The halo rule over the box, for pixels of any form: row(y) gives a row,
 // halo(p) and background(p) test one of its pixels, and may_hold(row, left,
 // right) may tell quickly that a row holds no halo pixel at all.

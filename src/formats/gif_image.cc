@@ -321,9 +321,7 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const
       // the table get the damage colour.
       std::array<TColor32, std::size_t{1} << kMaxLzwMinCodeSize> palette;
       const std::size_t literals = std::size_t{1} << min_code_size;
-      const std::size_t entries = std::min<std::size_t>(literals, static_cast<std::size_t>(table_entries_));
-      const std::uint8_t* rgb = b.data() + table_offset_;
-      for (std::size_t i = 0; i < entries; ++i) palette[i] = TableColour(rgb, i);
+      const std::size_t entries = TableColours(palette.data(), literals);
       // Indices beyond the table are first decoded as a value that no table
       // colour can be (alpha 0), so that they can be counted, and then given
       // the damage colour. Only a table shorter than the literal codes has
@@ -350,6 +348,13 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const
     DeInterlace(reinterpret_cast<std::uint8_t*>(out), static_cast<std::size_t>(width_) * sizeof(TColor32),
                 height_);
   raster.Changed();
+}
+
+std::size_t TGIFFrame::TableColours(TColor32* colours, std::size_t literals) const {
+  const std::size_t entries = std::min<std::size_t>(literals, static_cast<std::size_t>(table_entries_));
+  const std::uint8_t* rgb = bytes_->data() + table_offset_;
+  for (std::size_t i = 0; i < entries; ++i) colours[i] = TableColour(rgb, i);
+  return entries;
 }
 
 void TGIFFrame::JoinSubBlocks(std::vector<std::uint8_t>& joined) const {
@@ -391,9 +396,7 @@ bool TGIFFrame::DecodeIndices(IndexedPixels& pixels, FrameDamage& damage) const 
   // Indices run below 2^min_code_size; those at or beyond the table's end
   // show the damage colour, as in the assign.
   const std::size_t literals = std::size_t{1} << min_code_size;
-  const std::size_t entries = std::min<std::size_t>(literals, static_cast<std::size_t>(table_entries_));
-  const std::uint8_t* rgb = b.data() + table_offset_;
-  for (std::size_t i = 0; i < entries; ++i) pixels.colours[i] = TableColour(rgb, i);
+  const std::size_t entries = TableColours(pixels.colours.data(), literals);
   std::fill(pixels.colours.begin() + static_cast<std::ptrdiff_t>(entries), pixels.colours.end(),
             kDamagedPixelColor);
   if (entries < literals) {

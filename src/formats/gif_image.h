@@ -126,6 +126,9 @@ class TGIFFrame {
   // The image data without its sub-block framing, after the minimum code
   // size byte.
   void JoinSubBlocks(std::vector<std::uint8_t>& joined) const;
+  // The opaque colours of the literal indices below `literals` that the
+  // frame's table holds, from colours[0]; returns how many that is.
+  std::size_t TableColours(platform::TColor32* colours, std::size_t literals) const;
 };
 
 class TGIFImages {

@@ -160,6 +160,15 @@ void SetWhileLeaseHeldForTesting(void (*hook)(const std::filesystem::path& path)
 
 namespace {
 
+// Closes the descriptor on the way out of a failed Create; the one that is
+// handed over is let go first (fd = -1).
+struct FailureCloser {
+  int fd;
+  ~FailureCloser() {
+    if (fd >= 0) CloseRetryingNothing(fd);
+  }
+};
+
 // Takes the exclusive lock of a file we hold open; raises the busy error
 // when another program holds it.
 void LockExclusively(int fd, const std::filesystem::path& path) {
@@ -181,12 +190,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // such files, and the check costs three system calls a file.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd >= 0) {
-    struct NewFileCloser {
-      int fd;
-      ~NewFileCloser() {
-        if (fd >= 0) CloseRetryingNothing(fd);
-      }
-    } closer{fd};
+    FailureCloser closer{fd};
     LockExclusively(fd, path);
     closer.fd = -1;
     return ExclusiveFile(fd, 0);
@@ -200,12 +204,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // than cut first (see files.h). A link is followed, as ever.
   fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) throw EFCreateError(path, errno);
-  struct FailureCloser {
-    int fd;
-    ~FailureCloser() {
-      if (fd >= 0) CloseRetryingNothing(fd);
-    }
-  } closer{fd};
+  FailureCloser closer{fd};
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw EFCreateError(path, errno);
   if (!S_ISREG(info.st_mode)) {
