@@ -48,3 +48,30 @@ if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT size STREQUAL "0000004000000
    NOT depth_and_type STREQUAL "0802")
   message(FATAL_ERROR "the icon is not a 64 x 64 24-bit PNG (header ${header})")
 endif()
+
+# The 48 x 48 icon beside it, in the same form.
+set(icon_file "${PREFIX}/share/icons/hicolor/48x48/apps/tessevar.png")
+if(NOT EXISTS "${icon_file}")
+  message(FATAL_ERROR "no icon at ${icon_file}")
+endif()
+file(READ "${icon_file}" header LIMIT 26 HEX)
+string(SUBSTRING "${header}" 32 16 size)
+string(SUBSTRING "${header}" 48 4 depth_and_type)
+if(NOT size STREQUAL "0000003000000030" OR NOT depth_and_type STREQUAL "0802")
+  message(FATAL_ERROR "the 48 x 48 icon is not a 48 x 48 24-bit PNG (header ${header})")
+endif()
+
+# The manual pages, the completion and the AppStream metadata.
+foreach(file share/man/man1/tessevar.1 share/man/man1/tessevar-convert.1
+             share/bash-completion/completions/tessevar-convert
+             share/metainfo/${APPSTREAM_ID}.metainfo.xml)
+  if(NOT EXISTS "${PREFIX}/${file}" OR IS_DIRECTORY "${PREFIX}/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+# The portable package's own files stay out of a plain installation.
+foreach(file README.txt install-menu-entry.sh tessevar tessevar-convert)
+  if(EXISTS "${PREFIX}/${file}")
+    message(FATAL_ERROR "the package's ${file} was installed into the prefix")
+  endif()
+endforeach()
