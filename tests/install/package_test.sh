@@ -41,8 +41,10 @@ folder="$work/my tools/$name"
 for program in tessevar tessevar-convert install-menu-entry.sh; do
   [[ -x $folder/$program ]] || fail "$program is not executable"
 done
-file "$folder/tessevar" | grep -q 'stripped' && ! file "$folder/tessevar" | grep -q 'not stripped' ||
-  fail "tessevar is not stripped: $(file "$folder/tessevar")"
+# Stripped: no symbol table left (binutils' readelf, which the compiler brings).
+for program in tessevar tessevar-convert; do
+  ! readelf -S "$folder/$program" | grep -q '\.symtab' || fail "$program is not stripped"
+done
 grep -q "libqt6widgets6" "$folder/README.txt" || fail "README.txt does not name the Qt 6 runtime package"
 
 # The package's converter without -o writes into Export beside itself; the
