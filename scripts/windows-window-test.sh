@@ -130,7 +130,9 @@ for dll in $imports; do
 done
 say "tessevar.exe imports only the system's DLLs: $(echo $imports)"
 
-package="$cross/Tessevar-1.3.0-win64.zip"
+# The version project(VERSION) gives, as the package's name carries it.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cross/CMakeCache.txt")"
+package="$cross/Tessevar-$version-win64.zip"
 [[ -f "$package" ]] || fail "no $package"
 [[ "$(cmake -E tar tf "$package" | LC_ALL=C sort | tr '\n' ' ')" == "README.txt tessevar-convert.exe tessevar.exe " ]] ||
   fail "$package does not hold the two programs and the text"

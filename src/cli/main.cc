@@ -30,6 +30,7 @@
 #include "platform/display_text.h"
 #include "platform/errors.h"
 #include "platform/system.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
   app.add_flag("--clean", clean,
                "after a successful run, remove the frame files of earlier runs that the new "
                "liste.txt does not list (only frame files this program wrote)");
-  app.set_version_flag("--version", "Tessevar 1.3.0");
+  app.set_version_flag("--version", "tessevar-convert " + std::string(platform::kVersion));
 
   // Paths may hold any letters: parse the arguments in UTF-8.
   std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);

@@ -7,6 +7,7 @@
 
 #include "engine/expected_frames.h"
 #include "platform/system.h"
+#include "platform/version.h"
 #include "support/animation_gif.h"
 #include "support/run_program.h"
 #include "support/system_errors.h"
@@ -405,7 +406,8 @@ TEST_F(ConvertCommandTest, SheetReferstoTheFramesRelativeToItself) {
 TEST_F(ConvertCommandTest, VersionAndHelp) {
   const Result version = Run({"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "Tessevar 1.3.0\n");
+  // The program's own name and the version project(VERSION) gives.
+  EXPECT_EQ(version.out, "tessevar-convert " + std::string(platform::kVersion) + "\n");
   const Result help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("liedown"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/slot_table.h"
+#include "platform/version.h"
 
 namespace ui::form {
 namespace {
@@ -71,6 +72,12 @@ const std::array<ControlDescription, kControlCount>& AllControls() {
   return controls;
 }
 
+// "Tessevar 1.3.0": the program's name and its version.
+const std::u16string& DesignCaption() {
+  static const std::u16string caption = u"Tessevar " + std::u16string(platform::kVersionUtf16);
+  return caption;
+}
+
 // The open dialog's one file type.
 constexpr std::array<FileType, 1> kDialogFilter = {{{u"GIF Image (*.gif)", u"*.gif"}}};
 
@@ -80,7 +87,7 @@ std::span<const ControlDescription, kControlCount> Controls() { return AllContro
 
 const FormSettings& Settings() {
   static const FormSettings settings{
-      .design_caption = u"Tessevar 1.3.0",
+      .design_caption = DesignCaption(),
       .caption_suffix = u" (x64)",
       .application_title = u"Tessevar",
       .client_width = 624,

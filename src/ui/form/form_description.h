@@ -77,7 +77,7 @@ struct ControlDescription {
 
 // The window's settings that are not controls.
 struct FormSettings {
-  std::u16string_view design_caption;  // "Tessevar 1.3.0"
+  std::u16string_view design_caption;  // "Tessevar 1.3.0", the version from the build
   std::u16string_view caption_suffix;  // appended by FormCreate: " (x64)"
   std::u16string_view application_title;  // the failure box's caption
   int client_width;

@@ -13,6 +13,7 @@
 
 #include "engine/slot_table.h"
 #include "platform/bitmap32.h"
+#include "platform/version.h"
 #include "ui/form/main_form.h"
 
 namespace ui::form {
@@ -72,7 +73,7 @@ class FakeView : public FormView {
   int progress_position = 0;
   platform::TBitmap32 preview;
   ColorValue preview_color = 0x808080;
-  std::u16string caption = u"Tessevar 1.3.0";
+  std::u16string caption = u"Tessevar " + std::u16string(platform::kVersionUtf16);
   const ControlDescription* focus = nullptr;
   const ControlDescription* focus_after_disabling = nullptr;
   int focus_settings = 0;

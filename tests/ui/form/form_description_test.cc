@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/slot_table.h"
+#include "platform/version.h"
 
 namespace ui::form {
 namespace {
@@ -178,7 +179,7 @@ TEST(FormDescription, SlotFieldColours) {
 
 TEST(FormDescription, WindowSettings) {
   const FormSettings& settings = Settings();
-  EXPECT_EQ(settings.design_caption, u"Tessevar 1.3.0");
+  EXPECT_EQ(settings.design_caption, u"Tessevar " + std::u16string(platform::kVersionUtf16));
   EXPECT_EQ(settings.caption_suffix, u" (x64)");
   EXPECT_EQ(settings.application_title, u"Tessevar");
   EXPECT_EQ(settings.client_width, 624);

@@ -11,6 +11,7 @@
 
 #include "engine/slot_table.h"
 #include "platform/errors.h"
+#include "platform/version.h"
 #include "support/animation_gif.h"
 #include "support/temp_dir.h"
 #include "ui/form/slot_pickers.h"
@@ -44,7 +45,7 @@ struct Window {
 TEST(MainForm, FormCreateAppendsToTheCaptionAndGivesThePreviewItsGray) {
   Window window;
   window.form.FormCreate();
-  EXPECT_EQ(window.view.caption, u"Tessevar 1.3.0 (x64)");
+  EXPECT_EQ(window.view.caption, u"Tessevar " + std::u16string(platform::kVersionUtf16) + u" (x64)");
   EXPECT_EQ(window.view.preview_color, 0xAAAAAAu);
   // Nothing else.
   for (int slot = 1; slot <= engine::kSlotCount; ++slot) EXPECT_EQ(window.view.texts[slot - 1], DefaultText(slot));

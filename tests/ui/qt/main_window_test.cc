@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "platform/version.h"
 #include "ui/form/form_description.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/window_font.h"
@@ -49,7 +50,7 @@ void MainWindowTest::StartsInItsDesignedState() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-  QCOMPARE(form.windowTitle(), QStringLiteral("Tessevar 1.3.0 (x64)"));
+  QCOMPARE(form.windowTitle(), QStringLiteral("Tessevar %1 (x64)").arg(QString::fromUtf8(platform::kVersion)));
   QVERIFY(form.windowIcon().availableSizes().contains(QSize(64, 64)));
   QCOMPARE(form.size(), QSize(624, 364));
   const Qt::WindowFlags flags = form.windowFlags();

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <vector>
 
+#include "platform/version.h"
 #include "ui_test_support.h"
 
 class StartupTest : public QObject {
@@ -26,7 +27,7 @@ void StartupTest::QtsOwnOptionsHaveNoEffect() {
   QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
   ui::TForm1 form;
   QCOMPARE(form.layoutDirection(), Qt::LeftToRight);
-  QCOMPARE(form.windowTitle(), QStringLiteral("Tessevar 1.3.0 (x64)"));
+  QCOMPARE(form.windowTitle(), QStringLiteral("Tessevar %1 (x64)").arg(QString::fromUtf8(platform::kVersion)));
 }
 
 void StartupTest::FailedStartEndsWithExitCodeOne_data() {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/slot_table.h"
+#include "platform/version.h"
 #include "support/gif_writer.h"
 #include "tests/ui/win32/screen.h"
 #include "ui/form/preview_place.h"
@@ -415,7 +416,7 @@ int Start(const std::wstring& folder, const std::wstring& shot) {
   Program program(folder);
   const ui::form::FormSettings& settings = ui::form::Settings();
   HWND form = program.Form();
-  CheckEqual(Text(form), std::wstring(L"Tessevar 1.3.0 (x64)"), "caption");
+  CheckEqual(Text(form), L"Tessevar " + Wide(platform::kVersionUtf16) + L" (x64)", "caption");
   RECT client{};
   ::GetClientRect(form, &client);
   CheckEqual(static_cast<int>(client.right), Scaled(settings.client_width), "client width");
@@ -783,9 +784,10 @@ int Resources(const std::wstring& exe) {
   UINT length = 0;
   if (Check(::VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed,
             "fixed version values")) {
-    CheckEqual(static_cast<unsigned long>(fixed->dwFileVersionMS), static_cast<unsigned long>(MAKELONG(3, 1)),
-               "file version 1.3");
-    CheckEqual(static_cast<unsigned long>(fixed->dwFileVersionLS), 0ul, "file version .0.0");
+    CheckEqual(static_cast<unsigned long>(fixed->dwFileVersionMS), static_cast<unsigned long>(MAKELONG(platform::kVersionMinor, platform::kVersionMajor)),
+               "file version major.minor");
+    CheckEqual(static_cast<unsigned long>(fixed->dwFileVersionLS),
+               static_cast<unsigned long>(MAKELONG(0, platform::kVersionPatch)), "file version .patch.0");
     CheckEqual(static_cast<unsigned long>(fixed->dwProductVersionMS), static_cast<unsigned long>(MAKELONG(0, 1)),
                "product version 1.0");
     CheckEqual(static_cast<unsigned long>(fixed->dwProductVersionLS), 0ul, "product version .0.0");
@@ -798,7 +800,7 @@ int Resources(const std::wstring& exe) {
     CheckEqual(static_cast<int>(translation[1]), 1250, "code page 1250");
   }
   for (const auto& [key, expected] : std::initializer_list<std::pair<const wchar_t*, std::wstring>>{
-           {L"ProductName", L"Tessevar"}, {L"FileVersion", L"1.3.0.0"}, {L"ProductVersion", L"1.0.0.0"}}) {
+           {L"ProductName", L"Tessevar"}, {L"FileVersion", Wide(platform::kVersionUtf16) + L".0"}, {L"ProductVersion", L"1.0.0.0"}}) {
     wchar_t* value = nullptr;
     const std::wstring query = std::wstring(L"\\StringFileInfo\\040504E2\\") + key;
     const bool found = ::VerQueryValueW(version.data(), query.c_str(), reinterpret_cast<void**>(&value), &length);
