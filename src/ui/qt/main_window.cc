@@ -302,7 +302,15 @@ bool TForm1::CheckBoxChecked() { return CheckBox->isChecked(); }
 
 int TForm1::ProgressMax() { return ProgressBar->maximum(); }
 
-void TForm1::SetProgressPosition(int position) { ProgressBar->setValue(position); }
+void TForm1::SetProgressPosition(int position) {
+  // QProgressBar repaints at once when its value changes, in the middle of
+  // the run's work on a frame. With updates held while the value is set the
+  // bar is only marked, and drawn when messages are next processed, like
+  // every other control.
+  ProgressBar->setUpdatesEnabled(false);
+  ProgressBar->setValue(position);
+  ProgressBar->setUpdatesEnabled(true);
+}
 
 platform::TBitmap32& TForm1::PreviewRaster() { return img->Bitmap(); }
 

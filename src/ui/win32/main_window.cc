@@ -313,7 +313,16 @@ int TForm1::ProgressMax() {
 }
 
 void TForm1::SetProgressPosition(int position) {
-  ::SendMessageW(Control(*form::FindControl("ProgressBar")), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  // The progress bar repaints at once when its position changes (it calls
+  // UpdateWindow on itself), in the middle of the run's work on a frame;
+  // under Wine that costs more than a frame's conversion. With redrawing
+  // held while the position is set the bar is only marked, and painted when
+  // messages are next processed, like every other control.
+  const HWND bar = Control(*form::FindControl("ProgressBar"));
+  ::SendMessageW(bar, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  ::SendMessageW(bar, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(bar, nullptr, FALSE);
 }
 
 platform::TBitmap32& TForm1::PreviewRaster() { return img_->Bitmap(); }
