@@ -35,19 +35,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A share of a window run: how often and how long in all.
-struct Share {
-  int count = 0;
-  double seconds = 0;
-  void Add(Clock::time_point start) {
-    seconds += Since(start);
-    ++count;
-  }
-};
+using bench::Clock;
+using bench::Share;
+using bench::Since;
 
 // The application, with the paint events of the preview and of the other
 // controls timed as they are delivered.
@@ -176,10 +166,7 @@ int main(int argc, char** argv) {
   std::printf("headless through the preview raster, as the window's run goes: %.1f ms %.1f ms\n",
               raster.wall * 1000, raster.cpu * 1000);
   std::printf("\nwhere a window run's own time goes (one run timed, %.1f ms in all):\n", timed_run * 1000);
-  auto share = [](const char* what, const Share& part) {
-    std::printf("  %-44s %5d x %7.1f us = %6.1f ms\n", what, part.count,
-                part.count ? part.seconds / part.count * 1e6 : 0.0, part.seconds * 1000);
-  };
+  const auto share = bench::PrintShare;
   share("message processing, once per frame", form.messages);
   share("  of it: the preview's paints", application.preview_paint);
   share("  of it: the other controls' paints", application.other_paint);

@@ -35,19 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A share of a window run: how often and how long in all.
-struct Share {
-  int count = 0;
-  double seconds = 0;
-  void Add(Clock::time_point start) {
-    seconds += Since(start);
-    ++count;
-  }
-};
+using bench::Clock;
+using bench::Share;
+using bench::Since;
 
 // The window with its view's operations timed: message processing (the
 // preview's pending repaint, then the queue), the progress bar and the
@@ -181,10 +171,7 @@ int main(int argc, char** argv) {
               window.wall / headless.wall, window.cpu / headless.cpu);
   std::printf("window / tessevar-convert.exe:                  %8.2f\n", window.wall / process.wall);
   std::printf("\nwhere a window run's own time goes (one run timed, %.1f ms in all):\n", timed_run * 1000);
-  auto share = [](const char* what, const Share& part) {
-    std::printf("  %-44s %5d x %7.1f us = %6.1f ms\n", what, part.count,
-                part.count ? part.seconds / part.count * 1e6 : 0.0, part.seconds * 1000);
-  };
+  const auto share = bench::PrintShare;
   share("the preview's repaint, once per frame", form.preview_paint);
   share("the other messages, once per frame", form.queue);
   share("setting the progress bar", form.progress);
