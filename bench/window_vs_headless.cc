@@ -1,7 +1,11 @@
 // The same 13-slot conversion clicked through the main window (offscreen
 // platform, window shown, so every frame is painted) and run headless with
-// plain values, as tessevar-convert does. Prints both times and their ratio;
-// asserts nothing. The window may cost little more: the target is 1.5.
+// plain values, as tessevar-convert does. Prints both times and their ratio,
+// and where the window's own time goes in a run: the engine's road through
+// the preview raster (which the headless run leaves out), message
+// processing with the preview's paints in it, the progress bar and the
+// field colours. Asserts nothing. The window may cost little more: the
+// target is 1.35.
 //
 //   window_vs_headless_bench [rounds]   (default 5; the best round counts)
 //
@@ -25,11 +29,54 @@
 #include "bench/best_times.h"
 #include "bench/creature_animations.h"
 #include "ui/qt/application.h"
+#include "ui/form/form_description.h"
 #include "ui/qt/main_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Clock;
+using bench::Share;
+using bench::Since;
+
+// The application, with the paint events of the preview and of the other
+// controls timed as they are delivered.
+class TimedApplication : public ui::TApplication {
+ public:
+  using TApplication::TApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (!timing || event->type() != QEvent::Paint) return TApplication::notify(receiver, event);
+    const auto start = Clock::now();
+    const bool handled = TApplication::notify(receiver, event);
+    (receiver == preview ? preview_paint : other_paint).Add(start);
+    return handled;
+  }
+  bool timing = false;
+  const QObject* preview = nullptr;
+  Share preview_paint, other_paint;
+};
+
+// The window with its view's operations timed.
+class TimedForm : public ui::TForm1 {
+ public:
+  void ProcessMessages() override {
+    const auto start = Clock::now();
+    TForm1::ProcessMessages();
+    if (timing) messages.Add(start);
+  }
+  void SetProgressPosition(int position) override {
+    const auto start = Clock::now();
+    TForm1::SetProgressPosition(position);
+    if (timing) progress.Add(start);
+  }
+  void SetFieldColor(int slot, ui::form::FieldColor color) override {
+    const auto start = Clock::now();
+    TForm1::SetFieldColor(slot, color);
+    if (timing) colours.Add(start);
+  }
+  bool timing = false;
+  Share messages, progress, colours;
+};
 
 // Processor time of this process, user and system: on a busy machine it
 // varies far less than the wall clock.
@@ -46,7 +93,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   int qt_argc = 1;
-  ui::TApplication application(qt_argc, argv);
+  TimedApplication application(qt_argc, argv);
   application.SetTitle(QStringLiteral("Tessevar"));
 
   const fs::path folder = fs::temp_directory_path() / ("tessevar-window-bench-" + std::to_string(::getpid()));
@@ -54,7 +101,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder / "headless");
   const std::vector<fs::path> gifs = bench::WriteCreatureGifs(folder);
 
-  ui::TForm1 form;
+  TimedForm form;
+  application.preview = form.img;
   form.Form().SetExeName(folder / "window" / "tessevar");
   for (int slot = 1; slot <= engine::kSlotCount; ++slot)
     form.SlotField(slot)->setText(QString::fromStdU16String(gifs[static_cast<std::size_t>(slot - 1)].u16string()));
@@ -66,12 +114,46 @@ int main(int argc, char** argv) {
   // overwrites them alike.
   engine::Button1Click(host);
   QTest::mouseClick(form.Button1, Qt::LeftButton);
-  bench::Times window, headless;
+  // The engine's road through the preview raster, as the window has it, with
+  // nothing shown.
+  bench::BenchHost raster_host(gifs, folder / "headless" / "tessevar");
+  raster_host.shows_preview = true;
+  bench::Times window, headless, raster;
   for (int round = 0; round < rounds; ++round) {
-    // Alternating, so that a busy machine slows both alike.
+    // Alternating, so that a busy machine slows all alike.
     bench::Measure(headless, CpuSeconds, [&] { engine::Button1Click(host); });
+    bench::Measure(raster, CpuSeconds, [&] { engine::Button1Click(raster_host); });
     bench::Measure(window, CpuSeconds, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
   }
+  // One more window run, its shares timed.
+  form.timing = application.timing = true;
+  const auto start = Clock::now();
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  const double timed_run = Since(start);
+  form.timing = application.timing = false;
+  // The same per frame in isolation, many times over: processing messages
+  // with nothing to do, and with a repaint of a 200 x 200 frame pending.
+  constexpr int kRepeats = 3000;
+  platform::TBitmap32& preview = form.img->Bitmap();
+  preview.SetSize(bench::kSize, bench::kSize);
+  preview.Clear(0xFF336699u);
+  ui::TApplication::ProcessMessages();
+  // The best of ten batches by the wall clock: a busy machine only ever
+  // adds, and a batch is too short for the processor time's resolution.
+  auto per_call = [&](bool repaint) {
+    double best = 1e9;
+    for (int batch = 0; batch < 10; ++batch) {
+      const auto start = Clock::now();
+      for (int i = 0; i < kRepeats / 10; ++i) {
+        if (repaint) preview.Changed();
+        ui::TApplication::ProcessMessages();
+      }
+      best = std::min(best, Since(start) / (kRepeats / 10));
+    }
+    return best;
+  };
+  const double idle_messages = per_call(false);
+  const double repainting_messages = per_call(true);
   fs::remove_all(folder);
 
   std::printf("13 slots, %d frames of %d x %d each, 65 output groups, best of %d rounds\n", bench::kBlocks * bench::kFramesPerBlock,
@@ -79,7 +161,19 @@ int main(int argc, char** argv) {
   std::printf("                      wall clock   processor\n");
   std::printf("headless run:         %8.1f ms %8.1f ms\n", headless.wall * 1000, headless.cpu * 1000);
   std::printf("through the window:   %8.1f ms %8.1f ms\n", window.wall * 1000, window.cpu * 1000);
-  std::printf("window / headless:    %8.2f    %8.2f      (target at most 1.50)\n", window.wall / headless.wall,
+  std::printf("window / headless:    %8.2f    %8.2f      (target at most 1.35)\n", window.wall / headless.wall,
               window.cpu / headless.cpu);
+  std::printf("headless through the preview raster, as the window's run goes: %.1f ms %.1f ms\n",
+              raster.wall * 1000, raster.cpu * 1000);
+  std::printf("\nwhere a window run's own time goes (one run timed, %.1f ms in all):\n", timed_run * 1000);
+  const auto share = bench::PrintShare;
+  share("message processing, once per frame", form.messages);
+  share("  of it: the preview's paints", application.preview_paint);
+  share("  of it: the other controls' paints", application.other_paint);
+  share("setting the progress bar", form.progress);
+  share("setting a field's colour", form.colours);
+  std::printf("\nper frame in isolation, wall clock, best of 10 batches of %d:\n", kRepeats / 10);
+  std::printf("  message processing, nothing pending:           %6.1f us\n", idle_messages * 1e6);
+  std::printf("  message processing with the preview's repaint: %6.1f us\n", repainting_messages * 1e6);
   return 0;
 }

@@ -62,6 +62,10 @@ drive() { # $1 scenario, $2 what, the rest its arguments
 folder="$(window_folder start)"
 drive start "state at start, tab order, close (screenshot $shots/start.png)" \
   "$(winpath "$folder")" "$(winpath "$shots/start.png")"
+# The face the window's font gets must be Tahoma; whether each caption fits
+# its control in it is printed, as figures.
+say "window: the font's face, and the captions that do not fit their controls:"
+wine "$driver" fonts - | sed 's/\r$//; s/^/    /' || fail "window: the font's face"
 
 # On a screen of 144 dots per inch the window scales its layout and font by
 # 1.5 itself; the driver expects every rectangle scaled so.
@@ -69,6 +73,7 @@ wine_set_dpi 144
 folder="$(window_folder start-144dpi)"
 drive start "the same at 144 dots per inch (screenshot $shots/start-144dpi.png)" \
   "$(winpath "$folder")" "$(winpath "$shots/start-144dpi.png")"
+wine "$driver" fonts - | sed 's/\r$//; s/^/    /' || fail "window: the font's face at 144 dots per inch"
 wine_set_dpi 96
 
 # Runs over six or seven slots, by number, each against the Linux
@@ -78,18 +83,23 @@ lin_args=("1=$gifs/walk.gif" "2=$gifs/run.gif" "3=$gifs/idle.gif" "4=$gifs/short
 [[ -f "$real/muybridge.gif" ]] && lin_args+=("6=$real/muybridge.gif")
 window_args=()
 for argument in "${lin_args[@]}"; do window_args+=("${argument%%=*}=$(winpath "${argument#*=}")"); done
+# The run with the clamp pass is started by Enter on the focused Convert,
+# the other by a click.
 for clamp in "" "--no-clamp"; do
   "$lin_exe" -q $clamp -o "$work/lin$clamp" "${lin_args[@]}" >/dev/null
   folder="$(window_folder "convert$clamp")"
-  drive convert "run clicked through ${clamp:-with the clamp pass}" "$(winpath "$folder")" $clamp "${window_args[@]}"
+  how="--enter" what="run started by Enter on Convert"
+  [[ -n "$clamp" ]] && how="" what="run clicked through"
+  drive convert "$what ${clamp:-with the clamp pass}" "$(winpath "$folder")" $clamp $how "${window_args[@]}"
   same_files "$work/lin$clamp" "$folder/Export" "window run ${clamp:-with the clamp pass}"
 done
 
-# A missing GIF in slot 3 after two good slots: the failure box, and what
-# shows the failing slot kept after it.
+# A missing GIF in slot 3 after two good slots: the failure box, the marks
+# it leaves once closed (only slot 3 yellow, the preview gray), then a pick
+# and Reset, which change no colour.
 folder="$(window_folder missing)"
-drive missing "failure box for a missing GIF; slot 3 yellow, 1 and 2 lime, Convert back (screenshot $shots/failure-box.png)" \
-  "$(winpath "$folder")" "$(winpath "$gifs/run.gif")" "$(winpath "$gifs/missing.gif")" "$(winpath "$shots/failure-box.png")"
+drive missing "failure box for a missing GIF, then only slot 3 yellow; a pick and Reset after it (screenshots $shots/failure-box.png, -after, -pick, -reset)" \
+  "$(winpath "$folder")" "$(winpath "$gifs/run.gif")" "$(winpath "$gifs/missing.gif")" "$(winpath "$shots/failure")"
 
 # The system's open dialog, typed into and confirmed, proposed, cancelled.
 folder="$(window_folder picker)"
@@ -117,6 +127,10 @@ close_args=()
 for slot in $(seq 1 13); do close_args+=("$slot=$gifs/walk.gif"); done
 "$lin_exe" -q -o "$work/lin-close" "${close_args[@]}" >/dev/null
 same_files "$work/lin-close" "$folder/Export" "window run closed in the middle"
+
+# tessevar-convert.exe's letters in a console window, which needs the display.
+wine "$cross/bin/console_letters_test.exe" --gtest_brief=1 || fail "Czech letters in a console window"
+say "tessevar-convert.exe: a Czech path reads back from the console at code pages 437, 852 and 65001, UTF-8 in a file"
 
 # --- the file ---------------------------------------------------------------------
 drive resources "version record, one 64 x 64 24-bit icon, manifest" "$(winpath "$cross/bin/tessevar.exe")"

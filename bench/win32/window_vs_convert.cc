@@ -2,11 +2,11 @@
 // frame is painted) against the same run headless, as tessevar-convert.exe
 // does it, and against tessevar-convert.exe itself as a process. Under Wine
 // on a virtual display in the Windows check; prints the times and their
-// ratios and asserts nothing. The window may cost at most 1.5 times what
-// tessevar-convert.exe takes; the headless run in this process is printed
-// beside it, the stricter figure, since it leaves out the converter's start.
-// The progress bar's own repaints are timed apart: the control is the
-// system's, and under Wine's default theme it is slow to draw.
+// ratios and asserts nothing. The window may cost at most 1.15 times the
+// headless run in this process (which leaves out the converter's start);
+// tessevar-convert.exe as a process is printed beside it. Where the
+// window's own time goes in a run is printed too: the preview's repaints,
+// the other messages, the progress bar and the field colours.
 //
 //   window_vs_convert_bench [rounds]   (default 3; the best round counts)
 //
@@ -27,6 +27,7 @@
 #include "engine/conversion_run.h"
 #include "platform/system.h"
 #include "ui/form/form_description.h"
+#include "ui/form/main_form.h"
 #include "ui/win32/application.h"
 #include "ui/win32/main_window.h"
 
@@ -34,20 +35,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using bench::Clock;
+using bench::Share;
+using bench::Since;
+
+// The window with its view's operations timed: message processing (the
+// preview's pending repaint, then the queue), the progress bar and the
+// field colours.
 class BenchForm : public ui::win32::TForm1 {
  public:
   explicit BenchForm(const fs::path& exe_name) { Form().SetExeName(exe_name); }
 
-  // The progress bar is the system's control, and it repaints itself at
-  // once when its position is set: its share of a run is timed apart.
-  void SetProgressPosition(int position) override {
-    const auto start = std::chrono::steady_clock::now();
-    TForm1::SetProgressPosition(position);
-    progress_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++progress_settings;
+  void ProcessMessages() override {
+    auto start = Clock::now();
+    PaintPending();
+    if (timing) preview_paint.Add(start);
+    start = Clock::now();
+    ui::win32::Application().ProcessMessages();
+    if (timing) queue.Add(start);
   }
-  double progress_seconds = 0;
-  int progress_settings = 0;
+  void SetProgressPosition(int position) override {
+    const auto start = Clock::now();
+    TForm1::SetProgressPosition(position);
+    if (timing) progress.Add(start);
+  }
+  void SetFieldColor(int slot, ui::form::FieldColor color) override {
+    const auto start = Clock::now();
+    TForm1::SetFieldColor(slot, color);
+    if (timing) colours.Add(start);
+  }
+  bool timing = false;
+  Share preview_paint, queue, progress, colours;
 };
 
 double Seconds(const FILETIME& time) {
@@ -126,14 +144,18 @@ int main(int argc, char** argv) {
   RunConverter(converter, folder / "converter", gifs);
   const auto cpu = [] { return CpuSeconds(::GetCurrentProcess()); };
   bench::Times window, headless, process;
-  form.progress_seconds = 0;
-  form.progress_settings = 0;
   for (int round = 0; round < rounds; ++round) {
     // Alternating, so that a busy machine slows all alike.
     bench::Measure(headless, cpu, [&] { engine::Button1Click(host); });
     bench::Measure(window, cpu, [&] { ::SendMessageW(convert, BM_CLICK, 0, 0); });
     bench::Measure(process, cpu, [&] { RunConverter(converter, folder / "converter", gifs); });
   }
+  // One more window run, its shares timed.
+  form.timing = true;
+  const auto start = Clock::now();
+  ::SendMessageW(convert, BM_CLICK, 0, 0);
+  const double timed_run = Since(start);
+  form.timing = false;
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 
@@ -145,11 +167,14 @@ int main(int argc, char** argv) {
   std::printf("tessevar-convert.exe, the whole process:        %8.1f ms\n", process.wall * 1000);
   std::printf("through the window tessevar.exe:                %8.1f ms %8.1f ms\n", window.wall * 1000,
               window.cpu * 1000);
-  std::printf("window / headless run:                          %8.2f    %8.2f      (target at most 1.50)\n",
+  std::printf("window / headless run:                          %8.2f    %8.2f      (target at most 1.15)\n",
               window.wall / headless.wall, window.cpu / headless.cpu);
   std::printf("window / tessevar-convert.exe:                  %8.2f\n", window.wall / process.wall);
-  std::printf("of a window run, setting the progress bar %d times: %.1f ms (%.0f us each; the control repaints at once)\n",
-              form.progress_settings / rounds, form.progress_seconds / rounds * 1000,
-              form.progress_settings ? form.progress_seconds / form.progress_settings * 1e6 : 0.0);
+  std::printf("\nwhere a window run's own time goes (one run timed, %.1f ms in all):\n", timed_run * 1000);
+  const auto share = bench::PrintShare;
+  share("the preview's repaint, once per frame", form.preview_paint);
+  share("the other messages, once per frame", form.queue);
+  share("setting the progress bar", form.progress);
+  share("setting a field's colour", form.colours);
   return 0;
 }

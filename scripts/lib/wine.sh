@@ -33,13 +33,30 @@ skip_or_fail() {
 # without the 32-bit half (no i386 multiarch needed). Xvfb gives the window a
 # display; fonts-wine holds Wine's own Tahoma, the window's font.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wine)
+wine_fonts="${TESSEVAR_WINE_FONTS_DIR:-/usr/share/wine/fonts}"
 
 # The packages, and Wine in a prefix of our own inside the cross build (no
-# Mono or Gecko installer).
+# Mono or Gecko installer), with Tahoma in it.
 prepare_wine() {
   install_packages --no-prompt "${windows_packages[@]}" || skip_or_fail "$install_failure"
   command -v wine >/dev/null || skip_or_fail "wine is not on the PATH"
   export WINEPREFIX="$cross/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wine_prefix_with_tahoma
+}
+
+# Windows has Tahoma, the window's font; a new Wine prefix has not, and Wine
+# would draw DejaVu Sans in its place, wider, so the screenshots would not
+# show what a Windows user sees. fonts-wine's Tahoma goes into the prefix's
+# Fonts folder, where Wine finds the fonts a Windows program may select.
+wine_prefix_with_tahoma() {
+  [[ -f "$WINEPREFIX/system.reg" ]] || wine wineboot --init >/dev/null 2>&1 || true
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts" face
+  mkdir -p "$fonts"
+  for face in tahoma.ttf tahomabd.ttf; do
+    [[ -f "$wine_fonts/$face" ]] || fail "no $wine_fonts/$face (fonts-wine)"
+    cmp -s "$wine_fonts/$face" "$fonts/$face" || cp "$wine_fonts/$face" "$fonts/$face"
+  done
+  wine_restart
 }
 
 # The Linux converter and sample GIF maker the outputs are compared with,

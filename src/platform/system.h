@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+class ConsoleBuffer;
 
 // The system's text for an error code (errno here, GetLastError on Windows),
 // with trailing spaces, control characters and full stops removed, so that it
@@ -35,10 +39,11 @@ unsigned AnsiCodePage();
 // "Beh"), so they are taken from the UTF-16 command line instead.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
-// While it lives, a Windows console shows the program's UTF-8 output as
-// UTF-8 (console output code page 65001); the console's own code page comes
-// back when it ends. Nothing to do where the terminal takes UTF-8 anyway, or
-// where the output goes to a file or a pipe, which receive the bytes as they are.
+// While it lives, standard output and standard error show the program's
+// UTF-8 text right on a Windows console, whatever the console's code page:
+// std::cout and std::cerr, where they lead to a console, write through
+// WriteConsoleText (console_output.h), as UTF-16. To a file or a pipe, and
+// on Linux, they keep writing the bytes as they are.
 class Utf8Console {
  public:
   Utf8Console();
@@ -47,8 +52,12 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
-  // Used by the Windows half only.
-  [[maybe_unused]] unsigned saved_code_page_ = 0;
+  // Used by the Windows half only: the streams' own buffers while ours
+  // stand in for them.
+  std::unique_ptr<ConsoleBuffer> output_;
+  std::unique_ptr<ConsoleBuffer> error_;
+  [[maybe_unused]] std::streambuf* saved_output_ = nullptr;
+  [[maybe_unused]] std::streambuf* saved_error_ = nullptr;
 };
 
 // What tells one file from another whatever path leads to it (a link, "..",

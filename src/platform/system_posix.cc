@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console_output.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/seams.h"
@@ -73,6 +74,19 @@ unsigned AnsiCodePage() { return 0; }
 // Linux terminals take the bytes as they come.
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
+
+bool IsConsole(StandardStream /*stream*/) { return false; }
+
+bool WriteConsoleText(StandardStream stream, std::string_view utf8) {
+  const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+  while (!utf8.empty()) {
+    const ssize_t written = ::write(fd, utf8.data(), utf8.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    utf8.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);

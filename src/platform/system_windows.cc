@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iostream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "platform/console_output.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/long_path.h"
@@ -111,14 +114,74 @@ std::filesystem::path ExeName() {
 
 unsigned AnsiCodePage() { return ::GetACP(); }
 
+namespace {
+
+// Bytes that are no UTF-8 become U+FFFD.
+std::wstring WideFromUtf8(std::string_view text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(std::min<std::size_t>(text.size(), std::numeric_limits<int>::max()));
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring result(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), size);
+  return result;
+}
+
+HANDLE StandardHandle(StandardStream stream) {
+  return ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+// Puts a buffer of ours under the stream when it leads to a console.
+void WriteThroughConsole(std::ostream& stream, StandardStream which, std::unique_ptr<ConsoleBuffer>& buffer,
+                         std::streambuf*& saved) {
+  if (!IsConsole(which)) return;
+  stream.flush();
+  buffer = std::make_unique<ConsoleBuffer>([which](std::string_view text) { return WriteConsoleText(which, text); });
+  saved = stream.rdbuf(buffer.get());
+}
+
+void Restore(std::ostream& stream, std::unique_ptr<ConsoleBuffer>& buffer, std::streambuf* saved) {
+  if (!buffer) return;
+  stream.flush();
+  stream.rdbuf(saved);
+  buffer.reset();
+}
+
+}  // namespace
+
+bool IsConsole(StandardStream stream) {
+  // Only a console has a console mode; a file, a pipe or NUL has none.
+  DWORD mode = 0;
+  return ::GetConsoleMode(StandardHandle(stream), &mode) != 0;
+}
+
+bool WriteConsoleText(StandardStream stream, std::string_view utf8) {
+  const std::wstring text = WideFromUtf8(utf8);
+  const HANDLE console = StandardHandle(stream);
+  // In pieces: a console takes only so much in one call.
+  constexpr std::size_t kPiece = 8192;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    std::size_t piece = std::min(kPiece, text.size() - done);
+    // A letter beyond U+FFFF is two code units and goes out whole.
+    if (piece < text.size() - done && piece > 1 && text[done + piece - 1] >= 0xD800 && text[done + piece - 1] < 0xDC00)
+      --piece;
+    DWORD written = 0;
+    if (!::WriteConsoleW(console, text.data() + done, static_cast<DWORD>(piece), &written, nullptr) || written == 0)
+      return false;
+    done += written;
+  }
+  return true;
+}
+
 Utf8Console::Utf8Console() {
-  // GetConsoleOutputCP is 0 without a console: then there is nothing to set.
-  const UINT current = ::GetConsoleOutputCP();
-  if (current != 0 && current != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) saved_code_page_ = current;
+  WriteThroughConsole(std::cout, StandardStream::Output, output_, saved_output_);
+  WriteThroughConsole(std::cerr, StandardStream::Error, error_, saved_error_);
 }
 
 Utf8Console::~Utf8Console() {
-  if (saved_code_page_ != 0) ::SetConsoleOutputCP(saved_code_page_);
+  Restore(std::cout, output_, saved_output_);
+  Restore(std::cerr, error_, saved_error_);
 }
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {

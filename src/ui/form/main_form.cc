@@ -1,5 +1,7 @@
 #include "ui/form/main_form.h"
 
+#include <exception>
+
 #include "engine/conversion_run.h"
 #include "platform/system.h"
 
@@ -33,7 +35,50 @@ class FocusBackToConvert {
   bool had_it_;
 };
 
+// Gives the focus back, once a picker's dialog has closed, to the control
+// that had it when the dialog opened: the picker button itself, in the
+// normal case. The toolkit's own choice on reactivation is not always that
+// one (Win32 falls back to the first field while Convert is disabled).
+class FocusBackAfterDialog {
+ public:
+  explicit FocusBackAfterDialog(FormView& view) : view_(view), had_it_(view.FocusedControl()) {}
+  FocusBackAfterDialog(const FocusBackAfterDialog&) = delete;
+  FocusBackAfterDialog& operator=(const FocusBackAfterDialog&) = delete;
+
+  ~FocusBackAfterDialog() {
+    if (had_it_ == nullptr) return;
+    // Also when the dialog failed: that error is the one to show.
+    try {
+      if (view_.FocusedControl() != had_it_) view_.SetFocus(*had_it_);
+    } catch (...) {
+    }
+  }
+
+ private:
+  FormView& view_;
+  const ControlDescription* had_it_;
+};
+
+// Notes that the run's handler was left by an error, for the failure
+// display to end the run's look once it has shown it.
+class FailedRunNote {
+ public:
+  explicit FailedRunNote(bool& failed) : failed_(failed), errors_at_start_(std::uncaught_exceptions()) {}
+  FailedRunNote(const FailedRunNote&) = delete;
+  FailedRunNote& operator=(const FailedRunNote&) = delete;
+  ~FailedRunNote() { failed_ = std::uncaught_exceptions() > errors_at_start_; }
+
+ private:
+  bool& failed_;
+  int errors_at_start_;
+};
+
 }  // namespace
+
+const ControlDescription* ButtonPressedBy(Key /*key*/, const ControlDescription* focused) {
+  if (focused == nullptr || focused->kind != ControlKind::Button) return nullptr;
+  return focused;
+}
 
 void MainForm::FormCreate() {
   view_.SetCaption(view_.Caption() + std::u16string(Settings().caption_suffix));
@@ -43,21 +88,42 @@ void MainForm::FormCreate() {
 void MainForm::Button1Click() {
   const FocusBackToConvert focus(view_, *FindControl("Button1"));
   // A run begins from the look of a finished one: every field in its normal
-  // colour, the preview background gray. A failed run keeps its colours (the
-  // failing slot yellow) and its last frame for the failure box to be read
-  // against; without this a later run that fails early would leave lime on
-  // slots it never reached and an old frame in the preview.
+  // colour, the preview background gray. A failed run keeps the yellow of
+  // its failing slot until now; a box not yet closed may also have left
+  // its colours and its last frame up (a run started from a script).
+  failed_run_unshown_ = false;
   for (int slot = 1; slot <= engine::kSlotCount; ++slot) SetSlotColor(slot, engine::SlotColor::Window);
   PreviewRaster().Clear(platform::kBackgroundGray);
   const CloseRule::RunScope running(close_rule_);
+  const FailedRunNote failed(failed_run_unshown_);
   engine::Button1Click(*this);
 }
 
-void MainForm::PickerClick(int slot) { PickSlot(slot, dialog_, *this); }
+void MainForm::FailureShown() {
+  if (!failed_run_unshown_ || Running()) return;
+  failed_run_unshown_ = false;
+  // A failure that belongs to no slot (liste.txt could not be written) has
+  // every slot lime by now, and leaves every field its normal colour.
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot)
+    SetSlotColor(slot, slot == converting_slot_ ? engine::SlotColor::Yellow : engine::SlotColor::Window);
+  PreviewRaster().Clear(platform::kBackgroundGray);
+}
+
+void MainForm::PickerClick(int slot) {
+  const FocusBackAfterDialog focus(view_);
+  PickSlot(slot, dialog_, *this);
+}
 
 void MainForm::Button15Click() { ResetSlots(*this); }
 
-void MainForm::SetSlotColor(int slot, engine::SlotColor color) { view_.SetFieldColor(slot, SlotFieldColor(color)); }
+void MainForm::SetSlotColor(int slot, engine::SlotColor color) {
+  view_.SetFieldColor(slot, SlotFieldColor(color));
+  if (color == engine::SlotColor::Yellow) {
+    converting_slot_ = slot;
+  } else if (slot == converting_slot_) {
+    converting_slot_ = 0;
+  }
+}
 
 std::filesystem::path MainForm::ExeName() { return exe_name_.empty() ? platform::ExeName() : exe_name_; }
 

@@ -58,6 +58,20 @@ class FormView {
 // Button1 to Button15, the buttons with a click handler.
 inline constexpr int kButtonCount = engine::kSlotCount + 2;
 
+// The keys that press a button from the keyboard.
+enum class Key {
+  Enter,  // Return or the keypad's Enter
+  Space,
+};
+
+// The button a key press clicks: the focused control when it is a button
+// (Convert, Reset, a picker), as on Windows and in the form library the
+// window was designed for; nothing when the focus is on a slot field, the
+// check box or nowhere. The window has no default button, so Enter never
+// reaches past the focused control. Both toolkits' buttons press on Space
+// by themselves; Enter is the toolkit's to forward here.
+const ControlDescription* ButtonPressedBy(Key key, const ControlDescription* focused);
+
 class MainForm final : public engine::WindowOperations, public SlotFieldTexts {
  public:
   explicit MainForm(FormView& view) : view_(view), dialog_(view) {}
@@ -95,6 +109,16 @@ class MainForm final : public engine::WindowOperations, public SlotFieldTexts {
   // A close was noted during a run that has returned: the toolkit ends its
   // message loop, with exit code 0.
   bool EndPending() const { return close_rule_.EndPending(); }
+
+  // The failure display has shown an error and its box has closed. When it
+  // was the error that ended a run, the window leaves the look of a run:
+  // the fields of the slots visited before the failing one go back to
+  // their normal colour, the failing slot's field stays yellow (the slot
+  // the message was about) until the next run starts, and the preview is
+  // cleared to background gray. The progress bar keeps its position, how
+  // far the run came. An error shown while a run goes on (one of a picker's
+  // dialog) ended no run and changes nothing here.
+  void FailureShown();
 
   // The dialog the pickers share: the last title and the remembered path.
   const RememberingPictureDialog& OpenPictureDialog() const { return dialog_; }
@@ -141,6 +165,11 @@ class MainForm final : public engine::WindowOperations, public SlotFieldTexts {
   Dialog dialog_;
   CloseRule close_rule_;
   std::filesystem::path exe_name_;
+  // The slot whose field the run coloured yellow and has not yet coloured
+  // lime: after a failure, the slot that failed; 0 for none.
+  int converting_slot_ = 0;
+  // A run ended in an error that the failure display has yet to show.
+  bool failed_run_unshown_ = false;
 };
 
 // The number of the button whose click handler a control runs, ButtonNClick:

@@ -59,6 +59,7 @@ void TApplication::HandleException(std::exception_ptr error) {
   // A widget that holds the mouse would keep it while the box is open.
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   ShowFailureBox({title_, QString::fromStdString(form::FailureText(error))});
+  emit FailureShown();
 }
 
 void TApplication::Terminate() { terminate_requested_ = true; }

@@ -38,6 +38,10 @@ class TApplication : public QApplication {
   // Handles all pending events and returns: the window's ProcessMessages.
   static void ProcessMessages();
 
+ signals:
+  // The failure display has shown an error and its box has closed.
+  void FailureShown();
+
  private:
   QString title_;
   int dispatch_depth_ = 0;

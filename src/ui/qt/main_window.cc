@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QScreen>
 #include <exception>
@@ -169,6 +170,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   for (QAbstractButton* control : findChildren<QAbstractButton*>()) FitCaption(control);
 
+  // Enter reaches a control as a key press; whether it presses a button is
+  // the form's rule. (QPushButton would take Enter only as an auto-default
+  // button, which also draws and sizes itself as one.)
+  for (QWidget* widget : widgets_) widget->installEventFilter(this);
+
   // A button's click runs the handler the description binds to it, through
   // the form's one dispatch.
   for (const form::ControlDescription& control : form::Controls()) {
@@ -176,6 +182,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(Component<QAbstractButton>(*this, control.name), &QAbstractButton::clicked, this,
             [this, &control] { form::Click(*this, control); });
   }
+
+  // The end of a failed run's look, once its error has been shown.
+  connect(Application(), &TApplication::FailureShown, this, [this] { form_.FailureShown(); });
 
   // Placed before it is shown; moved once more when the frame is known.
   CentreOnScreen();
@@ -228,6 +237,24 @@ bool TForm1::focusNextPrevChild(bool next) {
   return true;
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // A held key presses once: a run that starts does not start again.
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && !key->isAutoRepeat()) {
+      const form::ControlDescription* pressed =
+          form::ButtonPressedBy(form::Key::Enter, Description(qobject_cast<QWidget*>(watched)));
+      if (pressed != nullptr) {
+        static_cast<QAbstractButton*>(Widget(*pressed))->click();
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::CentreOnScreen() {
   QScreen* screen = this->screen();
   if (screen == nullptr) return;
@@ -275,7 +302,15 @@ bool TForm1::CheckBoxChecked() { return CheckBox->isChecked(); }
 
 int TForm1::ProgressMax() { return ProgressBar->maximum(); }
 
-void TForm1::SetProgressPosition(int position) { ProgressBar->setValue(position); }
+void TForm1::SetProgressPosition(int position) {
+  // QProgressBar repaints at once when its value changes, in the middle of
+  // the run's work on a frame. With updates held while the value is set the
+  // bar is only marked, and drawn when messages are next processed, like
+  // every other control.
+  ProgressBar->setUpdatesEnabled(false);
+  ProgressBar->setValue(position);
+  ProgressBar->setUpdatesEnabled(true);
+}
 
 platform::TBitmap32& TForm1::PreviewRaster() { return img->Bitmap(); }
 

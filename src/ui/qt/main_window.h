@@ -122,6 +122,8 @@ class TForm1 : public QWidget, public form::FormView {
   void moveEvent(QMoveEvent* event) override;
   // Tab and Shift+Tab: the form's next tab stop.
   bool focusNextPrevChild(bool next) override;
+  // Enter on a control: the button the form says it presses, clicked.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The description of a widget of the window, null for any other.

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <cstddef>
@@ -79,10 +80,17 @@ void TImage32::paintEvent(QPaintEvent* event) {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
 
   // On screen only red, green and blue count, while the window's surface may
-  // well keep an alpha channel. A part that is opaque throughout, as every
-  // GIF frame is, is drawn straight from the raster's memory; any other is
-  // copied first with its alpha forced to opaque.
-  if (Opaque(bitmap_, first_column, first_row, drawn.width(), drawn.height())) {
+  // well keep an alpha channel. Onto a surface without one (the usual
+  // window's), and for a part that is opaque throughout, as every GIF frame
+  // is, the raster is drawn straight from its memory: the alpha byte goes
+  // nowhere that counts. Onto any other surface (a grab into a pixmap with
+  // alpha, say) a part with other alphas is copied first, its alpha forced
+  // to opaque. The look at the surface spares a run the pass over every
+  // pixel of every frame.
+  const QPaintDevice* surface = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
+  const bool surface_has_alpha = surface == nullptr || surface->devType() != QInternal::Image ||
+                                 static_cast<const QImage*>(surface)->hasAlphaChannel();
+  if (!surface_has_alpha || Opaque(bitmap_, first_column, first_row, drawn.width(), drawn.height())) {
     const QImage raster(reinterpret_cast<const uchar*>(bitmap_.Bits()), bitmap_.Width(), bitmap_.Height(),
                         static_cast<qsizetype>(bitmap_.Width()) * 4, QImage::Format_RGB32);
     painter.drawImage(drawn.topLeft(), raster, QRect(first_column, first_row, drawn.width(), drawn.height()));

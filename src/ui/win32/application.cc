@@ -91,6 +91,13 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
   // handler changed there is shown first.
   if (main_form_) main_form_->PaintPending();
   ShowFailureBox(title_, text);
+  if (!main_form_) return;
+  // An error from here would have nowhere to go; the window then keeps the
+  // failed run's look until the next run starts.
+  try {
+    main_form_->Form().FailureShown();
+  } catch (...) {
+  }
 }
 
 }  // namespace ui::win32

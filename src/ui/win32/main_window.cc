@@ -189,8 +189,19 @@ void TForm1::Show() {
 }
 
 bool TForm1::DialogKey(const MSG& message) {
-  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+  if (message.message != WM_KEYDOWN || (message.wParam != VK_TAB && message.wParam != VK_RETURN)) return false;
   if (message.hwnd != handle_ && !::IsChild(handle_, message.hwnd)) return false;
+  if (message.wParam == VK_RETURN) {
+    // A held key presses once (bit 30: the key was down already), so a run
+    // that has ended does not start again from the repeat.
+    if ((message.lParam & (1 << 30)) != 0) return false;
+    const ControlDescription* pressed = form::ButtonPressedBy(form::Key::Enter, Description(::GetFocus()));
+    if (!pressed) return false;
+    // What a click sends the window: the button's notification.
+    ::SendMessageW(handle_, WM_COMMAND, MAKEWPARAM(ControlId(*pressed), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Control(*pressed)));
+    return true;
+  }
   const bool backwards = ::GetKeyState(VK_SHIFT) < 0;
   const ControlDescription* next =
       form::NextTabStop(Description(::GetFocus()), backwards, [this](const ControlDescription& control) {
@@ -302,7 +313,16 @@ int TForm1::ProgressMax() {
 }
 
 void TForm1::SetProgressPosition(int position) {
-  ::SendMessageW(Control(*form::FindControl("ProgressBar")), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  // The progress bar repaints at once when its position changes (it calls
+  // UpdateWindow on itself), in the middle of the run's work on a frame;
+  // under Wine that costs more than a frame's conversion. With redrawing
+  // held while the position is set the bar is only marked, and painted when
+  // messages are next processed, like every other control.
+  const HWND bar = Control(*form::FindControl("ProgressBar"));
+  ::SendMessageW(bar, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  ::SendMessageW(bar, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(bar, nullptr, FALSE);
 }
 
 platform::TBitmap32& TForm1::PreviewRaster() { return img_->Bitmap(); }
@@ -320,11 +340,11 @@ const ControlDescription* TForm1::FocusedControl() {
 }
 
 void TForm1::SetFocus(const ControlDescription& control) {
-  if (::GetActiveWindow() == handle_) {
-    ::SetFocus(Control(control));
-  } else {
-    saved_focus_ = Control(control);
-  }
+  // Kept also while the window is active: an activation still on its way
+  // (the window's own after a dialog has closed) gives the focus to this
+  // control, not to the one it had before.
+  saved_focus_ = Control(control);
+  if (::GetActiveWindow() == handle_) ::SetFocus(saved_focus_);
 }
 
 std::optional<std::u16string> TForm1::ShowOpenDialog(std::u16string_view title, std::u16string_view proposed) {

@@ -57,8 +57,10 @@ class TForm1 : public form::FormView {
   HWND SlotField(int slot) const;
   void Show();
 
-  // Tab and Shift+Tab move the focus to the form's next tab stop. True when
-  // the message was such a key and has been handled.
+  // Tab and Shift+Tab move the focus to the form's next tab stop; Enter
+  // presses the button the form says it presses (a focused button: the
+  // control itself takes only Space). True when the message was such a key
+  // and has been handled.
   bool DialogKey(const MSG& message);
 
   // The preview pane's pending repaint, done now (see TImage32).

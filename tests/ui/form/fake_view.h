@@ -47,6 +47,7 @@ class FakeView : public FormView {
   }
   std::optional<std::u16string> ShowOpenDialog(std::u16string_view title, std::u16string_view proposed) override {
     shown.push_back({std::u16string(title), std::u16string(proposed)});
+    if (on_dialog) on_dialog();
     if (answers.empty()) throw std::logic_error("the dialog was shown once too often");
     std::optional<std::u16string> answer = answers.front();
     answers.pop_front();
@@ -81,6 +82,9 @@ class FakeView : public FormView {
   std::vector<Shown> shown;
   int message_calls = 0;
   std::function<void()> on_messages;
+  // Runs while the dialog is open: what the toolkit does meanwhile (the
+  // focus moved on reactivation, say).
+  std::function<void()> on_dialog;
 
  private:
   static std::size_t Index(int slot) { return static_cast<std::size_t>(slot - 1); }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -215,6 +216,147 @@ TEST(MainForm, FocusGoesBackToConvertAfterARunThatTookItFromThere) {
       window.form.Button1Click();
     }
     EXPECT_EQ(view.focus, control(c.expected));
+  }
+}
+
+TEST(MainForm, TheFailureDisplayEndsTheLookOfAFailedRun) {
+  struct Case {
+    const char* what;
+    bool liste_fails;  // else slot 3's GIF is missing
+    int yellow_after;  // the field kept yellow once the box is shown, 0: none
+  };
+  const Case cases[] = {
+      {"slot 3 fails after two converted slots", false, 3},
+      {"liste.txt cannot be written: no slot to mark", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window window;
+    FakeView& view = window.view;
+    WriteWalk(window.folder / "walk.gif");
+    view.texts[0] = (window.folder / "walk.gif").u16string();
+    view.texts[1] = (window.folder / "walk.gif").u16string();
+    if (c.liste_fails) {
+      // A folder where liste.txt would go: the file cannot be made.
+      std::filesystem::create_directories(window.folder / "Export" / "liste.txt");
+    } else {
+      view.texts[2] = (window.folder / "missing.gif").u16string();
+    }
+    EXPECT_ANY_THROW(window.form.Button1Click());
+    // While the box is up the window shows how far the run came.
+    if (!c.liste_fails) {
+      EXPECT_EQ(view.colors[1], SlotFieldColor(engine::SlotColor::Lime));
+      EXPECT_EQ(view.colors[2], SlotFieldColor(engine::SlotColor::Yellow));
+    }
+    ASSERT_FALSE(view.preview.Empty());
+    EXPECT_NE(view.preview.PixelS(1, 1), platform::kBackgroundGray);
+    const int progress = view.progress_position;  // how far the run came
+    EXPECT_GT(progress, 0);
+    EXPECT_LT(progress, 65);
+
+    window.form.FailureShown();
+    for (int slot = 1; slot <= engine::kSlotCount; ++slot)
+      EXPECT_EQ(view.colors[slot - 1],
+                SlotFieldColor(slot == c.yellow_after ? engine::SlotColor::Yellow : engine::SlotColor::Window))
+          << slot;
+    ASSERT_EQ(view.preview.Width(), 4);  // cleared, not emptied
+    for (int y = 0; y < view.preview.Height(); ++y)
+      for (int x = 0; x < view.preview.Width(); ++x) EXPECT_EQ(view.preview.PixelS(x, y), platform::kBackgroundGray);
+    EXPECT_EQ(view.progress_position, progress);
+    EXPECT_TRUE(view.convert_enabled);
+
+    // A pick and Reset afterwards change no colour, and a second showing
+    // (another error, later) changes nothing more.
+    const std::array<FieldColor, engine::kSlotCount> marked = view.colors;
+    view.Choose((window.folder / "walk.gif").u16string());
+    window.form.Button2Click();
+    window.form.Button15Click();
+    view.preview.SetSize(2, 2);
+    window.form.FailureShown();
+    EXPECT_EQ(view.colors, marked);
+    EXPECT_EQ(view.preview.PixelS(0, 0), 0u);
+  }
+}
+
+TEST(MainForm, AnErrorShownDuringARunEndsNoRun) {
+  Window window;
+  FakeView& view = window.view;
+  WriteWalk(window.folder / "walk.gif");
+  view.texts[0] = (window.folder / "walk.gif").u16string();
+  bool shown = false;
+  view.on_messages = [&] {
+    if (shown) return;
+    shown = true;
+    // The picker's dialog fails (no answer queued): its error goes to the
+    // failure display inside the run.
+    EXPECT_ANY_THROW(window.form.Button3Click());
+    window.form.FailureShown();
+    EXPECT_EQ(view.colors[0], SlotFieldColor(engine::SlotColor::Yellow));
+    EXPECT_FALSE(view.preview.Empty());
+    EXPECT_NE(view.preview.PixelS(1, 1), platform::kBackgroundGray);
+  };
+  window.form.Button1Click();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(view.progress_position, 65);
+  // A later showing finds no failed run either.
+  view.colors[4] = SlotFieldColor(engine::SlotColor::Lime);
+  window.form.FailureShown();
+  EXPECT_EQ(view.colors[4], SlotFieldColor(engine::SlotColor::Lime));
+}
+
+TEST(MainForm, EnterAndSpacePressOnlyAFocusedButton) {
+  for (const Key key : {Key::Enter, Key::Space}) {
+    EXPECT_EQ(ButtonPressedBy(key, nullptr), nullptr) << "no focus: there is no default button";
+    for (const ControlDescription& control : Controls()) {
+      const bool button = control.kind == ControlKind::Button;
+      EXPECT_EQ(ButtonPressedBy(key, &control), button ? &control : nullptr) << control.name;
+    }
+  }
+}
+
+TEST(MainForm, FocusGoesBackToThePickerOnceItsDialogHasClosed) {
+  struct Case {
+    const char* what;
+    int answer;  // 0 cancel, 1 a path, 2 the dialog fails
+    bool during_run;
+  };
+  const Case cases[] = {
+      {"a path chosen", 1, false},
+      {"cancelled", 0, false},
+      {"the dialog failed", 2, false},
+      {"a path chosen during a run", 1, true},
+  };
+  const ControlDescription* picker = &PickerButton(13);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window window;
+    FakeView& view = window.view;
+    // The toolkit gives the focus elsewhere while the dialog is open.
+    view.on_dialog = [&] { view.focus = FindControl("Edit1"); };
+    if (c.answer == 1) view.Choose((window.folder / "walk.gif").u16string());
+    if (c.answer == 0) view.Cancel();
+    auto pick = [&] {
+      view.focus = picker;
+      if (c.answer == 2) {
+        EXPECT_ANY_THROW(window.form.Button14Click());
+      } else {
+        window.form.Button14Click();
+      }
+      EXPECT_EQ(view.focus, picker);
+    };
+    if (c.during_run) {
+      WriteWalk(window.folder / "walk.gif");
+      view.texts[0] = (window.folder / "walk.gif").u16string();
+      bool picked = false;
+      view.on_messages = [&] {
+        if (!picked) pick();
+        picked = true;
+      };
+      window.form.Button1Click();
+      EXPECT_TRUE(picked);
+    } else {
+      pick();
+    }
   }
 }
 

@@ -21,7 +21,7 @@ class FailureDisplayTest : public QObject {
   void ErrorFromAClickHandlerIsShownWithTheFormsWording();
   void BoxHasCaptionTextOneOkAndTheStopIcon();
   void WindowWorksAfterTheBoxCloses();
-  void MissingGifIsShownAndTheFailingSlotStaysMarked();
+  void MissingGifIsShownThenOnlyTheFailingSlotStaysMarked();
 
  private:
   std::vector<ui::FailureBox> shown_;
@@ -107,7 +107,7 @@ void FailureDisplayTest::WindowWorksAfterTheBoxCloses() {
   QCOMPARE(form.ProgressBar->value(), 65);
 }
 
-void FailureDisplayTest::MissingGifIsShownAndTheFailingSlotStaysMarked() {
+void FailureDisplayTest::MissingGifIsShownThenOnlyTheFailingSlotStaysMarked() {
   testing_support::TempDir folder;
   ui_testing::WriteCreatureGif(folder / "walk.gif", 12, 10, 1, 1);
   ui_testing::TestForm form(folder / "tessevar");
@@ -144,11 +144,19 @@ void FailureDisplayTest::MissingGifIsShownAndTheFailingSlotStaysMarked() {
   QVERIFY(!std::filesystem::exists(folder / "Export" / "20_0.bmp"));
   QVERIFY(!std::filesystem::exists(folder / "Export" / "liste.txt"));
   QVERIFY(!form.Form().Running());
-  // Slot 3 failed: it stays yellow, the slots the run went through stay
-  // lime, those it never reached keep the field colour; Convert is back.
+  // Slot 3 failed: while the box is open it is yellow and the slots the run
+  // went through lime, those it never reached keep the field colour.
+  // Once the box has closed only slot 3 stays marked, the preview is gray
+  // and the bar keeps how far the run came; Convert is back.
   QCOMPARE(while_shown, expected);
   QVERIFY(convert_enabled_while_shown);
-  QCOMPARE(colours(), expected);
+  QList<QColor> after_box;
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot) after_box << (slot == 3 ? ui_testing::kYellow : ui::clWindow());
+  QCOMPARE(colours(), after_box);
+  const platform::TBitmap32& preview = form.img->Bitmap();
+  QVERIFY(!preview.Empty());
+  for (int y = 0; y < preview.Height(); ++y)
+    for (int x = 0; x < preview.Width(); ++x) QCOMPARE(preview.PixelS(x, y), platform::kBackgroundGray);
   QVERIFY(form.Button1->isEnabled());
   QCOMPARE(form.ProgressBar->value(), 4);  // slot 1's last group, 4, was set
 

@@ -86,6 +86,8 @@ void SlotPickersTest::PickerPutsTheChosenPathIntoItsField() {
   QCOMPARE(QString::fromStdU16String(form.Form().OpenPictureDialog().Title()), title);
   QCOMPARE(form.SlotField(slot)->text(), Native(gif));
   QCOMPARE(QString::fromStdU16String(form.Form().OpenPictureDialog().FileName()), Native(gif));
+  // The button that opened the dialog has the focus again.
+  QCOMPARE(form.focusWidget(), form.findChild<QPushButton*>(button));
   // Only that field, and only its text.
   for (int other = 1; other <= engine::kSlotCount; ++other) {
     QCOMPARE(form.SlotField(other)->palette().color(QPalette::Base), ui::clWindow());

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "engine/conversion_run.h"
+#include "engine/slot_table.h"
 #include "support/plain_window.h"
 #include "support/temp_dir.h"
 #include "ui/qt/application.h"
@@ -19,6 +20,7 @@ class WindowRunTest : public QObject {
   void CloseDuringARunFinishesTheRunThenEndsWithZero();
   void TheKeyboardWorksAfterARun_data();
   void TheKeyboardWorksAfterARun();
+  void EnterPressesOnlyAFocusedButton();
 };
 
 namespace {
@@ -197,12 +199,17 @@ void WindowRunTest::CloseDuringARunFinishesTheRunThenEndsWithZero() {
 
 void WindowRunTest::TheKeyboardWorksAfterARun_data() {
   QTest::addColumn<bool>("fails");
-  QTest::newRow("normal run") << false;
-  QTest::newRow("failed run") << true;
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("normal run, Space") << false << int(Qt::Key_Space) << int(Qt::NoModifier);
+  QTest::newRow("normal run, Return") << false << int(Qt::Key_Return) << int(Qt::NoModifier);
+  QTest::newRow("failed run, the keypad's Enter") << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
 }
 
 void WindowRunTest::TheKeyboardWorksAfterARun() {
   QFETCH(bool, fails);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
   testing_support::TempDir folder;
   ui_testing::WriteCreatureGif(folder / "walk.gif", 12, 10, 1, 1);
   TestForm form(folder / "tessevar");
@@ -213,7 +220,7 @@ void WindowRunTest::TheKeyboardWorksAfterARun() {
   QVERIFY(QTest::qWaitForWindowActive(&form));
   QCOMPARE(QApplication::focusWidget(), form.Button1);
   // Started from the keyboard; the run takes the focus from Convert.
-  QTest::keyClick(form.Button1, Qt::Key_Space);
+  QTest::keyClick(form.Button1, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
   ui::SetFailurePresenter(previous);
   QVERIFY(form.process_messages_calls > 0);
   QVERIFY(form.Button1->isEnabled());
@@ -222,6 +229,28 @@ void WindowRunTest::TheKeyboardWorksAfterARun() {
   QVERIFY(focus != nullptr && focus->parentWidget() == &form);
   QTest::keyClick(focus, Qt::Key_Tab);
   QVERIFY(QApplication::focusWidget() != focus);
+}
+
+void WindowRunTest::EnterPressesOnlyAFocusedButton() {
+  testing_support::TempDir folder;
+  ui_testing::WriteCreatureGif(folder / "walk.gif", 12, 10, 1, 1);
+  TestForm form(folder / "tessevar");
+  form.SetSlotPath(1, folder / "walk.gif");
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  // On a field or the check box Enter does nothing: no default button runs.
+  for (QWidget* widget : {static_cast<QWidget*>(form.Edit1), static_cast<QWidget*>(form.CheckBox)}) {
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Return);
+  }
+  QCOMPARE(form.process_messages_calls, 0);
+  QVERIFY(form.CheckBox->isChecked());
+  QVERIFY(!std::filesystem::exists(folder / "Export"));
+  // On Reset it presses Reset.
+  form.Button15->setFocus();
+  QTest::keyClick(form.Button15, Qt::Key_Return);
+  QCOMPARE(form.Edit1->text(), QString::fromStdU16String(std::u16string(engine::SlotDefaultTexts[0])));
+  QCOMPARE(form.process_messages_calls, 0);
 }
 
 TESSEVAR_UI_TEST_MAIN(WindowRunTest)

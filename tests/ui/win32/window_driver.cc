@@ -8,8 +8,11 @@
 // the Linux converter's by the script.
 //
 //   start FOLDER SHOT.png            the state after start, Tab order, close
-//   convert FOLDER [--no-clamp] SLOT=GIF...   one run clicked through
-//   missing FOLDER GOOD.gif MISSING.gif SHOT.png   the failure display, point of failure kept
+//   fonts -                          the window's font and how its captions fit
+//   convert FOLDER [--no-clamp] [--enter] SLOT=GIF...   one run, clicked or by Enter
+//   missing FOLDER GOOD.gif MISSING.gif SHOTS   the failure display, the marks it
+//                                    leaves, a pick and Reset after it (SHOTS: a
+//                                    file name's start, "-box.png" and so on added)
 //   picker FOLDER GIF1 GIF2          the open dialog: type, confirm, proposed, cancel
 //   during FOLDER STILL.gif GIF2 GIF3 SHOT.png   picker, colours, preview during a run
 //   reset FOLDER GIF                 Reset in the middle of a run
@@ -36,6 +39,7 @@
 #include "ui/form/preview_place.h"
 #include "ui/form/slot_pickers.h"
 #include "ui/form/form_description.h"
+#include "ui/win32/application.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/wide_text.h"
 
@@ -458,9 +462,77 @@ int Start(const std::wstring& folder, const std::wstring& shot) {
   return failures ? 1 : 0;
 }
 
+// The window's font and its captions, on a TForm1 built in this process
+// the way the program builds it (a font handle means nothing in another
+// process). The face the system selected for the window's font must be
+// the one the form names; whether each caption fits the room its control
+// gives it is printed, as figures: the window keeps the form's font and
+// rectangles whatever the face's widths.
+int Fonts() {
+  ui::win32::TApplication& application = ui::win32::Application();
+  application.Initialize();
+  ui::win32::TForm1 form;
+  const std::wstring face_wanted = Wide(ui::form::Settings().font_name);
+  int measured = 0;
+  int too_wide = 0;
+  std::printf("at %d dots per inch:\n", Dpi());
+  for (const ControlDescription& control : ui::form::Controls()) {
+    if (control.caption.empty()) continue;
+    const std::string name(control.name);
+    const HWND window = form.Control(control);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+    if (!Check(font != nullptr, name + " has a font")) continue;
+    const HDC dc = ::GetDC(window);
+    const HGDIOBJ old_font = ::SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    ::GetTextFaceW(dc, LF_FACESIZE, face);
+    CheckEqual(std::wstring(face), face_wanted, name + "'s face");
+    const std::wstring caption = Wide(control.caption);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    ::SelectObject(dc, old_font);
+    ::ReleaseDC(window, dc);
+    // The room for the text: a push button's client area less its edge and
+    // the focus rectangle's pixel on each side; a check box's less the box
+    // and the gap before its caption; a field's less its margins.
+    RECT client{};
+    ::GetClientRect(window, &client);
+    int room = client.right;
+    switch (control.kind) {
+      case ControlKind::Button:
+        room -= 2 * (::GetSystemMetrics(SM_CXEDGE) + 1);
+        break;
+      case ControlKind::CheckBox:
+        room -= ::GetSystemMetrics(SM_CXMENUCHECK) + ::GetSystemMetrics(SM_CXEDGE);
+        break;
+      case ControlKind::Edit: {
+        const auto margins = static_cast<DWORD>(::SendMessageW(window, EM_GETMARGINS, 0, 0));
+        room -= LOWORD(margins) + HIWORD(margins);
+        break;
+      }
+      default:
+        break;
+    }
+    ++measured;
+    if (extent.cx > room) {
+      ++too_wide;
+      std::printf("  %s \"%s\": %ld px wide, room for %d px\n", name.c_str(), Utf8(caption).c_str(),
+                  static_cast<long>(extent.cx), room);
+    }
+  }
+  std::printf("  %d of %d captions fit in %s\n", measured - too_wide, measured, Utf8(face_wanted).c_str());
+  std::fflush(stdout);
+  return failures ? 1 : 0;
+}
+
 int Convert(const std::wstring& folder, const std::vector<std::wstring>& arguments) {
   Program program(folder);
+  bool by_enter = false;
   for (const std::wstring& argument : arguments) {
+    if (argument == L"--enter") {
+      by_enter = true;
+      continue;
+    }
     if (argument == L"--no-clamp") {
       program.ClickAndWait("CheckBox");
       Check(::SendMessageW(program.Control("CheckBox"), BM_GETCHECK, 0, 0) == BST_UNCHECKED, "check box cleared");
@@ -469,7 +541,16 @@ int Convert(const std::wstring& folder, const std::vector<std::wstring>& argumen
     const std::size_t equals = argument.find(L'=');
     program.SetField(std::stoi(argument.substr(0, equals)), argument.substr(equals + 1));
   }
-  Check(program.ConvertAndWait(), "the run ends with Convert enabled again");
+  if (by_enter) {
+    // Enter on the focused Convert, as the keyboard sends it.
+    const HWND convert = program.Control("Button1");
+    Check(WaitFor([&] { return program.Focus() == convert; }, 5000), "the focus is on Convert for Enter");
+    ::PostMessageW(convert, WM_KEYDOWN, VK_RETURN, 1);
+    ::PostMessageW(convert, WM_KEYUP, VK_RETURN, 0xC0000001);
+    Check(program.WaitForRun(), "Enter on Convert runs the conversion, which ends with Convert enabled again");
+  } else {
+    Check(program.ConvertAndWait(), "the run ends with Convert enabled again");
+  }
   CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the run");
   CheckFieldColors(program, Colors({}), "after the run");
   Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after the run");
@@ -519,58 +600,6 @@ MessageBoxSeen FindMessageBox(const Program& program, const std::wstring& captio
 bool Press(HWND dialog, int id) {
   ::PostMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
   return WaitFor([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); });
-}
-
-int Missing(const std::wstring& folder, const std::wstring& good, const std::wstring& missing,
-            const std::wstring& shot) {
-  Program program(folder);
-  program.SetField(1, good);
-  program.SetField(2, good);
-  program.SetField(3, missing);
-  program.Click("Button1");
-  const MessageBoxSeen seen = FindMessageBox(program, Wide(ui::form::Settings().application_title));
-  if (!Check(seen.box != nullptr, "the failure box appears, captioned \"Tessevar\"")) return 1;
-  // The system's text for a missing file: Wine's or Windows' wording, then
-  // the full stop the display adds after a letter.
-  const std::wstring start = L"Cannot open file \"" + missing + L"\". ";
-  Check(seen.text == start + L"File not found." || seen.text == start + L"The system cannot find the file specified.",
-        "the box's text: \"" + Utf8(seen.text) + "\"");
-  Check(seen.buttons == std::vector<std::wstring>{L"OK"}, "one OK button");
-  Check(::GetWindow(seen.box, GW_OWNER) == program.Form(), "the box is owned by the main window");
-  Check(!::IsWindowEnabled(program.Form()), "the main window is disabled while the box is open");
-  MoveBeside(program, seen.box);
-  RECT shot_area{};
-  ::GetWindowRect(seen.box, &shot_area);
-  window_driver::WritePng(CaptureScreen(shot_area), shot);
-  // What shows which slot failed stays: the slots before it lime, the
-  // failing one yellow; Convert is given back.
-  const std::vector<COLORREF> failed = Colors({{1, kLime}, {2, kLime}, {3, kYellow}});
-  CheckFieldColors(program, failed, "with the failure box open");
-  Check(Press(seen.box, IDOK), "OK closes the box");
-  Check(WaitFor([&] { return ::IsWindowEnabled(program.Form()) != FALSE; }), "the window is enabled after OK");
-  Check(program.ConvertEnabled(), "Convert is enabled after the failed run");
-  CheckFieldColors(program, failed, "after the failure box");
-  CheckKeyboardAfterRun(program, "Button1", "after the failed run");
-  // A run that fails at its first slot: only that slot shows a status, and
-  // the preview no frame of the earlier run.
-  program.SetField(1, missing);
-  program.Click("Button1");
-  const MessageBoxSeen again = FindMessageBox(program, Wide(ui::form::Settings().application_title));
-  if (!Check(again.box != nullptr, "the failure box appears for slot 1")) return 1;
-  MoveBeside(program, again.box);
-  CheckFieldColors(program, Colors({{1, kYellow}}), "with the box of a run that failed at slot 1");
-  Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after a run that failed at slot 1");
-  Check(Press(again.box, IDOK), "OK closes the box");
-  // The window works on: the slots mended, the next run colours anew.
-  program.SetField(1, good);
-  program.SetField(3, good);
-  Check(program.ConvertAndWait(), "a third run ends");
-  CheckFieldColors(program, Colors({}), "after the third run");
-  CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the third run");
-  CheckKeyboardAfterRun(program, "Button1", "after the third run");
-  ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
-  CheckEqual(program.WaitForExit(), 0L, "exit code after close");
-  return failures ? 1 : 0;
 }
 
 // The system's open dialog of a picker, found by its title.
@@ -670,6 +699,94 @@ int Picker(const std::wstring& folder, const std::wstring& first, const std::wst
   return failures ? 1 : 0;
 }
 
+// A shot of the main window.
+void ShootWindow(const Program& program, const std::wstring& shot) {
+  RECT shot_area{};
+  ::GetWindowRect(program.Form(), &shot_area);
+  window_driver::WritePng(CaptureScreen(shot_area), shot);
+}
+
+int Missing(const std::wstring& folder, const std::wstring& good, const std::wstring& missing,
+            const std::wstring& shots) {
+  const std::wstring shot = shots + L"-box.png";
+  Program program(folder);
+  program.SetField(1, good);
+  program.SetField(2, good);
+  program.SetField(3, missing);
+  program.Click("Button1");
+  const MessageBoxSeen seen = FindMessageBox(program, Wide(ui::form::Settings().application_title));
+  if (!Check(seen.box != nullptr, "the failure box appears, captioned \"Tessevar\"")) return 1;
+  // The system's text for a missing file: Wine's or Windows' wording, then
+  // the full stop the display adds after a letter.
+  const std::wstring start = L"Cannot open file \"" + missing + L"\". ";
+  Check(seen.text == start + L"File not found." || seen.text == start + L"The system cannot find the file specified.",
+        "the box's text: \"" + Utf8(seen.text) + "\"");
+  Check(seen.buttons == std::vector<std::wstring>{L"OK"}, "one OK button");
+  Check(::GetWindow(seen.box, GW_OWNER) == program.Form(), "the box is owned by the main window");
+  Check(!::IsWindowEnabled(program.Form()), "the main window is disabled while the box is open");
+  MoveBeside(program, seen.box);
+  RECT shot_area{};
+  ::GetWindowRect(seen.box, &shot_area);
+  window_driver::WritePng(CaptureScreen(shot_area), shot);
+  // While the box is open the window shows how far the run came: the
+  // slots before the failing one lime, the failing one yellow.
+  CheckFieldColors(program, Colors({{1, kLime}, {2, kLime}, {3, kYellow}}), "with the failure box open");
+  const int progress = program.Progress();
+  Check(progress > 0 && progress < ui::form::Settings().progress_max,
+        "the progress bar shows how far the run came: " + std::to_string(progress));
+  Check(Press(seen.box, IDOK), "OK closes the box");
+  Check(WaitFor([&] { return ::IsWindowEnabled(program.Form()) != FALSE; }), "the window is enabled after OK");
+  Check(program.ConvertEnabled(), "Convert is enabled after the failed run");
+  // Once the box has closed only the failing slot stays marked; the
+  // preview is gray, the progress bar where the run stopped.
+  const std::vector<COLORREF> failed = Colors({{3, kYellow}});
+  CheckFieldColors(program, failed, "after the failure box");
+  Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after the failure box");
+  CheckEqual(program.Progress(), progress, "the progress bar after the failure box");
+  ShootWindow(program, shots + L"-after.png");
+  CheckKeyboardAfterRun(program, "Button1", "after the failed run");
+  // A GIF chosen now shows in its field's normal colour, and Reset changes
+  // no colour: only slot 3 stays yellow.
+  const HWND picker = program.Control(ui::form::PickerButton(1));
+  program.Click(picker);
+  {
+    OpenDialog dialog(program, 1);
+    if (!dialog.Found()) return 1;
+    MoveBeside(program, dialog.Handle());
+    Check(dialog.Confirm(good), "the dialog closes on Open");
+  }
+  Check(WaitFor([&] { return Text(program.Field(1)) == good; }, 5000), "Edit1 shows the chosen path");
+  Check(WaitFor([&] { return program.Focus() == picker; }, 5000),
+        "the focus is back on Button2 after its dialog, not on control " + std::to_string(::GetDlgCtrlID(program.Focus())));
+  CheckFieldColors(program, failed, "after a pick");
+  ShootWindow(program, shots + L"-pick.png");
+  program.ClickAndWait("Button15");
+  CheckEqual(Text(program.Field(1)), Wide(engine::SlotDefaultTexts[0]), "Edit1 after Reset");
+  CheckFieldColors(program, failed, "after Reset");
+  ShootWindow(program, shots + L"-reset.png");
+  // A run that fails at its first slot: only that slot shows a status, and
+  // the preview no frame of the earlier run.
+  program.SetField(1, missing);
+  program.Click("Button1");
+  const MessageBoxSeen again = FindMessageBox(program, Wide(ui::form::Settings().application_title));
+  if (!Check(again.box != nullptr, "the failure box appears for slot 1")) return 1;
+  MoveBeside(program, again.box);
+  CheckFieldColors(program, Colors({{1, kYellow}}), "with the box of a run that failed at slot 1");
+  Check(WaitFor([&] { return PreviewGray(program); }, 5000), "the preview is gray after a run that failed at slot 1");
+  Check(Press(again.box, IDOK), "OK closes the box");
+  // The window works on: the slots mended, the next run colours anew.
+  program.SetField(1, good);
+  program.SetField(2, good);
+  program.SetField(3, good);
+  Check(program.ConvertAndWait(), "a third run ends");
+  CheckFieldColors(program, Colors({}), "after the third run");
+  CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the third run");
+  CheckKeyboardAfterRun(program, "Button1", "after the third run");
+  ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
+  CheckEqual(program.WaitForExit(), 0L, "exit code after close");
+  return failures ? 1 : 0;
+}
+
 // A GIF of eight direction blocks of one frame each, 100 x 80 of one
 // colour: while it is converted the preview shows exactly that rectangle.
 constexpr int kStillWidth = 100;
@@ -728,6 +845,11 @@ int During(const std::wstring& folder, const std::wstring& still, const std::wst
   window_driver::WritePng(CaptureScreen(shot_area), shot);
   // A path chosen now counts for slot 13, which the run has yet to reach.
   Check(dialog.Confirm(third), "the dialog closes on Open");
+  // The button that opened the dialog gets the focus back, the run going on.
+  const HWND picker = program.Control(ui::form::PickerButton(13));
+  Check(WaitFor([&] { return program.Focus() == picker; }, 5000),
+        "the focus is back on Button14 after its dialog during the run, not on control " +
+            std::to_string(::GetDlgCtrlID(program.Focus())));
   Check(WaitFor([&] { return program.ConvertEnabled(); }, 120000), "the run ends with Convert enabled again");
   CheckEqual(Text(program.Field(13)), third, "Edit13 shows the path chosen during the run");
   CheckEqual(program.Progress(), ui::form::Settings().progress_max, "progress after the run");
@@ -867,6 +989,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring folder = argv[2];
   const std::vector<std::wstring> rest(argv + 3, argv + argc);
   if (scenario == L"start" && rest.size() == 1) return Start(folder, rest[0]);
+  if (scenario == L"fonts") return Fonts();
   if (scenario == L"convert") return Convert(folder, rest);
   if (scenario == L"missing" && rest.size() == 3) return Missing(folder, rest[0], rest[1], rest[2]);
   if (scenario == L"picker" && rest.size() == 2) return Picker(folder, rest[0], rest[1]);
