@@ -371,7 +371,7 @@ std::string DirectionsText(const SlotReport& r) {
   for (int g : r.mixed_groups) groups.push_back(std::to_string(g));
   if (groups.empty()) return text + "no written group mixes directions";
   return text + (groups.size() == 1 ? "group " : "groups ") + Listed(groups) +
-         (groups.size() == 1 ? " mixes" : " mix") + " directions (--blocks found converts each from where it begins)";
+         (groups.size() == 1 ? " mixes" : " mix") + " directions";
 }
 
 int DirectionsOff(const SlotReport& r) {

@@ -153,23 +153,27 @@ Directions FindDirections(const std::vector<double>& changes, int image_count, i
     i = j;
   }
 
-  // The largest change inside each block, against the cuts beside it.
-  std::array<double, kDirectionCount> inner{};
-  for (int b = 0; b < kDirectionCount; ++b) {
-    const int start = found.starts[static_cast<std::size_t>(b)];
-    const int end = start + found.lengths[static_cast<std::size_t>(b)];
-    for (int image = start + 1; image < end; ++image)
-      inner[static_cast<std::size_t>(b)] = std::max(inner[static_cast<std::size_t>(b)], change_at(image));
-  }
+  // Each cut against the largest change that is no cut near it: within a
+  // block's length on either side, and at least four images, so that blocks
+  // of one or two images (whose few inner steps the cuts were chosen around)
+  // cannot make pictures without turns look sure.
+  std::vector<bool> is_cut(static_cast<std::size_t>(m), false);
+  for (int b = 1; b < kDirectionCount; ++b) is_cut[static_cast<std::size_t>(found.starts[static_cast<std::size_t>(b)])] = true;
+  const int reach = std::max(4, static_cast<int>(std::lround(expected)));
   double confidence = 1;
   for (int b = 1; b < kDirectionCount; ++b) {
-    const double cut = change_at(found.starts[static_cast<std::size_t>(b)]);
-    const double beside = std::max(inner[static_cast<std::size_t>(b - 1)], inner[static_cast<std::size_t>(b)]);
+    const int at = found.starts[static_cast<std::size_t>(b)];
+    double beside = 0;
+    for (int image = std::max(1, at - reach); image <= std::min(m - 1, at + reach); ++image)
+      if (!is_cut[static_cast<std::size_t>(image)]) beside = std::max(beside, change_at(image));
+    const double cut = change_at(at);
     const double margin = cut > 0 ? std::clamp(1 - beside / cut, 0.0, 1.0) : 0.0;
     confidence = std::min(confidence, margin);
   }
   result.confidence = confidence;
-  result.found = confidence >= kDirectionsConfidence;
+  // With blocks of one or two images there are as many cuts as steps, and
+  // the largest changes always look like turns: nothing can be told.
+  result.found = expected >= kShortestTold && confidence >= kDirectionsConfidence;
   if (result.found) result.blocks = found;
   return result;
 }

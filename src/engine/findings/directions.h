@@ -60,14 +60,17 @@ double SignatureChange(const ImageSignature& a, const ImageSignature& b);
 // What the pictures say.
 //
 // confidence: for each of the seven cuts, how far its change stands above
-// the largest change between consecutive images inside the two blocks it
-// separates, as 1 - inner / cut (0 when the cut is no larger); the smallest
-// of the seven. 0.5 means every turn changes the figure at least twice as
-// much as any step within the directions beside it.
+// the largest change between consecutive images near it that is no cut
+// (within a block's length on either side, at least four images), as
+// 1 - that / cut (0 when the cut is no larger); the smallest of the seven.
+// 0.5 means every turn changes the figure at least twice as much as any
+// step of the figure near it.
 //
-// found: confidence at least kDirectionsConfidence. Without it, blocks is
-// the even split, as the conversion uses it.
+// found: confidence at least kDirectionsConfidence, in blocks of at least
+// kShortestTold images on average (with fewer, a turn cannot be told from
+// a step). Without it, blocks is the even split, as the conversion uses it.
 inline constexpr double kDirectionsConfidence = 0.2;
+inline constexpr double kShortestTold = 3;
 struct Directions {
   bool found = false;
   double confidence = 0;

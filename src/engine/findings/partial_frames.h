@@ -23,6 +23,7 @@ struct PartialImage {
   // False where the image covers the screen without transparency: then its
   // picture is the image alone and nothing above was looked at.
   bool looked_at = false;
+  bool operator==(const PartialImage&) const = default;
 };
 
 // One entry per frame item of the GIF, in file order. Empty when the
