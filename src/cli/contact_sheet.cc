@@ -106,7 +106,7 @@ figure.f figcaption { font: 11px monospace; margin-top: 10px; line-height: 1.3; 
 .m-directions .mk { color: #8e24aa; }
 .m-partial .mk { color: #00897b; }
 p.cuts { font: 11px monospace; color: #555; margin: 2px 0; }
-h3 .source { display: block; font: 11px monospace; color: #555; margin-top: 2px; }
+p.source { font: 11px monospace; color: #555; margin: 0; width: 11em; flex: none; }
 body:not(.raw) img.k { filter: url(#key); }
 )";
 
@@ -509,10 +509,10 @@ std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::str
       const Stage stage = PlanStage(g);
       page << "<div class=\"group" << (reach > kLaidOutAtOnce ? " later" : "") << "\" id=\"group-"
            << g.group << "\">\n<h3>"
-           << kSlotNames[static_cast<std::size_t>(s.slot - 1)] << ", group " << g.group;
-      if (!g.source.empty()) page << "<span class=\"source\">" << Escaped(g.source) << ", " << g.frames.size()
-             << (g.frames.size() == 1 ? " frame" : " frames") << "</span>";
-      page << "</h3>\n";
+           << kSlotNames[static_cast<std::size_t>(s.slot - 1)] << ", group " << g.group << "</h3>\n";
+      if (!g.source.empty())
+        page << "<p class=\"source\">" << Escaped(g.source) << ", " << g.frames.size()
+             << (g.frames.size() == 1 ? " frame" : " frames") << "</p>\n";
       reach += stage.height + 60;
       Players(page, g, stage, frame_folder);
       page << "<div class=\"strip\">\n";

@@ -339,9 +339,29 @@ std::string Listed(const std::vector<std::string>& items) {
   return text;
 }
 
+// "15 to 18", or "15" for one image.
 std::string ImageRange(int start, int length) {
-  return length == 1 ? "image " + std::to_string(start)
-                     : "images " + std::to_string(start) + " to " + std::to_string(start + length - 1);
+  return length == 1 ? std::to_string(start)
+                     : std::to_string(start) + " to " + std::to_string(start + length - 1);
+}
+
+// The length most found directions have (of two as common, the nearer to
+// images / 8): what the artist drew, against which a direction is short or
+// long. The even split's D is not it when a direction is short: 39 images
+// drawn in blocks of 5 give D = 4.
+int UsualLength(const SlotReport& r) {
+  const auto& lengths = r.directions.blocks.lengths;
+  const double expected = r.images / 8.0;
+  int usual = lengths[0];
+  long best = -1;
+  for (int length : lengths) {
+    const long count = std::count(lengths.begin(), lengths.end(), length);
+    if (count > best || (count == best && std::abs(length - expected) < std::abs(usual - expected))) {
+      best = count;
+      usual = length;
+    }
+  }
+  return usual;
 }
 
 // The directions warning's words, or empty when the found blocks are the
@@ -349,17 +369,27 @@ std::string ImageRange(int start, int length) {
 // that does to the output groups.
 std::string DirectionsText(const SlotReport& r) {
   if (!r.directions.found || r.directions.blocks == r.even) return {};
+  const int usual = UsualLength(r);
   std::vector<std::string> off;
   std::vector<std::string> where;
+  int images = 0;
   for (std::size_t b = 0; b < r.even.lengths.size(); ++b) {
-    const int difference = r.directions.blocks.lengths[b] - r.even.lengths[b];
+    const int difference = r.directions.blocks.lengths[b] - usual;
     if (difference == 0) continue;
     const int frames = difference < 0 ? -difference : difference;
     off.push_back("direction " + std::to_string(b) + (off.empty() ? " looks " : " ") +
                   Counted(frames, "frame", "frames") + (difference < 0 ? " short" : " long"));
     where.push_back(ImageRange(r.directions.blocks.starts[b], r.directions.blocks.lengths[b]));
+    images += r.directions.blocks.lengths[b];
   }
-  std::string text = Listed(off) + " (" + Listed(where) + "): ";
+  // Blocks that all have the usual length but begin elsewhere (a first
+  // image that belongs to no direction, say) are named by where they begin.
+  std::vector<std::string> starts;
+  for (int start : r.directions.blocks.starts) starts.push_back(std::to_string(start));
+  std::string text = off.empty() ? "the directions begin elsewhere than every " + std::to_string(r.block_length) +
+                                       " images (at images " + Listed(starts) + ")"
+                                 : Listed(off) + (images == 1 ? " (image " : " (images ") + Listed(where) + ")";
+  text += ": ";
   if (r.blocks_found) {
     std::vector<std::string> lengths;
     for (int length : r.group_lengths) lengths.push_back(std::to_string(length));
@@ -375,9 +405,9 @@ std::string DirectionsText(const SlotReport& r) {
 }
 
 int DirectionsOff(const SlotReport& r) {
+  const int usual = UsualLength(r);
   int off = 0;
-  for (std::size_t b = 0; b < r.even.lengths.size(); ++b)
-    off += r.directions.blocks.lengths[b] != r.even.lengths[b];
+  for (int length : r.directions.blocks.lengths) off += length != usual;
   return off;
 }
 

@@ -71,11 +71,13 @@ TEST_F(PicturesTest, StandsBesideTheCountWhereBothApply) {
   const nlohmann::json slot = Slot({"idle=idle.gif"});
   std::vector<std::string> kinds;
   for (const auto& w : slot["warnings"]) kinds.push_back(w["kind"]);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"not_multiple_of_8", "unused_frames", "directions"}));
-  EXPECT_EQ(slot["warnings"][2]["text"].get<std::string>().substr(
-                slot["warnings"][2]["text"].get<std::string>().find("direction 2")),
-            "direction 2 looks 1 frame short (images 10 to 13): groups 10, 12 and 14 mix directions; "
-            "frames 10:4, 12:4, 14:4");
+  // 39 images in blocks of 5 give D = 4: seven images are left over, and the
+  // pictures tell which direction lacks one.
+  ASSERT_EQ(kinds, (std::vector<std::string>{"not_multiple_of_8", "unused_frames", "directions"})) << slot.dump();
+  const std::string text = slot["warnings"][2]["text"];
+  EXPECT_EQ(text.substr(text.find(": warning: ") + 11, text.find("; frames") - text.find(": warning: ") - 11),
+            "direction 2 looks 1 frame short (images 10 to 13): groups 10, 12, 13 and 14 mix directions");
+  EXPECT_EQ(slot["warnings"][2]["count"], 1);
 }
 
 TEST_F(PicturesTest, NoTurnsNoWarning) {

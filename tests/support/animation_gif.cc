@@ -119,7 +119,9 @@ Picture TurningFigure(int direction, int phase, int motion) {
   Picture p(48, 44);
   p.Fill(16, 14, 32, 32, 0x806040);
   p.Fill(kHeadX[d], kHeadY[d], kHeadX[d] + 9, kHeadY[d] + 9, 0x2050A0 + static_cast<std::uint32_t>(direction) * 0x140A00);
-  const int foot = (phase % 4) * motion;
+  // Forth and back in even steps: no step of the cycle is larger than another.
+  static constexpr int kStep[4] = {0, 1, 2, 1};
+  const int foot = kStep[phase % 4] * motion;
   p.Fill(17 + foot, 32, 21 + foot, 40, 0x303030);
   return p;
 }
