@@ -1,12 +1,12 @@
 #include "engine/findings/directions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <atomic>
 #include <exception>
-#include <thread>
 #include <limits>
+#include <thread>
 
 #include "engine/convert_animation.h"
 #include "engine/findings/picture_limit.h"
