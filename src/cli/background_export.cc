@@ -55,6 +55,8 @@ class CaughtUpObserver : public engine::ConversionObserver {
   void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) override {
     observer_.AnimationLoaded(first_group_number, gif);
   }
+  void AnimationRead(const engine::AnimationFindings& findings) override { observer_.AnimationRead(findings); }
+  void DirectionsFound(const engine::Directions& directions) override { observer_.DirectionsFound(directions); }
   void FrameConverted(const engine::FrameObservation& frame) override { observer_.FrameConverted(frame); }
   void FrameWritten(int slot, int group, int frame_number) override {
     observer_.FrameWritten(slot, group, frame_number);

@@ -30,6 +30,14 @@ void ConsoleHost::AnimationLoaded(std::uint8_t first_group_number, const formats
   if (report_ != nullptr) report_->AnimationLoaded(first_group_number, gif);
 }
 
+void ConsoleHost::AnimationRead(const engine::AnimationFindings& findings) {
+  if (report_ != nullptr) report_->AnimationRead(findings);
+}
+
+void ConsoleHost::DirectionsFound(const engine::Directions& directions) {
+  if (report_ != nullptr) report_->DirectionsFound(directions);
+}
+
 void ConsoleHost::FrameConverted(const engine::FrameObservation& frame) {
   if (report_ != nullptr) report_->FrameConverted(frame);
 }

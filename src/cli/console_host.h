@@ -45,6 +45,8 @@ class ConsoleHost : public engine::WindowOperations, public engine::ConversionOb
 
   void SlotStarted(int slot) override;
   void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) override;
+  void AnimationRead(const engine::AnimationFindings& findings) override;
+  void DirectionsFound(const engine::Directions& directions) override;
   void FrameConverted(const engine::FrameObservation& frame) override;
   void FrameWritten(int slot, int group, int frame_number) override;
   void SlotFinished(int slot) override;

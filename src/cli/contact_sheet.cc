@@ -6,6 +6,7 @@
 #include "cli/export_folder.h"
 #include "cli/slot_arguments.h"
 #include "cli/sheet_file.h"
+#include "engine/convert_animation.h"
 
 namespace cli {
 namespace {
@@ -100,6 +101,12 @@ figure.f figcaption { font: 11px monospace; margin-top: 10px; line-height: 1.3; 
 .m-empty .mk, .m-halo .mk { color: #1565c0; }
 .m-edge .mk { color: #b45f00; }
 .m-damaged .mk { color: #d50000; }
+.m-directions .frame { outline: 2px dashed #8e24aa; outline-offset: 1px; }
+.m-partial .frame { outline: 2px dotted #00897b; outline-offset: 1px; }
+.m-directions .mk { color: #8e24aa; }
+.m-partial .mk { color: #00897b; }
+p.cuts { font: 11px monospace; color: #555; margin: 2px 0; }
+p.source { font: 11px monospace; color: #555; margin: 0; width: 11em; flex: none; }
 body:not(.raw) img.k { filter: url(#key); }
 )";
 
@@ -234,6 +241,8 @@ const char* MarkWord(const std::string& kind) {
   if (kind == "empty") return "empty";
   if (kind == "edge") return "cut off";
   if (kind == "damaged") return "damaged";
+  if (kind == "directions") return "other direction";
+  if (kind == "partial") return "part";
   return "halo";
 }
 
@@ -343,6 +352,33 @@ std::string FrameFolderUrl(const std::filesystem::path& page_folder,
   return PercentEncoded(relative.generic_u8string()) + "/";
 }
 
+namespace {
+
+std::string Starts(const engine::BlockPlan& plan) {
+  std::string text;
+  for (int start : plan.starts) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(start);
+  }
+  return text;
+}
+
+// The slot's row: where the pictures show the directions begin.
+std::string DirectionCuts(const SlotReport& r) {
+  if (!r.pictures_read || r.block_length == 0) return {};
+  std::ostringstream confidence;
+  confidence.precision(2);
+  confidence << std::fixed << r.directions.confidence;
+  if (!r.directions.found)
+    return "directions: no clear turn in the pictures (confidence " + confidence.str() +
+           "); blocks begin at images " + Starts(r.even);
+  return "directions begin at images " + Starts(r.directions.blocks) + " (confidence " +
+         confidence.str() + (r.directions.blocks == r.even ? "; the even split" : "; even split: " + Starts(r.even)) +
+         ")" + (r.blocks_found ? ", converted from there" : "");
+}
+
+}  // namespace
+
 int PlayerDelayMs(int delay) { return delay > 0 ? delay * 10 : 100; }
 
 std::vector<SheetSlot> SheetSlots(const std::vector<SlotReport>& slots,
@@ -368,9 +404,22 @@ std::vector<SheetSlot> SheetSlots(const std::vector<SlotReport>& slots,
       if (w.marks & kMarkEdge) f.marks.push_back("edge");
       if (w.marks & kMarkDamaged) f.marks.push_back("damaged");
       if (w.marks & kMarkHalo) f.marks.push_back("halo");
+      if (w.marks & kMarkOtherDirection) f.marks.push_back("directions");
+      if (w.marks & kMarkPartial) f.marks.push_back("partial");
       s.groups.back().frames.push_back(std::move(f));
     }
+    s.cuts = DirectionCuts(r);
+    const engine::BlockPlan& taken = r.blocks_found ? r.directions.blocks : r.even;
     for (SheetGroup& g : s.groups) {
+      const std::size_t order = static_cast<std::size_t>(g.group - r.first_group);
+      if (order < engine::kKeptBlocks.size()) {
+        const auto block = static_cast<std::size_t>(engine::kKeptBlocks[order]);
+        const int first = taken.starts[block];
+        const int length = taken.lengths[block];
+        g.source = "direction " + std::to_string(block) + ", images " + std::to_string(first) +
+                   " to " + std::to_string(first + length - 1) +
+                   (r.blocks_found ? " (where it begins)" : "");
+      }
       int min_x = 0, max_x = 0, min_y = 0, max_y = 0;
       bool any = false;
       for (const SheetFrame& f : g.frames) {
@@ -452,6 +501,7 @@ std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::str
       }
       page << "</ul>\n";
     }
+    if (!s.cuts.empty()) page << "<p class=\"cuts\">" << Escaped(s.cuts) << "</p>\n";
     if (s.groups.empty())
       page << "<div class=\"nothing\" data-slot=\"" << s.slot << "\">nothing written: "
            << Escaped(s.nothing_written) << "</div>\n";
@@ -460,6 +510,9 @@ std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::str
       page << "<div class=\"group" << (reach > kLaidOutAtOnce ? " later" : "") << "\" id=\"group-"
            << g.group << "\">\n<h3>"
            << kSlotNames[static_cast<std::size_t>(s.slot - 1)] << ", group " << g.group << "</h3>\n";
+      if (!g.source.empty())
+        page << "<p class=\"source\">" << Escaped(g.source) << ", " << g.frames.size()
+             << (g.frames.size() == 1 ? " frame" : " frames") << "</p>\n";
       reach += stage.height + 60;
       Players(page, g, stage, frame_folder);
       page << "<div class=\"strip\">\n";

@@ -44,6 +44,7 @@ struct SheetGroup {
   int group = 0;
   int drift_x = 0;  // range of the crop box's centre (left + width div 2)
   int drift_y = 0;  // range of the crop box's top, among frames with a figure
+  std::string source;  // "direction 4, images 20 to 24": where its frames came from
   std::vector<SheetFrame> frames;
 };
 
@@ -55,6 +56,9 @@ struct SheetSlot {
   int drift_x = 0;  // the largest over the groups
   int drift_y = 0;
   std::vector<SheetWarning> warnings;
+  // Where the directions begin as the pictures show it: "found at images 0,
+  // 5, ..." or that the pictures show no clear turn; empty when not read.
+  std::string cuts;
   std::vector<SheetGroup> groups;  // empty: the slot wrote nothing
   std::string nothing_written;     // then why, in the warning's words
 };

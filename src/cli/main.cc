@@ -149,6 +149,8 @@ int main(int argc, char** argv) {
   bool report = false;
   bool json = false;
   bool clean = false;
+  std::string blocks = "even";
+  bool compose = false;
   app.add_option("SLOT=GIF", slot_arguments, SlotHelp());
   app.add_option("-o,--export", export_folder,
                  "export folder (default: the folder Export beside the program)");
@@ -164,6 +166,14 @@ int main(int argc, char** argv) {
   app.add_flag("--clean", clean,
                "after a successful run, remove the frame files of earlier runs that the new "
                "liste.txt does not list (only frame files this program wrote)");
+  app.add_option("--blocks", blocks,
+                 "where the kept directions begin: even (block b from b x D, D = N div 8; the "
+                 "default) or found (where the pictures show the figure turning, each with its "
+                 "own length)")
+      ->check(CLI::IsMember({"even", "found"}));
+  app.add_flag("--compose", compose,
+               "convert every image as the GIF shows it when it plays, drawn over the images "
+               "before it (for a GIF saved optimised)");
   app.set_version_flag("--version", "tessevar-convert " + std::string(platform::kVersion));
 
   // Paths may hold any letters: parse the arguments in UTF-8.
@@ -210,6 +220,11 @@ int main(int argc, char** argv) {
   engine::RunHooks hooks;
   hooks.observer = &host;
   if (check) hooks.sink = &no_export;
+  // The report tells where the directions begin and which frames are drawn
+  // over frames; the options take them into the conversion.
+  hooks.find_in_pictures = true;
+  hooks.blocks_found = blocks == "found";
+  hooks.compose = compose;
 
   const std::vector<GivenSlot> given = GivenSlots(texts);
   cli::RunSummary run;

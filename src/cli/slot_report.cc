@@ -1,6 +1,7 @@
 #include "cli/slot_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -109,13 +110,25 @@ ReportCollector::ReportCollector(std::array<std::u16string, engine::kSlotCount> 
 namespace {
 
 // The "g:n" label of image `index` when the run keeps it, else empty.
-std::string KeptLabel(int first_group, int block_length, int index) {
-  if (block_length == 0 || index < 0 || index >= 8 * block_length) return {};
-  const int block = index / block_length;
-  for (std::size_t order = 0; order < engine::kKeptBlocks.size(); ++order)
-    if (engine::kKeptBlocks[order] == block)
-      return engine::FrameLabel(first_group + static_cast<int>(order), index % block_length);
+std::string KeptLabel(int first_group, const engine::BlockPlan& blocks, int index) {
+  for (std::size_t order = 0; order < engine::kKeptBlocks.size(); ++order) {
+    const auto block = static_cast<std::size_t>(engine::kKeptBlocks[order]);
+    if (index >= blocks.starts[block] && index < blocks.starts[block] + blocks.lengths[block])
+      return engine::FrameLabel(first_group + static_cast<int>(order), index - blocks.starts[block]);
+  }
   return {};
+}
+
+// The frames of each output group and the frames the slot writes.
+void CountGroups(SlotReport& report, const engine::BlockPlan& blocks) {
+  report.frames_written = 0;
+  for (std::size_t order = 0; order < engine::kKeptBlocks.size(); ++order) {
+    report.group_lengths[order] = blocks.lengths[static_cast<std::size_t>(engine::kKeptBlocks[order])];
+    report.frames_written += report.group_lengths[order];
+  }
+  const int end = blocks.starts[7] + blocks.lengths[7];
+  report.unused_frames = report.frames - end;
+  report.unused_images = std::max(0, report.images - end);
 }
 
 // Whether the image's data ends before its last pixel. A frame whose raster
@@ -154,10 +167,10 @@ void ReportCollector::AnimationLoaded(std::uint8_t first_group_number,
                       ? report.frames - 1
                       : report.frames;
   report.block_length = report.frames / 8;
-  report.frames_written = 5 * report.block_length;
-  report.unused_frames = report.frames - 8 * report.block_length;
-  report.unused_images = std::max(0, report.images - 8 * report.block_length);
-  last_image_label_ = KeptLabel(report.first_group, report.block_length, report.images - 1);
+  report.even = engine::EvenBlocks(report.frames);
+  report.directions.blocks = report.even;
+  CountGroups(report, report.even);
+  last_image_label_ = KeptLabel(report.first_group, report.even, report.images - 1);
   // A kept last image tells about its data as it is converted; any other is
   // decoded here, once, since a cut in a frame that is not kept still means
   // the file lost its end.
@@ -168,6 +181,27 @@ void ReportCollector::AnimationLoaded(std::uint8_t first_group_number,
   delays_.clear();
   for (int i = 0; i < gif.Images().Count(); ++i) delays_.push_back(gif.Images().Frames(i).Delay());
   drift_group_ = -1;
+  partial_.clear();
+  gif_ = &gif;
+}
+
+void ReportCollector::AnimationRead(const engine::AnimationFindings& findings) {
+  SlotReport& report = slots_.back();
+  report.pictures_read = true;
+  if (findings.directions_known) report.directions = findings.directions;
+  report.blocks_found = findings.blocks_found;
+  report.composed = findings.composed;
+  partial_ = findings.partial;
+  if (findings.blocks_found) {
+    CountGroups(report, findings.blocks);
+    const std::string was = last_image_label_;
+    last_image_label_ = KeptLabel(report.first_group, findings.blocks, report.images - 1);
+    // The last image is no longer kept: its data is looked at here, as for
+    // any image the run does not keep.
+    if (!was.empty() && last_image_label_.empty() && !report.ends_early && gif_ != nullptr &&
+        report.images > 0)
+      report.ends_early = DataEndsEarly(gif_->Images().Frames(report.images - 1));
+  }
 }
 
 void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
@@ -183,9 +217,15 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
     marks |= kMarkEmpty;
   } else {
     const engine::CropBox& box = frame.box;
+    // An image smaller than the screen may have its figure at its own edge
+    // while the figure the GIF shows goes on beyond it: cut off only where
+    // the picture as it plays reaches the screen's border too.
+    const engine::PartialImage* partial = PartialOf(frame.image);
+    const bool composed_in = partial == nullptr || !partial->looked_at || report.composed ||
+                             partial->figure_at_border;
     // The black that stands for damage counts as figure and often reaches
     // the border; a damaged frame is reported as damaged, not as cut off.
-    if (!damaged &&
+    if (!damaged && composed_in &&
         (box.Left == 0 || box.Top == 0 || box.Right == width - 1 || box.Bottom == height - 1)) {
       ++report.edge_frames;
       report.edge_list.push_back(label);
@@ -220,16 +260,41 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
     if (frame.damage.data_ended_early) report.ends_early = true;
     if (report.ends_early) report.cut_list.push_back(label);
   }
-  const std::size_t image = static_cast<std::size_t>(
-      engine::kKeptBlocks[static_cast<std::size_t>(frame.group - report.first_group)] *
-          report.block_length +
-      frame.frame_number);
+  if (const engine::PartialImage* partial = PartialOf(frame.image); partial != nullptr && partial->differs) {
+    ++report.partial_frames;
+    report.partial_list.push_back(label);
+    marks |= kMarkPartial;
+  }
+  const auto image = static_cast<std::size_t>(frame.image);
   frames_.push_back(WrittenFrame{report.slot, frame.group, frame.frame_number,
                                  frame.written.Width(), frame.written.Height(),
                                  frame.source.Width(), frame.source.Height(),
                                  frame.has_figure ? frame.box.Left : 0,
                                  frame.has_figure ? frame.box.Top : 0, frame.has_figure,
                                  image < delays_.size() ? delays_[image] : -1, marks});
+}
+
+void ReportCollector::DirectionsFound(const engine::Directions& directions) {
+  SlotReport& report = slots_.back();
+  report.directions = directions;
+  if (!directions.found) return;
+  // The slot's frames are all seen by now: those the found blocks give to
+  // another direction get their mark here.
+  const auto other = engine::FramesOfOtherDirections(report.even, directions.blocks);
+  for (std::size_t order = 0; order < other.size(); ++order) {
+    const int group = report.first_group + static_cast<int>(order);
+    for (int n : other[order]) report.other_direction_list.push_back(engine::FrameLabel(group, n));
+    if (!other[order].empty()) report.mixed_groups.push_back(group);
+  }
+  for (auto f = frames_.rbegin(); f != frames_.rend() && f->slot == report.slot; ++f)
+    if (std::find(report.other_direction_list.begin(), report.other_direction_list.end(),
+                  engine::FrameLabel(f->group, f->frame_number)) != report.other_direction_list.end())
+      f->marks |= kMarkOtherDirection;
+}
+
+const engine::PartialImage* ReportCollector::PartialOf(int image) const {
+  if (image < 0 || static_cast<std::size_t>(image) >= partial_.size()) return nullptr;
+  return &partial_[static_cast<std::size_t>(image)];
 }
 
 const SlotReport* ReportCollector::Find(int slot) const {
@@ -264,6 +329,90 @@ std::string NamedFrames(const std::vector<std::string>& labels) {
   return text;
 }
 
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return text;
+}
+
+// "15 to 18", or "15" for one image.
+std::string ImageRange(int start, int length) {
+  return length == 1 ? std::to_string(start)
+                     : std::to_string(start) + " to " + std::to_string(start + length - 1);
+}
+
+// The length most found directions have (of two as common, the nearer to
+// images / 8): what the artist drew, against which a direction is short or
+// long. The even split's D is not it when a direction is short: 39 images
+// drawn in blocks of 5 give D = 4.
+int UsualLength(const SlotReport& r) {
+  const auto& lengths = r.directions.blocks.lengths;
+  const double expected = r.images / 8.0;
+  int usual = lengths[0];
+  long best = -1;
+  for (int length : lengths) {
+    const long count = std::count(lengths.begin(), lengths.end(), length);
+    if (count > best || (count == best && std::abs(length - expected) < std::abs(usual - expected))) {
+      best = count;
+      usual = length;
+    }
+  }
+  return usual;
+}
+
+// The directions warning's words, or empty when the found blocks are the
+// even split: which directions look short or long, where they lie, and what
+// that does to the output groups.
+std::string DirectionsText(const SlotReport& r) {
+  if (!r.directions.found || r.directions.blocks == r.even) return {};
+  const int usual = UsualLength(r);
+  std::vector<std::string> off;
+  std::vector<std::string> where;
+  int images = 0;
+  for (std::size_t b = 0; b < r.even.lengths.size(); ++b) {
+    const int difference = r.directions.blocks.lengths[b] - usual;
+    if (difference == 0) continue;
+    const int frames = difference < 0 ? -difference : difference;
+    off.push_back("direction " + std::to_string(b) + (off.empty() ? " looks " : " ") +
+                  Counted(frames, "frame", "frames") + (difference < 0 ? " short" : " long"));
+    where.push_back(ImageRange(r.directions.blocks.starts[b], r.directions.blocks.lengths[b]));
+    images += r.directions.blocks.lengths[b];
+  }
+  // Blocks that all have the usual length but begin elsewhere (a first
+  // image that belongs to no direction, say) are named by where they begin.
+  std::vector<std::string> starts;
+  for (int start : r.directions.blocks.starts) starts.push_back(std::to_string(start));
+  std::string text = off.empty() ? "the directions begin elsewhere than every " + std::to_string(r.block_length) +
+                                       " images (at images " + Listed(starts) + ")"
+                                 : Listed(off) + (images == 1 ? " (image " : " (images ") + Listed(where) + ")";
+  text += ": ";
+  if (r.blocks_found) {
+    std::vector<std::string> lengths;
+    for (int length : r.group_lengths) lengths.push_back(std::to_string(length));
+    return text + "converted from where each direction begins (--blocks found), so groups " +
+           std::to_string(r.first_group) + " to " + std::to_string(r.first_group + 4) + " have " +
+           Listed(lengths) + " frames";
+  }
+  std::vector<std::string> groups;
+  for (int g : r.mixed_groups) groups.push_back(std::to_string(g));
+  if (groups.empty()) return text + "no written group mixes directions";
+  return text + (groups.size() == 1 ? "group " : "groups ") + Listed(groups) +
+         (groups.size() == 1 ? " mixes" : " mix") + " directions";
+}
+
+int DirectionsOff(const SlotReport& r) {
+  const int usual = UsualLength(r);
+  int off = 0;
+  for (int length : r.directions.blocks.lengths) off += length != usual;
+  return off;
+}
+
+}  // namespace
+
 std::vector<Warning> Warnings(const SlotReport& r) {
   std::vector<Warning> warnings;
   const std::string label = SlotLabel(r.slot, r.gif) + ": warning: ";
@@ -296,6 +445,16 @@ std::vector<Warning> Warnings(const SlotReport& r) {
             (r.unused_images == 1 ? "is" : "are") + " not used (" +
             Counted(r.images, "image", "images") + ", blocks of " +
             std::to_string(r.block_length) + ")");
+  if (const std::string text = DirectionsText(r); !text.empty())
+    add("directions", DirectionsOff(r), r.other_direction_list, text);
+  // Converted as the GIF plays, the frame files hold what it shows: the
+  // frames are counted in the report, but there is nothing to warn of.
+  if (r.partial_frames > 0 && !r.composed)
+    add("partial", r.partial_frames, r.partial_list,
+        Counted(r.partial_frames, "kept frame looks", "kept frames look") +
+            " different when the GIF plays (parts drawn over the frames before them, as a GIF "
+            "saved optimised has, or transparent pixels): the frame files hold each image alone; "
+            "--compose converts the animation as it plays");
   if (r.empty_frames > 0)
     add("empty", r.empty_frames, r.empty_list,
         Counted(r.empty_frames, "kept frame holds", "kept frames hold") +
@@ -353,6 +512,22 @@ nlohmann::ordered_json FailureJson(const Failure& failure, bool with_gif) {
   return json;
 }
 
+// What the pictures say, beside the slot's numbers.
+void AddPictureKeys(nlohmann::ordered_json& slot, const SlotReport& r) {
+  const engine::Directions& d = r.directions;
+  nlohmann::ordered_json directions;
+  directions["found"] = d.found;
+  // Three decimals say all there is to it and keep the report stable.
+  directions["confidence"] = std::round(d.confidence * 1000) / 1000;
+  directions["starts"] = d.blocks.starts;
+  directions["lengths"] = d.blocks.lengths;
+  slot["directions"] = directions;
+  slot["blocks_found"] = r.blocks_found;
+  slot["group_lengths"] = r.group_lengths;
+  slot["partial_frames"] = {{"count", r.partial_frames}, {"frames", r.partial_list}};
+  slot["composed"] = r.composed;
+}
+
 }  // namespace
 
 std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& run) {
@@ -390,6 +565,7 @@ std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& r
         {"drift_x", r.drift_x},
         {"drift_y", r.drift_y},
     });
+    AddPictureKeys(report["slots"].back(), r);
   }
   report["failed"] =
       run.failures.empty() ? nlohmann::ordered_json(nullptr) : FailureJson(run.failures.front(), false);

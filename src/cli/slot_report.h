@@ -43,6 +43,21 @@ struct SlotReport {
   // (CenterY:0), among frames with a figure. Figures, not warnings.
   int drift_x = 0;
   int drift_y = 0;
+  // What the pictures say (with the run's find_in_pictures): where each
+  // direction begins, and the kept frames whose picture when the GIF plays
+  // is not the image alone.
+  bool pictures_read = false;
+  engine::Directions directions;
+  engine::BlockPlan even;    // the even split, b x D
+  bool blocks_found = false;  // the conversion took the found blocks
+  std::array<int, 5> group_lengths{};  // the frames of each output group
+  // Under the even split, the kept frames whose image the found blocks give
+  // to another direction ("g:n"), and the groups holding them.
+  std::vector<std::string> other_direction_list;
+  std::vector<int> mixed_groups;
+  int partial_frames = 0;
+  std::vector<std::string> partial_list;
+  bool composed = false;  // every image converted as the GIF plays it
 };
 
 // What the report marks in one written frame, as bits.
@@ -51,6 +66,8 @@ enum FrameMark : unsigned {
   kMarkEdge = 2,     // the figure's box touches the border
   kMarkDamaged = 4,  // the reader patched it with black
   kMarkHalo = 8,     // halo pixels
+  kMarkOtherDirection = 16,  // the found blocks give its image to another direction
+  kMarkPartial = 32,         // its picture when the GIF plays is not the image alone
 };
 
 // One warning of a slot: its kind (the JSON name), its count, every frame it
@@ -108,7 +125,9 @@ class ReportCollector : public engine::ConversionObserver {
   explicit ReportCollector(std::array<std::u16string, engine::kSlotCount> slot_texts);
 
   void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) override;
+  void AnimationRead(const engine::AnimationFindings& findings) override;
   void FrameConverted(const engine::FrameObservation& frame) override;
+  void DirectionsFound(const engine::Directions& directions) override;
 
   // In the order the run converted the slots.
   const std::vector<SlotReport>& Slots() const { return slots_; }
@@ -127,6 +146,9 @@ class ReportCollector : public engine::ConversionObserver {
   // Of the slot being converted: each image's delay, and the range of the
   // crop box's centre and top over the group being converted.
   std::vector<int> delays_;
+  std::vector<engine::PartialImage> partial_;  // per frame item, from AnimationRead
+  const engine::PartialImage* PartialOf(int image) const;
+  const formats::TGIFImage* gif_ = nullptr;    // the loading slot's, until its frames are done
   int drift_group_ = -1;
   int min_centre_ = 0, max_centre_ = 0, min_top_ = 0, max_top_ = 0;
 };

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/export_names.h"
 #include "engine/frame_passes.h"
+#include "formats/gif_compose.h"
 #include "formats/gif_image.h"
 #include "platform/display_text.h"
 #include "platform/errors.h"
@@ -37,30 +39,47 @@ std::filesystem::path GifPathFromText(const std::u16string& text) {
   throw platform::EFOpenError(std::filesystem::path(shown), EILSEQ);
 }
 
-void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, int group,
-                  int frame_number, const std::filesystem::path& export_folder,
-                  platform::TStringList& frame_list, const RunHooks& hooks,
-                  formats::IndexedPixels& indexed) {
+// The image of a frame to convert: the frame item alone, or, when the run
+// composes, the picture it shows when the GIF plays.
+struct FrameSource {
+  const formats::TGIFFrame& frame;
+  int index = 0;
+  formats::GifComposer* composer = nullptr;  // null: the image alone
+  DirectionFinder* directions = nullptr;  // takes the picture for finding directions, if set
+};
+
+void ConvertFrame(WindowOperations& window, const FrameSource& from, int group, int frame_number,
+                  const std::filesystem::path& export_folder, platform::TStringList& frame_list,
+                  const RunHooks& hooks, formats::IndexedPixels& indexed) {
+  const formats::TGIFFrame& source = from.frame;
   formats::FrameDamage damage;
   platform::TBitmap32 frame;
   CropBox box;
   bool has_figure = false;
   std::optional<SourceFrame> seen;
-  if (!window.ShowsPreview() && source.DecodeIndices(indexed, damage)) {
+  // An image that covers the screen without transparency plays as it is:
+  // composing it would give the same pixels the long way.
+  const bool composed = from.composer != nullptr && !from.composer->CoversScreen(from.index);
+  if (!composed && !window.ShowsPreview() && source.DecodeIndices(indexed, damage)) {
     // Nobody sees the preview: the box, the cut-out and both passes straight
     // from the indices, with the same result as the road below.
     box = ScanCropBox(indexed);
     has_figure = box.Left <= box.Right && box.Top <= box.Bottom;
     if (has_figure) CopyRecolored(frame, indexed, box, window.ClampChecked());
     seen.emplace(indexed);
+    if (from.directions != nullptr) from.directions->Add(from.index, indexed);
   } else {
     platform::TBitmap32& preview = window.PreviewRaster();
-    source.AssignTo(preview, damage);
-    box = ScanCropBox(preview, source.Width(), source.Height());
+    if (composed)
+      preview.Assign(from.composer->Compose(from.index, damage));
+    else
+      source.AssignTo(preview, damage);
+    const int width = composed ? preview.Width() : source.Width();
+    const int height = composed ? preview.Height() : source.Height();
+    box = ScanCropBox(preview, width, height);
     // Without a single pixel other than background gray (a frame of width or
     // height 0 included) the box has no size.
-    has_figure =
-        source.Width() > 0 && source.Height() > 0 && box.Left <= box.Right && box.Top <= box.Bottom;
+    has_figure = width > 0 && height > 0 && box.Left <= box.Right && box.Top <= box.Bottom;
     if (has_figure) {
       frame.SetWidth(box.Right - box.Left + 1);
       frame.SetHeight(box.Bottom - box.Top + 1);
@@ -71,6 +90,8 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
       RecolorFrame(frame, window.ClampChecked());
     }
     seen.emplace(preview);
+    if (from.directions != nullptr && (composed || from.directions->Wants(from.index)))
+      from.directions->Add(from.index, preview);
   }
   // A frame without figure still gets a file of its own, one opaque black
   // pixel, so the group keeps its length and its numbering.
@@ -81,7 +102,7 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
 
   if (hooks.observer != nullptr)
     hooks.observer->FrameConverted(
-        FrameObservation{group, frame_number, *seen, box, has_figure, damage, frame});
+        FrameObservation{group, frame_number, *seen, box, has_figure, damage, frame, from.index});
 
   window.ProcessMessages();
 
@@ -93,6 +114,30 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
   frame_list.Add(FrameLabel(group, frame_number));
   frame_list.Add("CenterX:" + std::to_string(center_x));
   frame_list.Add("CenterY:0");
+}
+
+// The blocks to convert and what the pictures say, as far as the hooks ask
+// for it. Without any of it, the even split and nothing read: the window's
+// conversion as it always was. The found blocks must be known before the
+// first frame; otherwise the directions are found after the last one, from
+// the pictures the conversion hands over and the images it never keeps
+// (which leaves finding them the decoding of those alone).
+AnimationFindings ReadPictures(const formats::TGIFImage& gif, const RunHooks& hooks) {
+  AnimationFindings findings;
+  findings.composed = hooks.compose;
+  findings.blocks = EvenBlocks(gif.Images().Count());
+  findings.directions.blocks = findings.blocks;
+  if (!hooks.find_in_pictures && !hooks.blocks_found) return findings;
+  if (hooks.blocks_found) {
+    findings.directions = FindDirections(gif);
+    findings.directions_known = true;
+  }
+  findings.partial = FindPartialFrames(gif);
+  if (hooks.blocks_found && findings.directions.found) {
+    findings.blocks = findings.directions.blocks;
+    findings.blocks_found = true;
+  }
+  return findings;
 }
 
 }  // namespace
@@ -117,20 +162,31 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
   gif.LoadFromFile(GifPathFromText(gif_path));
   if (hooks.observer != nullptr) hooks.observer->AnimationLoaded(first_group_number, gif);
 
-  const int frame_count = gif.Images().Count();
-  const int block_length = frame_count / 8;
+  const AnimationFindings findings = ReadPictures(gif, hooks);
+  std::optional<DirectionFinder> directions;
+  if (hooks.find_in_pictures && !findings.directions_known) directions.emplace(gif, findings.blocks);
+  if (hooks.observer != nullptr && (hooks.find_in_pictures || hooks.blocks_found || hooks.compose))
+    hooks.observer->AnimationRead(findings);
+  std::optional<formats::GifComposer> composer;
+  if (hooks.compose) composer.emplace(gif);
   // The indices of one frame after another, in one block.
   formats::IndexedPixels indexed;
 
   for (std::size_t order = 0; order < kKeptBlocks.size(); ++order) {
     // Full integers: a first group number near 255 does not wrap.
     const int group = int{first_group_number} + static_cast<int>(order);
-    const int first_index = kKeptBlocks[order] * block_length;
-    for (int n = 0; n < block_length; ++n)
-      ConvertFrame(window, gif.Images().Frames(first_index + n), group, n, export_folder,
-                   frame_list, hooks, indexed);
+    const auto block = static_cast<std::size_t>(kKeptBlocks[order]);
+    const int first_index = findings.blocks.starts[block];
+    for (int n = 0; n < findings.blocks.lengths[block]; ++n) {
+      const int index = first_index + n;
+      ConvertFrame(window,
+                   FrameSource{gif.Images().Frames(index), index, composer ? &*composer : nullptr,
+                               directions ? &*directions : nullptr},
+                   group, n, export_folder, frame_list, hooks, indexed);
+    }
     window.SetProgressPosition(group);
   }
+  if (directions && hooks.observer != nullptr) hooks.observer->DirectionsFound(directions->Finish());
 }
 
 }  // namespace engine

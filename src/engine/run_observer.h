@@ -1,12 +1,18 @@
 // Who watches a run: events named for what happens, in the order they
-// happen. For each converted slot: SlotStarted, AnimationLoaded, then per
+// happen. For each converted slot: SlotStarted, AnimationLoaded,
+// AnimationRead (when the run reads the pictures), then per
 // kept frame FrameConverted and (once its file is in the sink) FrameWritten,
-// and SlotFinished when its last group is done. A slot whose conversion fails
+// DirectionsFound after the last of them (when the run finds the directions
+// but converts the even split), and SlotFinished when its last group is
+// done. A slot whose conversion fails
 // gets no SlotFinished. Slots left at their default text get no event.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/findings/directions.h"
+#include "engine/findings/partial_frames.h"
 #include "engine/frame_passes.h"
 #include "formats/gif_image.h"
 #include "platform/bitmap32.h"
@@ -43,6 +49,21 @@ struct FrameObservation {
   bool has_figure = false;  // false: written as one black pixel
   formats::FrameDamage damage;
   const platform::TBitmap32& written;  // the frame as it goes into its file
+  int image = -1;  // the source frame's index in the GIF
+};
+
+// What the run read from a slot's pictures before converting it.
+struct AnimationFindings {
+  // Known here only when the conversion takes the found blocks; otherwise
+  // DirectionsFound tells them after the slot's last frame.
+  bool directions_known = false;
+  Directions directions;
+  // The blocks the conversion takes: the found ones with blocks_found when
+  // they are found, else the even split.
+  BlockPlan blocks;
+  bool blocks_found = false;  // blocks are the found ones
+  std::vector<PartialImage> partial;  // per frame item; empty: not looked at
+  bool composed = false;  // every image converted as the GIF plays it
 };
 
 class ConversionObserver {
@@ -52,7 +73,12 @@ class ConversionObserver {
   virtual void SlotStarted(int /*slot*/) {}
   // The GIF of the slot whose groups begin at first_group_number is loaded.
   virtual void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) = 0;
+  // What the run read from the pictures, before the slot's first frame.
+  virtual void AnimationRead(const AnimationFindings& /*findings*/) {}
   virtual void FrameConverted(const FrameObservation& frame) = 0;
+  // Where the directions begin, after the slot's last frame, when the
+  // conversion took the even split (AnimationRead told them otherwise).
+  virtual void DirectionsFound(const Directions& /*directions*/) {}
   // The frame's file has gone to the sink without an error.
   virtual void FrameWritten(int /*slot*/, int /*group*/, int /*frame_number*/) {}
   // Every group of the slot is written.

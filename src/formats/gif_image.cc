@@ -100,6 +100,8 @@ class GifBlockReader {
     Need(kHeaderSize);
     pos_ += kHeaderSize;
     Need(kScreenDescriptorSize);
+    screen_width_ = Word(b_, pos_);
+    screen_height_ = Word(b_, pos_ + 2);
     global_entries_ = TableEntries(b_[pos_ + 4]);
     pos_ += kScreenDescriptorSize;
     global_offset_ = pos_;
@@ -128,6 +130,8 @@ class GifBlockReader {
   void ReadItem() {
     bool extensions = false;
     delay_ = -1;
+    disposal_ = 0;
+    transparent_index_ = -1;
     while (reading_) {
       if (!Has(1)) break;
       const std::uint8_t kind = b_[pos_];
@@ -150,6 +154,7 @@ class GifBlockReader {
     TGIFFrame item;
     item.bytes_ = shared_;
     item.delay_ = delay_;
+    item.disposal_ = disposal_;
     frames_.push_back(std::move(item));
     reading_ = false;
   }
@@ -166,8 +171,12 @@ class GifBlockReader {
       throw GIFException(kUnknownExtensionType);
     // A graphic control extension's first sub-block holds its flags, then
     // the delay: read only when the file holds it whole, skipped as before.
-    if (label == kGraphicControlLabel && Has(1) && b_[pos_] >= 3 && Has(1 + std::size_t{b_[pos_]}))
+    if (label == kGraphicControlLabel && Has(1) && b_[pos_] >= 3 && Has(1 + std::size_t{b_[pos_]})) {
       delay_ = Word(b_, pos_ + 2);
+      const std::uint8_t flags = b_[pos_ + 1];
+      disposal_ = (flags >> 2) & 0x07;
+      transparent_index_ = (flags & 0x01) != 0 && b_[pos_] >= 4 ? b_[pos_ + 4] : -1;
+    }
     SkipSubBlocks();
   }
 
@@ -182,6 +191,10 @@ class GifBlockReader {
     const std::uint8_t flags = b_[pos_ + 8];
     frame.interlaced_ = (flags & 0x40) != 0;
     frame.delay_ = delay_;
+    frame.left_ = Word(b_, pos_);
+    frame.top_ = Word(b_, pos_ + 2);
+    frame.disposal_ = disposal_;
+    frame.transparent_index_ = transparent_index_;
     pos_ += kImageDescriptorSize;
     frame.table_offset_ = pos_;
     frame.table_entries_ = TableEntries(flags);
@@ -219,7 +232,11 @@ class GifBlockReader {
   const std::vector<std::uint8_t>& b_;
   std::size_t pos_ = 0;
   bool reading_ = true;
-  int delay_ = -1;  // of the item being read
+  int delay_ = -1;  // of the item being read, as its graphic control extension gives them
+  int disposal_ = 0;
+  int transparent_index_ = -1;
+  int screen_width_ = 0;
+  int screen_height_ = 0;
   std::size_t global_offset_ = 0;
   int global_entries_ = 0;
   std::vector<TGIFFrame> frames_;
@@ -228,6 +245,8 @@ class GifBlockReader {
 
  public:
   bool DataRanOut() const { return data_ran_out_; }
+  int ScreenWidth() const { return screen_width_; }
+  int ScreenHeight() const { return screen_height_; }
 };
 
 void TGIFImage::LoadFromFile(const std::filesystem::path& path) {
@@ -238,6 +257,8 @@ void TGIFImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
   GifBlockReader reader(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
   images_.frames_ = reader.ReadAll();
   data_ran_out_ = reader.DataRanOut();
+  screen_width_ = reader.ScreenWidth();
+  screen_height_ = reader.ScreenHeight();
 }
 
 const TGIFFrame& TGIFImages::Frames(int index) const {
@@ -300,6 +321,14 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster) const {
 }
 
 void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const {
+  Assign(raster, damage, -1);
+}
+
+void TGIFFrame::AssignWithTransparency(platform::TBitmap32& raster, FrameDamage& damage) const {
+  Assign(raster, damage, transparent_index_);
+}
+
+void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, int transparent) const {
   damage = FrameDamage{};
   if (!has_image_) {
     raster.SetSize(0, 0);
@@ -329,6 +358,10 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const
       const bool short_table = entries < literals;
       std::fill(palette.begin() + static_cast<std::ptrdiff_t>(entries),
                 palette.begin() + static_cast<std::ptrdiff_t>(literals), kBeyondTableMark);
+      // A player lets the transparent index show through wherever it stands,
+      // within the table or beyond it.
+      if (transparent >= 0 && static_cast<std::size_t>(transparent) < literals)
+        palette[static_cast<std::size_t>(transparent)] = kTransparentPixel;
 
       std::vector<std::uint8_t> joined;
       JoinSubBlocks(joined);

@@ -34,6 +34,20 @@ inline constexpr const char* kNoColorTable = "No global or local color table def
 // file is broken.
 inline constexpr platform::TColor32 kDamagedPixelColor = 0xFF000000;
 
+// What AssignWithTransparency gives the pixels of a frame's transparent
+// index: a value no table colour can be (their alpha is 255) and other than
+// the mark of an index beyond the table.
+inline constexpr platform::TColor32 kTransparentPixel = 0x00FFFFFF;
+
+// How the graphic control extension says an image leaves the screen before
+// the next one is drawn. The values are the file's own.
+enum class Disposal : int {
+  kUnspecified = 0,  // as kLeave
+  kLeave = 1,        // the image stays; the next is drawn over it
+  kBackground = 2,   // its rectangle is cleared
+  kPrevious = 3,     // its rectangle goes back to what it was before it
+};
+
 class GifBlockReader;
 
 // A frame's pixels as indices into its colour table, one byte each, rows in
@@ -81,6 +95,15 @@ class TGIFFrame {
   // file stores it; -1 when the item has none. It changes nothing the reader
   // gives: the frames stay raw pictures, shown for this long by a player.
   int Delay() const { return delay_; }
+  // Where the image lies on the logical screen, from its descriptor.
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  // From the same graphic control extension as the delay: the disposal
+  // method (0 to 7 as stored; 0 when there is none) and the transparent
+  // colour index (-1 when the flag is clear or there is none). Like the
+  // delay, they change nothing the reader gives; a composer uses them.
+  int DisposalMethod() const { return disposal_; }
+  int TransparentIndex() const { return transparent_index_; }
 
   // Assigns the frame's picture to a raster: the raster takes Width x Height
   // and each pixel the frame's colour-table colour with alpha 255, rows in
@@ -92,6 +115,10 @@ class TGIFFrame {
   // The same, and says what damage the decoding met. The raster ends up
   // exactly as the plain AssignTo leaves it, and the same errors arise.
   void AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const;
+  // The same, except that the pixels of the transparent index (when the
+  // frame has one) get kTransparentPixel instead of their colour: what a
+  // player draws of the image, and where it lets the screen show through.
+  void AssignWithTransparency(platform::TBitmap32& raster, FrameDamage& damage) const;
 
   // The frame as indices, when every one of its pixels is the colour of an
   // index below 256 that its data gives: the colours AssignTo would give
@@ -112,6 +139,10 @@ class TGIFFrame {
   bool has_image_ = false;
   bool interlaced_ = false;
   int delay_ = -1;
+  int left_ = 0;
+  int top_ = 0;
+  int disposal_ = 0;
+  int transparent_index_ = -1;
   // The colour table this frame uses (local, else global, else the first
   // frame's local), as an offset of its RGB triples in the file; 0 entries
   // when there is none.
@@ -129,6 +160,9 @@ class TGIFFrame {
   // The opaque colours of the literal indices below `literals` that the
   // frame's table holds, from colours[0]; returns how many that is.
   std::size_t TableColours(platform::TColor32* colours, std::size_t literals) const;
+  // AssignTo, with the pixels of `transparent` (-1: none) as
+  // kTransparentPixel.
+  void Assign(platform::TBitmap32& raster, FrameDamage& damage, int transparent) const;
 };
 
 class TGIFImages {
@@ -158,9 +192,15 @@ class TGIFImage {
   // It changes nothing of what is read; a frame keeps the data it has.
   bool DataRanOut() const { return data_ran_out_; }
 
+  // The logical screen's size, from the screen descriptor.
+  int ScreenWidth() const { return screen_width_; }
+  int ScreenHeight() const { return screen_height_; }
+
  private:
   TGIFImages images_;
   bool data_ran_out_ = false;
+  int screen_width_ = 0;
+  int screen_height_ = 0;
 };
 
 }  // namespace formats

@@ -4,7 +4,9 @@
 Runs tessevar-convert --json the ways a script meets it: a run with the
 contact sheet and a slot of fewer than 8 frames, --check, a run that fails in
 a slot (and so never reaches the next one), --check over two failing slots,
-and --clean after an earlier run left frame files behind. Every report must
+--clean after an earlier run left frame files behind, a figure whose
+directions are a frame short and long (with and without --blocks found),
+and a GIF saved optimised (with and without --compose). Every report must
 validate, and a few facts of each run are checked against what happened.
 
 """
@@ -97,6 +99,35 @@ def main():
               f"slot 9's frame files removed: {removed}")
         check("clean", r.get("leftovers", {}).get("count") == len(removed),
               "the leftovers are what --clean removed")
+
+        turns = os.path.join(gifs, "turns.gif")
+        optimised = os.path.join(gifs, "optimised.gif")
+
+        def kinds(r):
+            return [w["kind"] for s in r.get("slots", []) for w in s["warnings"]]
+
+        r = report("directions", 0, "--check", f"walk={turns}")
+        slot = (r.get("slots") or [{}])[0]
+        check("directions", slot.get("directions", {}).get("found") is True, "found")
+        check("directions", "directions" in kinds(r), f"warned: {kinds(r)}")
+
+        r = report("blocks found", 0, "-o", os.path.join(work, "Found"), "--blocks", "found",
+                   f"walk={turns}")
+        slot = (r.get("slots") or [{}])[0]
+        check("blocks found", slot.get("blocks_found") is True, "converted from the found blocks")
+        check("blocks found", slot.get("group_lengths") == [5, 5, 5, 5, 6],
+              f"group lengths {slot.get('group_lengths')}")
+
+        r = report("partial", 0, "--check", f"walk={optimised}")
+        slot = (r.get("slots") or [{}])[0]
+        check("partial", slot.get("partial_frames", {}).get("count", 0) > 0, "partial frames")
+        check("partial", "partial" in kinds(r), f"warned: {kinds(r)}")
+
+        r = report("compose", 0, "-o", os.path.join(work, "Composed"), "--compose",
+                   f"walk={optimised}")
+        slot = (r.get("slots") or [{}])[0]
+        check("compose", slot.get("composed") is True, "composed")
+        check("compose", "partial" not in kinds(r), f"no partial warning: {kinds(r)}")
 
     for failure in failures:
         print(f"report_schema_test: {failure}", file=sys.stderr)

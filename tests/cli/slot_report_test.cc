@@ -416,6 +416,13 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
   r.halo_pixels = 3;
   r.halo_frames = 1;
   r.halo_list = {"5:1"};
+  r.directions.found = true;
+  r.directions.confidence = 0.41249;
+  r.directions.blocks = engine::BlockPlan{{0, 2, 4, 6, 8, 10, 12, 14}, {2, 2, 2, 2, 2, 2, 2, 2}};
+  r.even = r.directions.blocks;
+  r.group_lengths = {2, 2, 2, 2, 2};
+  r.partial_frames = 1;
+  r.partial_list = {"6:0"};
   RunSummary run;
   run.export_folder = "/out";
   run.liste_written = true;
@@ -437,7 +444,14 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
                 "first_group": 5, "frames": 17, "images": 16, "block_length": 2, "frames_written": 10,
                 "unused_frames": 1, "unused_images": 0, "ends_early": false,
                 "empty_frames": 0, "edge_frames": 0, "damaged_frames": 0, "halo_pixels": 3,
-                "halo_frames": 1, "drift_x": 0, "drift_y": 0, "warnings": [{"kind": "halo", "count": 3, "frames": ["5:1"],
+                "halo_frames": 1, "drift_x": 0, "drift_y": 0,
+                "directions": {"found": true, "confidence": 0.412, "starts": [0, 2, 4, 6, 8, 10, 12, 14],
+                               "lengths": [2, 2, 2, 2, 2, 2, 2, 2]},
+                "blocks_found": false, "group_lengths": [2, 2, 2, 2, 2],
+                "partial_frames": {"count": 1, "frames": ["6:0"]}, "composed": false,
+                "warnings": [{"kind": "partial", "count": 1, "frames": ["6:0"],
+                "text": "slot 2 (run), \"/g/run.gif\": warning: 1 kept frame looks different when the GIF plays (parts drawn over the frames before them, as a GIF saved optimised has, or transparent pixels): the frame files hold each image alone; --compose converts the animation as it plays; frames 6:0"},
+                {"kind": "halo", "count": 3, "frames": ["5:1"],
                 "text": "slot 2 (run), \"/g/run.gif\": warning: 3 halo pixels in 1 kept frame: near-gray fringe beside the background, which stays visible; frames 5:1"}]})"));
 
   RunSummary failed_run;

@@ -52,6 +52,87 @@ void WriteAnimation(const std::filesystem::path& path, const std::vector<Picture
   WriteBytes(path, bytes);
 }
 
+GifBytes OptimisedAnimationGif(const std::vector<Picture>& frames, const Optimising& how) {
+  std::map<std::uint32_t, std::uint8_t> index_of;
+  std::vector<std::uint32_t> table;
+  for (const Picture& frame : frames)
+    for (std::uint32_t colour : frame.pixels)
+      if (index_of.count(colour) == 0) {
+        if (table.size() == 255) throw std::invalid_argument("more than 255 colours");
+        index_of.emplace(colour, static_cast<std::uint8_t>(table.size()));
+        table.push_back(colour);
+      }
+  const auto transparent = static_cast<std::uint8_t>(table.size());
+  table.push_back(0xFF00FF);  // never shown: the transparent index
+  const int width = frames.empty() ? 1 : frames.front().width;
+  const int height = frames.empty() ? 1 : frames.front().height;
+  GifBuilder builder;
+  builder.Screen(width, height).GlobalTable(table);
+  // The screen as a player shows it, and the rectangle of the image before
+  // with what lay under it.
+  Picture screen(width, height);
+  struct Rect { int left = 0, top = 0, right = 0, bottom = 0; } before;
+  Picture under;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Picture& target = frames[i];
+    if (i > 0 && how.disposal == 2)
+      screen.Fill(before.left, before.top, before.right, before.bottom, kGifGray);
+    if (i > 0 && how.disposal == 3)
+      for (int y = before.top; y < before.bottom; ++y)
+        for (int x = before.left; x < before.right; ++x)
+          screen.at(x, y) = under.at(x - before.left, y - before.top);
+    Rect r{width, height, 0, 0};
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (i == 0 || target.at(x, y) != screen.at(x, y)) {
+          r.left = std::min(r.left, x);
+          r.top = std::min(r.top, y);
+          r.right = std::max(r.right, x + 1);
+          r.bottom = std::max(r.bottom, y + 1);
+        }
+    if (r.left >= r.right) r = Rect{0, 0, 1, 1};  // nothing changed: one pixel
+    GifImage image;
+    image.left = r.left;
+    image.top = r.top;
+    image.width = r.right - r.left;
+    image.height = r.bottom - r.top;
+    image.interlaced = how.interlaced;
+    under = Picture(image.width, image.height);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        under.at(x - r.left, y - r.top) = screen.at(x, y);
+        const bool same = i > 0 && target.at(x, y) == screen.at(x, y);
+        image.indices.push_back(how.transparency && same ? transparent : index_of.at(target.at(x, y)));
+        screen.at(x, y) = target.at(x, y);
+      }
+    before = r;
+    builder.GraphicControl(10, how.transparency ? transparent : -1, how.disposal).Image(image);
+  }
+  builder.Trailer();
+  return builder.Bytes();
+}
+
+Picture TurningFigure(int direction, int phase, int motion) {
+  static constexpr int kHeadX[8] = {20, 30, 36, 30, 20, 10, 4, 10};
+  static constexpr int kHeadY[8] = {2, 4, 16, 28, 32, 28, 16, 4};
+  const auto d = static_cast<std::size_t>(direction);
+  Picture p(48, 44);
+  p.Fill(16, 14, 32, 32, 0x806040);
+  p.Fill(kHeadX[d], kHeadY[d], kHeadX[d] + 9, kHeadY[d] + 9, 0x2050A0 + static_cast<std::uint32_t>(direction) * 0x140A00);
+  // Forth and back in even steps: no step of the cycle is larger than another.
+  static constexpr int kStep[4] = {0, 1, 2, 1};
+  const int foot = kStep[phase % 4] * motion;
+  p.Fill(17 + foot, 32, 21 + foot, 40, 0x303030);
+  return p;
+}
+
+std::vector<Picture> TurningAnimation(const std::vector<int>& lengths, int motion, bool turns) {
+  std::vector<Picture> frames;
+  for (std::size_t b = 0; b < lengths.size(); ++b)
+    for (int n = 0; n < lengths[b]; ++n) frames.push_back(TurningFigure(turns ? static_cast<int>(b) : 0, n, motion));
+  return frames;
+}
+
 std::uint32_t MarkerColour(int index) {
   return 0x102030u + static_cast<std::uint32_t>(index) * 0x010101u;
 }

@@ -36,6 +36,29 @@ void AddPicture(GifBuilder& builder, const Picture& picture, bool interlaced = f
 GifBytes AnimationGif(const std::vector<Picture>& frames, bool interlaced = false);
 void WriteAnimation(const std::filesystem::path& path, const std::vector<Picture>& frames);
 
+// The same pictures saved the way GIF editors optimise an animation: the
+// first whole, every later one cut to the rectangle in which it differs
+// from what the screen shows before it (after the disposal of the image
+// before), each image stored with `disposal` (0 to 3). With `transparency`
+// the pixels inside the rectangle that the screen already shows are the
+// transparent index (one spare entry of the global table); `interlaced`
+// stores every image interlaced. Played, it shows exactly the pictures;
+// read image by image, it holds fragments.
+struct Optimising {
+  int disposal = 1;
+  bool transparency = true;
+  bool interlaced = false;
+};
+GifBytes OptimisedAnimationGif(const std::vector<Picture>& frames, const Optimising& how);
+
+// A figure seen from direction `direction` (0 to 7) at step `phase` of its
+// cycle: a body, a head on the side it faces in a colour of its own, and a
+// foot that moves `motion` pixels a step.
+Picture TurningFigure(int direction, int phase, int motion = 2);
+// Eight directions of the given lengths one after another; without `turns`
+// the figure faces direction 0 throughout.
+std::vector<Picture> TurningAnimation(const std::vector<int>& lengths, int motion = 2, bool turns = true);
+
 // A picture on background gray holding a marker for source frame `index`:
 // a block of (index + 1) x 2 pixels of a colour of its own, so that the file
 // it becomes tells by its width and its colour which frame it came from.

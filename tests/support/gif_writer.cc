@@ -179,8 +179,14 @@ GifBuilder& GifBuilder::Image(const GifImage& image) {
   return *this;
 }
 
-GifBuilder& GifBuilder::GraphicControl(int delay, int transparent_index) {
-  const std::uint8_t flags = transparent_index >= 0 ? 0x01 : 0x00;
+GifBuilder& GifBuilder::Screen(int width, int height, int background_index) {
+  background_index_ = background_index;
+  return Screen(width, height);
+}
+
+GifBuilder& GifBuilder::GraphicControl(int delay, int transparent_index, int disposal) {
+  const std::uint8_t flags =
+      static_cast<std::uint8_t>((transparent_index >= 0 ? 0x01 : 0x00) | ((disposal & 0x07) << 2));
   const GifBytes body = {0x21,
                          0xF9,
                          0x04,
@@ -222,7 +228,7 @@ GifBytes GifBuilder::Bytes() const {
   std::uint8_t flags = 0;
   if (!global_table_.empty()) flags = 0x80 | TableSizeField(global_table_.size());
   out.push_back(flags);
-  out.push_back(0);  // background colour index
+  out.push_back(static_cast<std::uint8_t>(background_index_));  // background colour index
   out.push_back(0);  // pixel aspect ratio
   if (!global_table_.empty()) PutTable(out, global_table_);
   out.insert(out.end(), blocks_.begin(), blocks_.end());

@@ -37,7 +37,9 @@ class GifBuilder {
   GifBuilder& Screen(int width, int height);                    // default 1 x 1
   GifBuilder& GlobalTable(std::vector<std::uint32_t> colours);  // padded to a power of two
   GifBuilder& Image(const GifImage& image);
-  GifBuilder& GraphicControl(int delay, int transparent_index = -1);  // 0x21 0xF9
+  // 0x21 0xF9; disposal 0 to 7 as the file stores it (2 background, 3 previous).
+  GifBuilder& GraphicControl(int delay, int transparent_index = -1, int disposal = 0);
+  GifBuilder& Screen(int width, int height, int background_index);  // with the background colour index
   GifBuilder& Comment(const std::string& text);                       // 0x21 0xFE
   GifBuilder& Extension(std::uint8_t label, const GifBytes& data);    // 0x21 label, sub-blocks
   GifBuilder& Raw(const GifBytes& bytes);  // appended as they are
@@ -52,6 +54,7 @@ class GifBuilder {
   std::string signature_ = "GIF89a";
   int screen_width_ = 1;
   int screen_height_ = 1;
+  int background_index_ = 0;
   std::vector<std::uint32_t> global_table_;
   GifBytes blocks_;
 };

@@ -3,14 +3,18 @@
 // meets: eight direction blocks, a figure on the background gray, frames of
 // several sizes, black and near-black, white and near-white pixels, holes of
 // gray in the figure, interlace, local colour tables, a trailing extension
-// and a GIF too short for one direction block. The Windows check converts
-// them with the Linux and the Windows build and compares the outputs.
+// and a GIF too short for one direction block; a figure turning between
+// directions of which one is a frame short and one a frame long, and the
+// same creature saved optimised. The Windows check converts them with the
+// Linux and the Windows build and compares the outputs.
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <vector>
 
+#include "support/animation_gif.h"
 #include "support/gif_writer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -87,5 +91,11 @@ int main(int argc, char** argv) {
       folder / "idle.gif");
   Animation(random, 41, false, false).Trailer().WriteTo(folder / "die.gif");
   Animation(random, 7, false, false).Trailer().WriteTo(folder / "short.gif");
+  testing_support::WriteBytes(folder / "turns.gif", testing_support::AnimationGif(testing_support::TurningAnimation(
+                                                        {5, 5, 5, 4, 5, 5, 6, 5})));
+  testing_support::WriteBytes(
+      folder / "optimised.gif",
+      testing_support::OptimisedAnimationGif(testing_support::TurningAnimation({3, 3, 3, 3, 3, 3, 3, 3}),
+                                             {1, true, false}));
   return 0;
 }

@@ -1,0 +1,145 @@
+// Where each direction block begins, read from the pictures. The conversion
+// takes the even split (block b from image b x D, D = N div 8), which is
+// right only when every direction has exactly D frames; a direction drawn a
+// frame short or long shifts every block after it. The figure visibly turns
+// between two directions, so the pictures themselves say where the blocks
+// begin: each image is reduced to a small signature (where its figure lies
+// on a coarse grid of the screen, and which colours it has), the change
+// between consecutive images is measured, and the seven cuts are the
+// largest changes that leave every block near N / 8 images long.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "formats/gif_compose.h"
+#include "formats/gif_image.h"
+#include "platform/bitmap32.h"
+
+namespace engine {
+
+inline constexpr int kDirectionCount = 8;
+
+// Eight blocks of consecutive images: where each begins and how many
+// images it has.
+struct BlockPlan {
+  std::array<int, kDirectionCount> starts{};
+  std::array<int, kDirectionCount> lengths{};
+  bool operator==(const BlockPlan&) const = default;
+};
+
+// The split the conversion makes of frame_count frames: block b from b x D,
+// D long.
+BlockPlan EvenBlocks(int frame_count);
+
+// An image reduced to what tells directions apart: its figure pixels (any
+// colour but the two background grays) counted per cell of a grid laid over
+// the screen, and per coarse colour.
+inline constexpr int kSignatureGrid = 16;  // cells per side
+inline constexpr int kSignatureColours = 64;  // 4 levels of red, green and blue
+struct ImageSignature {
+  std::array<std::uint32_t, kSignatureGrid * kSignatureGrid> cells{};
+  std::array<std::uint32_t, kSignatureColours> colours{};
+  std::uint32_t figure = 0;
+};
+
+// The signature of a picture lying at (left, top) on a screen of
+// screen_width x screen_height.
+ImageSignature SignatureOf(const platform::TBitmap32& picture, int left, int top, int screen_width,
+                           int screen_height);
+ImageSignature SignatureOf(const formats::IndexedPixels& picture, int left, int top,
+                           int screen_width, int screen_height);
+
+// How much the figure changed from one image to the next: the pixels that
+// moved between cells plus those that changed colour, over the figure's
+// size; 0 for two equal images, up to 2.
+double SignatureChange(const ImageSignature& a, const ImageSignature& b);
+
+// What the pictures say.
+//
+// confidence: for each of the seven cuts, how far its change stands above
+// the largest change between consecutive images near it that is no cut
+// (within a block's length on either side, at least four images), as
+// 1 - that / cut (0 when the cut is no larger); the smallest of the seven.
+// 0.5 means every turn changes the figure at least twice as much as any
+// step of the figure near it.
+//
+// found: confidence at least kDirectionsConfidence, in blocks of at least
+// kShortestTold images on average (with fewer, a turn cannot be told from
+// a step). Without it, blocks is the even split, as the conversion uses it.
+inline constexpr double kDirectionsConfidence = 0.2;
+inline constexpr double kShortestTold = 3;
+struct Directions {
+  bool found = false;
+  double confidence = 0;
+  BlockPlan blocks;
+};
+
+// The cuts among the changes between consecutive images: changes[i - 1]
+// is the change from image i - 1 to image i, for images_count images.
+// frame_count (the reader's N, which may count an item without an image
+// after the last image) gives the even split.
+Directions FindDirections(const std::vector<double>& changes, int image_count, int frame_count);
+
+// The same from the GIF's images, as they are met: each image's signature
+// taken from the picture it shows when the GIF plays (the image alone for
+// an image that covers the screen). The conversion hands over the images of
+// the blocks it converts, which it decodes anyway; the others are decoded
+// on a thread of the finder's own meanwhile, so that finding the directions
+// adds little to the conversion's time beyond the signatures.
+class DirectionFinder {
+ public:
+  // The GIF must outlive the finder. The kept blocks of `converted` are the
+  // images the conversion will hand over.
+  DirectionFinder(const formats::TGIFImage& gif, const BlockPlan& converted);
+  ~DirectionFinder();
+  DirectionFinder(const DirectionFinder&) = delete;
+  DirectionFinder& operator=(const DirectionFinder&) = delete;
+
+  // Image `image` as the conversion has it: its indices, or its picture on
+  // the screen (the image alone when it covers the screen, or the picture
+  // composed on the screen). Pictures of another size are left to Finish.
+  void Add(int image, const formats::IndexedPixels& pixels);
+  void Add(int image, const platform::TBitmap32& screen_picture);
+  // Whether Add wants the image alone: one that covers the screen, of the
+  // converted blocks, not handed over yet.
+  bool Wants(int image) const;
+
+  // Waits for the thread; every image still missing is decoded (and
+  // composed where it does not cover the screen), and the cuts are found. A
+  // frame that cannot be decoded here, or pictures beyond the findings'
+  // limit, give the even split, not found: a finding never fails the
+  // conversion.
+  Directions Finish();
+
+ private:
+  struct Work;
+  const formats::TGIFImage& gif_;
+  int image_count_ = 0;
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint8_t> covers_;
+  std::vector<std::uint8_t> handed_over_;  // the images Add expects; the thread does the others
+  // Each image's signature, written by one side only: Add for the images
+  // handed over, the thread for the others.
+  std::vector<ImageSignature> signatures_;
+  std::vector<std::uint8_t> seen_;
+  std::unique_ptr<Work> work_;
+  void Take(int image, const ImageSignature& signature);
+  // Decodes (or composes) the image into its signature; false when it
+  // cannot be had.
+  static bool Signature(const formats::TGIFImage& gif, int image, bool covers, int width, int height,
+                        formats::GifComposer& composer, formats::IndexedPixels& scratch,
+                        ImageSignature& signature);
+};
+
+// All at once: a finder handed over nothing.
+Directions FindDirections(const formats::TGIFImage& gif);
+
+// For each kept direction in the order of the output groups: the frame
+// numbers of the group under the even split whose images the found blocks
+// give to another direction.
+std::array<std::vector<int>, 5> FramesOfOtherDirections(const BlockPlan& even, const BlockPlan& found);
+
+}  // namespace engine

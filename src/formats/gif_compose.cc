@@ -1,0 +1,110 @@
+#include "formats/gif_compose.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace formats {
+
+using platform::TColor32;
+
+GifComposer::GifComposer(const TGIFImage& gif) : gif_(gif) {
+  width_ = gif.ScreenWidth();
+  height_ = gif.ScreenHeight();
+  for (int i = 0; i < gif.Images().Count(); ++i) {
+    const TGIFFrame& frame = gif.Images().Frames(i);
+    if (!frame.HasImage()) continue;
+    width_ = std::max(width_, frame.Left() + frame.Width());
+    height_ = std::max(height_, frame.Top() + frame.Height());
+  }
+}
+
+GifComposer::Rect GifComposer::ImageRect(int index) const {
+  const TGIFFrame& frame = gif_.Images().Frames(index);
+  if (!frame.HasImage()) return Rect{};
+  return Rect{frame.Left(), frame.Top(), frame.Left() + frame.Width(), frame.Top() + frame.Height()};
+}
+
+bool GifComposer::CoversScreen(int index) const {
+  const TGIFFrame& frame = gif_.Images().Frames(index);
+  return frame.HasImage() && frame.Left() == 0 && frame.Top() == 0 && frame.Width() == width_ &&
+         frame.Height() == height_ && frame.TransparentIndex() < 0;
+}
+
+bool GifComposer::IsStart(int index) const {
+  if (index == 0) return true;
+  return CoversScreen(index - 1) &&
+         gif_.Images().Frames(index - 1).DisposalMethod() != static_cast<int>(Disposal::kPrevious);
+}
+
+void GifComposer::StartAt(int index) {
+  next_ = index;
+  pending_disposal_ = 0;
+  pending_rect_ = Rect{};
+  if (index > 0 &&
+      gif_.Images().Frames(index - 1).DisposalMethod() != static_cast<int>(Disposal::kBackground)) {
+    // The image before covers the screen: the screen is that image.
+    FrameDamage ignored;
+    gif_.Images().Frames(index - 1).AssignTo(screen_, ignored);
+    return;
+  }
+  screen_.SetSize(width_, height_);
+  screen_.Clear(platform::kBackgroundGray);
+}
+
+void GifComposer::ApplyPendingDisposal() {
+  const Rect& r = pending_rect_;
+  const int row = r.right - r.left;
+  if (row <= 0 || r.bottom <= r.top) return;
+  if (pending_disposal_ == static_cast<int>(Disposal::kBackground)) {
+    for (int y = r.top; y < r.bottom; ++y)
+      std::fill_n(screen_.ScanLine(y) + r.left, row, platform::kBackgroundGray);
+  } else if (pending_disposal_ == static_cast<int>(Disposal::kPrevious)) {
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memcpy(screen_.ScanLine(y) + r.left,
+                  saved_.data() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row),
+                  static_cast<std::size_t>(row) * sizeof(TColor32));
+  }
+}
+
+void GifComposer::Draw(int index, FrameDamage& damage) {
+  const TGIFFrame& frame = gif_.Images().Frames(index);
+  const Rect r = ImageRect(index);
+  const int row = r.right - r.left;
+  if (frame.DisposalMethod() == static_cast<int>(Disposal::kPrevious) && row > 0) {
+    saved_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(r.bottom - r.top));
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memcpy(saved_.data() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row),
+                  screen_.ScanLine(y) + r.left, static_cast<std::size_t>(row) * sizeof(TColor32));
+  }
+  pending_disposal_ = frame.DisposalMethod();
+  pending_rect_ = r;
+  damage = FrameDamage{};
+  if (!frame.HasImage()) return;
+  frame.AssignWithTransparency(image_, damage);
+  for (int y = 0; y < image_.Height(); ++y) {
+    const TColor32* in = image_.ScanLine(y);
+    TColor32* out = screen_.ScanLine(r.top + y) + r.left;
+    for (int x = 0; x < image_.Width(); ++x)
+      if (in[x] != kTransparentPixel) out[x] = in[x];
+  }
+}
+
+const platform::TBitmap32& GifComposer::Compose(int index, FrameDamage& damage) {
+  if (CoversScreen(index)) {
+    gif_.Images().Frames(index).AssignTo(picture_, damage);
+    return picture_;
+  }
+  int start = index;
+  while (!IsStart(start)) --start;
+  // Go on from where the last picture left the screen when that lies
+  // between the start and the item asked for; else begin at the start.
+  if (next_ < start || next_ > index) StartAt(start);
+  FrameDamage passed;
+  for (; next_ <= index; ++next_) {
+    ApplyPendingDisposal();
+    Draw(next_, next_ == index ? damage : passed);
+  }
+  return screen_;
+}
+
+}  // namespace formats

@@ -1,0 +1,150 @@
+#include "engine/findings/directions.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "support/animation_gif.h"
+
+namespace {
+
+using engine::BlockPlan;
+using engine::Directions;
+using engine::FindDirections;
+using testing_support::Picture;
+
+std::vector<Picture> Animation(const std::vector<int>& lengths, int motion = 2, bool turns = true) {
+  return testing_support::TurningAnimation(lengths, motion, turns);
+}
+
+Directions Find(const std::vector<Picture>& frames) {
+  formats::TGIFImage gif;
+  gif.LoadFromBytes(testing_support::AnimationGif(frames));
+  return FindDirections(gif);
+}
+
+BlockPlan Plan(const std::vector<int>& lengths) {
+  BlockPlan plan;
+  int start = 0;
+  for (std::size_t b = 0; b < 8; ++b) {
+    plan.starts[b] = start;
+    plan.lengths[b] = lengths[b];
+    start += lengths[b];
+  }
+  return plan;
+}
+
+// The pictures say where each direction begins, whether or not the count
+// is a multiple of 8.
+TEST(FindDirections, FindsWhereTheFigureTurns) {
+  struct Case {
+    const char* name;
+    std::vector<int> lengths;
+    int motion;
+  };
+  const Case cases[] = {
+      {"even blocks of 5", {5, 5, 5, 5, 5, 5, 5, 5}, 2},
+      {"direction 3 short, 6 long (40 images)", {5, 5, 5, 4, 5, 5, 6, 5}, 2},
+      {"the first short, the last long", {4, 5, 5, 5, 5, 5, 5, 6}, 2},
+      {"the first long, the last short", {6, 5, 5, 5, 5, 5, 5, 4}, 2},
+      {"direction 2 short (39 images)", {5, 5, 4, 5, 5, 5, 5, 5}, 2},
+      {"direction 5 long (41 images)", {5, 5, 5, 5, 5, 6, 5, 5}, 2},
+      {"little motion", {6, 6, 6, 5, 6, 7, 6, 6}, 1},
+      {"a still figure", {4, 4, 4, 4, 5, 3, 4, 4}, 0},
+  };
+  for (const Case& c : cases) {
+    const Directions found = Find(Animation(c.lengths, c.motion));
+    EXPECT_TRUE(found.found) << c.name << ", confidence " << found.confidence;
+    EXPECT_GE(found.confidence, engine::kDirectionsConfidence) << c.name;
+    EXPECT_EQ(found.blocks, Plan(c.lengths)) << c.name;
+  }
+}
+
+// A figure that never turns: no clear cut, and the even split stands.
+TEST(FindDirections, PicturesWithoutTurnsFindNothing) {
+  for (const int motion : {2, 0}) {
+    const Directions found = Find(Animation({5, 5, 5, 4, 5, 5, 6, 5}, motion, false));
+    EXPECT_FALSE(found.found) << "motion " << motion << ", confidence " << found.confidence;
+    EXPECT_EQ(found.blocks, engine::EvenBlocks(40));
+  }
+}
+
+// The cuts from the changes alone, against hand-made numbers.
+TEST(FindDirections, CutsAreTheLargestChangesNearTheEvenLength) {
+  // 24 images: steps of 0.1, turns of 1.0 before images 3, 6, 10, 13, 16,
+  // 19 and 21 (direction 2 one long, direction 6 one short).
+  std::vector<double> changes(23, 0.1);
+  for (int cut : {3, 6, 10, 13, 16, 19, 21}) changes[static_cast<std::size_t>(cut - 1)] = 1.0;
+  Directions found = FindDirections(changes, 24, 24);
+  EXPECT_TRUE(found.found);
+  EXPECT_DOUBLE_EQ(found.confidence, 0.9);
+  EXPECT_EQ(found.blocks, Plan({3, 3, 4, 3, 3, 3, 2, 3}));
+
+  // A step as large as a turn leaves the pictures unclear.
+  changes[7] = 1.0;
+  found = FindDirections(changes, 24, 24);
+  EXPECT_FALSE(found.found);
+  EXPECT_EQ(found.blocks, engine::EvenBlocks(24));
+
+  // Fewer than 8 images, or blocks too short to tell, say nothing.
+  EXPECT_FALSE(FindDirections(std::vector<double>(6, 1.0), 7, 7).found);
+  std::vector<double> pairs(15, 0.1);
+  for (int cut = 2; cut < 16; cut += 2) pairs[static_cast<std::size_t>(cut - 1)] = 1.0;
+  EXPECT_FALSE(FindDirections(pairs, 16, 16).found);
+}
+
+TEST(FindDirections, FramesOfOtherDirections) {
+  // 40 images, direction 3 a frame short and 6 a frame long: under the
+  // even split, group 0 (block 4) ends with the first image of direction 5
+  // and group 2 (block 5) with the first of direction 6.
+  const auto other = engine::FramesOfOtherDirections(engine::EvenBlocks(40), Plan({5, 5, 5, 4, 5, 5, 6, 5}));
+  EXPECT_EQ(other[0], std::vector<int>{4});
+  EXPECT_EQ(other[1], std::vector<int>{});
+  EXPECT_EQ(other[2], std::vector<int>{4});
+  EXPECT_EQ(other[3], std::vector<int>{});
+  EXPECT_EQ(other[4], std::vector<int>{});
+}
+
+// The images the conversion hands over give the same answer as the
+// finder's own decoding of them.
+TEST(DirectionFinder, HandedOverImagesCountAsDecoded) {
+  const std::vector<Picture> frames = Animation({5, 5, 5, 4, 5, 5, 6, 5});
+  formats::TGIFImage gif;
+  gif.LoadFromBytes(testing_support::AnimationGif(frames));
+  const BlockPlan even = engine::EvenBlocks(40);
+  engine::DirectionFinder finder(gif, even);
+  formats::IndexedPixels pixels;
+  formats::FrameDamage damage;
+  for (int block : {4, 0, 5, 1, 6})
+    for (int n = 0; n < 5; ++n) {
+      const int image = block * 5 + n;
+      EXPECT_TRUE(finder.Wants(image));
+      ASSERT_TRUE(gif.Images().Frames(image).DecodeIndices(pixels, damage));
+      finder.Add(image, pixels);
+      EXPECT_FALSE(finder.Wants(image));
+    }
+  EXPECT_FALSE(finder.Wants(10));  // block 2: the finder's own
+  const Directions found = finder.Finish();
+  const Directions alone = FindDirections(gif);
+  EXPECT_EQ(found.found, alone.found);
+  EXPECT_DOUBLE_EQ(found.confidence, alone.confidence);
+  EXPECT_EQ(found.blocks, alone.blocks);
+}
+
+// A GIF the finder cannot read (a frame without a colour table) gives the
+// even split and no error: the conversion says what is wrong where it must.
+TEST(FindDirections, AnUnreadableFrameGivesTheEvenSplit) {
+  testing_support::GifBuilder builder;
+  builder.Screen(2, 1);
+  for (int i = 0; i < 16; ++i) builder.Image(testing_support::GifImage{2, 1, 0, 0, {0, 1}, {}, false, 2});
+  builder.Trailer();
+  formats::TGIFImage gif;
+  gif.LoadFromBytes(builder.Bytes());
+  const Directions found = FindDirections(gif);
+  EXPECT_FALSE(found.found);
+  EXPECT_EQ(found.blocks, engine::EvenBlocks(16));
+}
+
+}  // namespace
