@@ -7,10 +7,10 @@
 
 #include "engine/export_names.h"
 #include "engine/frame_passes.h"
+#include "engine/slot_table.h"
 #include "formats/gif_image.h"
-#include "platform/display_text.h"
 #include "platform/errors.h"
-#include "platform/system.h"
+#include "platform/paths.h"
 
 namespace engine {
 namespace {
@@ -37,72 +37,86 @@ std::filesystem::path GifPathFromText(const std::u16string& text) {
   throw platform::EFOpenError(std::filesystem::path(shown), EILSEQ);
 }
 
-void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, int group,
-                  int frame_number, const std::filesystem::path& export_folder,
-                  platform::TStringList& frame_list, const RunHooks& hooks,
-                  formats::IndexedPixels& indexed) {
-  formats::FrameDamage damage;
-  platform::TBitmap32 frame;
-  CropBox box;
-  bool has_figure = false;
-  std::optional<SourceFrame> seen;
-  if (!window.ShowsPreview() && source.DecodeIndices(indexed, damage)) {
+// One slot's conversion: everything a frame's conversion needs besides the
+// frame itself (the window, where the files go, the frame list, who
+// watches, and the scratch kept from frame to frame), so that converting a
+// frame reads as the road it takes.
+class SlotConversion {
+ public:
+  SlotConversion(WindowOperations& window, const std::filesystem::path& export_folder,
+                 platform::TStringList& frame_list, const RunHooks& hooks)
+      : window_(window), export_folder_(export_folder), frame_list_(frame_list), hooks_(hooks),
+        observers_(hooks.observers) {}
+
+  void Observe(const formats::TGIFImage& gif, std::uint8_t first_group_number) {
+    observers_.AnimationLoaded(first_group_number, gif);
+  }
+
+  void ConvertFrame(const formats::TGIFFrame& source, int group, int frame_number) {
+    formats::FrameDamage damage;
+    platform::TBitmap32 frame;
+    CropBox box;
     // Nobody sees the preview: the box, the cut-out and both passes straight
-    // from the indices, with the same result as the road below.
-    box = ScanCropBox(indexed);
-    has_figure = box.Left <= box.Right && box.Top <= box.Bottom;
-    if (has_figure) CopyRecolored(frame, indexed, box, window.ClampChecked());
-    seen.emplace(indexed);
-  } else {
-    platform::TBitmap32& preview = window.PreviewRaster();
-    source.AssignTo(preview, damage);
-    box = ScanCropBox(preview, source.Width(), source.Height());
-    // Without a single pixel other than background gray (a frame of width or
-    // height 0 included) the box has no size.
-    has_figure =
-        source.Width() > 0 && source.Height() > 0 && box.Left <= box.Right && box.Top <= box.Bottom;
-    if (has_figure) {
-      frame.SetWidth(box.Right - box.Left + 1);
-      frame.SetHeight(box.Bottom - box.Top + 1);
-      const int w = frame.Width();
-      const int h = frame.Height();
-      frame.CopyRect(platform::TRect{0, 0, w, h}, preview,
-                     platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
-      RecolorFrame(frame, window.ClampChecked());
+    // from the indices, with the same result as the road through the raster.
+    const bool by_indices = !window_.ShowsPreview() && source.DecodeIndices(indices_, damage);
+    platform::TBitmap32* preview = by_indices ? nullptr : &window_.PreviewRaster();
+    const bool has_figure =
+        by_indices ? CutOutByIndices(frame, box) : CutOutByPreview(source, *preview, frame, box, damage);
+    // A frame without figure still gets a file of its own, one opaque black
+    // pixel, so the group keeps its length and its numbering.
+    if (!has_figure) {
+      frame.SetSize(1, 1);
+      frame.SetPixelS(0, 0, kBlack);
     }
-    seen.emplace(preview);
-  }
-  // A frame without figure still gets a file of its own, one opaque black
-  // pixel, so the group keeps its length and its numbering.
-  if (!has_figure) {
-    frame.SetSize(1, 1);
-    frame.SetPixelS(0, 0, kBlack);
+    const SourceFrame seen = by_indices ? SourceFrame(indices_) : SourceFrame(*preview);
+    observers_.FrameConverted(FrameObservation{group, frame_number, seen, box, has_figure, damage, frame});
+    window_.ProcessMessages();
+    WriteFrame(frame, group, frame_number);
   }
 
-  if (hooks.observer != nullptr)
-    hooks.observer->FrameConverted(
-        FrameObservation{group, frame_number, *seen, box, has_figure, damage, frame});
+  // After the group's last frame.
+  void FinishGroup(int group) {
+    if (hooks_.catch_up == CatchUpAt::EveryGroup) hooks_.sink->CatchUp();
+    window_.SetProgressPosition(group);
+    observers_.GroupFinished(SlotOfGroup(group), group);
+  }
 
-  window.ProcessMessages();
+ private:
+  bool CutOutByIndices(platform::TBitmap32& frame, CropBox& box) {
+    const bool has_figure = FindCropBox(indices_, box);
+    if (has_figure) CutOutIndices(frame, indices_, box, window_.ClampChecked());
+    return has_figure;
+  }
 
-  // The frame is needed no more once its file is handed over.
-  const int center_x = frame.Width() / 2;
-  hooks.sink->WriteFrameTaking(frame, PathInFolder(export_folder, FrameFileName(group, frame_number)));
-  if (hooks.observer != nullptr) hooks.observer->FrameWritten(group / 5 + 1, group, frame_number);
+  bool CutOutByPreview(const formats::TGIFFrame& source, platform::TBitmap32& preview,
+                       platform::TBitmap32& frame, CropBox& box, formats::FrameDamage& damage) {
+    source.AssignTo(preview, damage);
+    const bool has_figure = FindCropBox(preview, source.Width(), source.Height(), box);
+    if (has_figure) CutOutRaster(frame, preview, box, window_.ClampChecked());
+    return has_figure;
+  }
 
-  frame_list.Add(FrameLabel(group, frame_number));
-  frame_list.Add("CenterX:" + std::to_string(center_x));
-  frame_list.Add("CenterY:0");
-}
+  // The file, then its three lines in the frame list.
+  void WriteFrame(platform::TBitmap32& frame, int group, int frame_number) {
+    // The frame is needed no more once its file is handed over.
+    const int center_x = frame.Width() / 2;
+    hooks_.sink->WriteFrameTaking(frame, PathInFolder(export_folder_, FrameFileName(group, frame_number)));
+    observers_.FrameWritten(SlotOfGroup(group), group, frame_number);
+    frame_list_.Add(FrameLabel(group, frame_number));
+    frame_list_.Add("CenterX:" + std::to_string(center_x));
+    frame_list_.Add("CenterY:0");
+  }
+
+  WindowOperations& window_;
+  const std::filesystem::path& export_folder_;
+  platform::TStringList& frame_list_;
+  const RunHooks& hooks_;
+  ObserverList observers_;
+  // The indices of one frame after another, in one buffer.
+  formats::IndexedPixels indices_;
+};
 
 }  // namespace
-
-std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name) {
-  std::filesystem::path::string_type text = folder.native();
-  text += static_cast<std::filesystem::path::value_type>(platform::kPathDelimiter);
-  text += std::filesystem::path(name).native();
-  return std::filesystem::path(std::move(text));
-}
 
 void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,
@@ -115,21 +129,17 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       platform::TStringList& frame_list, const RunHooks& hooks) {
   formats::TGIFImage gif;
   gif.LoadFromFile(GifPathFromText(gif_path));
-  if (hooks.observer != nullptr) hooks.observer->AnimationLoaded(first_group_number, gif);
+  SlotConversion conversion(window, export_folder, frame_list, hooks);
+  conversion.Observe(gif, first_group_number);
 
   const int frame_count = gif.Images().Count();
   const int block_length = frame_count / 8;
-  // The indices of one frame after another, in one block.
-  formats::IndexedPixels indexed;
-
   for (std::size_t order = 0; order < kKeptBlocks.size(); ++order) {
     // Full integers: a first group number near 255 does not wrap.
     const int group = int{first_group_number} + static_cast<int>(order);
     const int first_index = kKeptBlocks[order] * block_length;
-    for (int n = 0; n < block_length; ++n)
-      ConvertFrame(window, gif.Images().Frames(first_index + n), group, n, export_folder,
-                   frame_list, hooks, indexed);
-    window.SetProgressPosition(group);
+    for (int n = 0; n < block_length; ++n) conversion.ConvertFrame(gif.Images().Frames(first_index + n), group, n);
+    conversion.FinishGroup(group);
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/contact_sheet.h"
+#include "cli/sheet/sheet_html.h"
+#include "cli/sheet/sheet_model.h"
+#include "engine/findings/frame_findings.h"
 #include "formats/bitmap_file.h"
 #include "platform/system.h"
 #include "support/system_errors.h"
@@ -29,19 +31,19 @@ std::vector<std::uint8_t> FrameFile() {
 
 TEST(FrameFileHeader, OnlyTheHeaderThisProgramWrites) {
   const std::vector<std::uint8_t> ours = FrameFile();
-  EXPECT_TRUE(IsFrameFileHeader(ours));
+  EXPECT_TRUE(formats::IsFrameFileHeader(ours));
   auto changed = [&](std::size_t at, std::uint8_t value) {
     std::vector<std::uint8_t> b = ours;
     b[at] = value;
     return b;
   };
-  EXPECT_FALSE(IsFrameFileHeader(changed(0, 'b')));    // no signature
-  EXPECT_FALSE(IsFrameFileHeader(changed(28, 24)));    // 24 bits per pixel
-  EXPECT_FALSE(IsFrameFileHeader(changed(25, 0)));     // bottom-up: a positive height
-  EXPECT_FALSE(IsFrameFileHeader(changed(30, 3)));     // compressed (bit fields)
-  EXPECT_FALSE(IsFrameFileHeader(changed(14, 108)));   // a version 4 info header
-  EXPECT_FALSE(IsFrameFileHeader(changed(10, 138)));   // pixels elsewhere
-  EXPECT_FALSE(IsFrameFileHeader(std::vector<std::uint8_t>(ours.begin(), ours.begin() + 53)));
+  EXPECT_FALSE(formats::IsFrameFileHeader(changed(0, 'b')));    // no signature
+  EXPECT_FALSE(formats::IsFrameFileHeader(changed(28, 24)));    // 24 bits per pixel
+  EXPECT_FALSE(formats::IsFrameFileHeader(changed(25, 0)));     // bottom-up: a positive height
+  EXPECT_FALSE(formats::IsFrameFileHeader(changed(30, 3)));     // compressed (bit fields)
+  EXPECT_FALSE(formats::IsFrameFileHeader(changed(14, 108)));   // a version 4 info header
+  EXPECT_FALSE(formats::IsFrameFileHeader(changed(10, 138)));   // pixels elsewhere
+  EXPECT_FALSE(formats::IsFrameFileHeader(std::vector<std::uint8_t>(ours.begin(), ours.begin() + 53)));
 }
 
 class ExportFolderTest : public ::testing::Test {
@@ -141,9 +143,9 @@ TEST(ContactSheetInput, GroupsFramesMarksWarningsAndDrift) {
   eat.images = 7;
   // slot, group, frame, size, source size, left, top, figure, delay, marks
   const std::vector<WrittenFrame> frames = {
-      {1, 0, 0, 7, 6, 40, 30, 10, 5, true, 8, kMarkEdge},
-      {1, 0, 1, 1, 1, 40, 30, 0, 0, false, -1, kMarkEmpty},
-      {1, 0, 2, 15, 8, 40, 30, 2, 9, true, 0, kMarkEdge | kMarkHalo},
+      {1, 0, 0, 7, 6, 40, 30, 10, 5, true, 8, engine::kMarkEdge},
+      {1, 0, 1, 1, 1, 40, 30, 0, 0, false, -1, engine::kMarkEmpty},
+      {1, 0, 2, 15, 8, 40, 30, 2, 9, true, 0, engine::kMarkEdge | engine::kMarkHalo},
       {1, 1, 0, 12, 3, 40, 30, 1, 1, true, 3, 0},
   };
   const std::vector<SheetSlot> sheet = SheetSlots({walk, eat}, frames);
@@ -170,10 +172,10 @@ TEST(ContactSheetInput, GroupsFramesMarksWarningsAndDrift) {
   EXPECT_EQ(s.warnings[0].kind, "not_multiple_of_8");
   EXPECT_EQ(s.warnings[1].kind, "unused_frames");
   EXPECT_TRUE(s.warnings[1].frames.empty());
-  EXPECT_EQ(s.warnings[1].text, "1 frame after the eighth direction block is not used (9 images, blocks of 1)");
+  EXPECT_EQ(s.warnings[1].words, "1 frame after the eighth direction block is not used (9 images, blocks of 1)");
   EXPECT_EQ(s.warnings[2].kind, "empty");
   EXPECT_EQ(s.warnings[2].frames, (std::vector<std::string>{"0:1"}));
-  EXPECT_EQ(s.warnings[2].text, "1 kept frame holds nothing but background gray (written as 1 x 1 black)");
+  EXPECT_EQ(s.warnings[2].words, "1 kept frame holds nothing but background gray (written as 1 x 1 black)");
   EXPECT_EQ(s.warnings[3].kind, "edge");
   EXPECT_EQ(s.warnings[3].frames, (std::vector<std::string>{"0:0", "0:2"}));
 

@@ -1,6 +1,6 @@
 // The report's numbers, taken from a real run of the engine over GIFs made
 // for each case (with nothing written), and the pieces the report is made of.
-#include "cli/slot_report.h"
+#include "cli/report/report_collector.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,12 @@
 #include <sstream>
 
 #include "cli/console_host.h"
+#include "cli/report/report_json.h"
+#include "cli/report/warning_words.h"
 #include "engine/conversion_run.h"
+#include "engine/findings/halo.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "support/animation_gif.h"
 #include "support/temp_dir.h"
 
@@ -81,8 +85,7 @@ SlotReport ReportOf(const GifBytes& bytes) {
     texts[static_cast<std::size_t>(slot - 1)] = std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]);
   texts[4] = gif.u16string();
   ReportCollector collector(texts);
-  std::ostringstream ignored;
-  ConsoleHost host(texts, true, ConsoleHost::Progress::None, ignored, &collector);
+  ConsoleHost host(texts, true);
   engine::NoExport nothing;
   engine::RunConversion(host, dir / "Export", engine::RunHooks{&nothing, &collector});
   EXPECT_EQ(collector.Slots().size(), 1u);
@@ -255,19 +258,22 @@ TEST_P(ReportWarningCases, TellWhatHappenedAndNameTheirFrames) {
   const WarningCase& c = GetParam();
   const SlotReport r = ReportOf(c.gif());
   std::vector<ExpectedWarning> seen;
-  for (const Warning& w : Warnings(r)) {
+  for (const engine::Warning& w : Warnings(r)) {
+    const std::string text = WarningLine(r, w);
     seen.push_back(ExpectedWarning{w.kind, w.count, w.frames});
-    EXPECT_EQ(w.text.rfind("slot 5 (alert), \"" + r.gif + "\": warning: ", 0), 0u) << w.text;
+    EXPECT_EQ(text.rfind("slot 5 (alert), \"" + r.gif + "\": warning: ", 0), 0u) << text;
     if (w.kind == "ends_early") {
-      EXPECT_NE(w.text.find("ends early"), std::string::npos) << w.text;
-      EXPECT_NE(w.text.find("probably cut off"), std::string::npos) << w.text;
+      EXPECT_NE(text.find("ends early"), std::string::npos) << text;
+      EXPECT_NE(text.find("probably cut off"), std::string::npos) << text;
+      // Its count is the number of images its words tell of.
+      EXPECT_NE(text.find("after " + Counted(w.count, "image", "images") + ":"), std::string::npos) << text;
     }
     if (w.kind == "not_multiple_of_8") {
-      EXPECT_NE(w.text.find("not a multiple of 8"), std::string::npos) << w.text;
-      EXPECT_NE(w.text.find("mix directions"), std::string::npos) << w.text;
+      EXPECT_NE(text.find("not a multiple of 8"), std::string::npos) << text;
+      EXPECT_NE(text.find("mix directions"), std::string::npos) << text;
     }
     if (!w.frames.empty()) {
-      EXPECT_NE(w.text.find("; frames " + NamedFrames(w.frames)), std::string::npos) << w.text;
+      EXPECT_NE(text.find("; frames " + NamedFrames(w.frames)), std::string::npos) << text;
     }
   }
   EXPECT_EQ(seen, c.warnings);
@@ -294,17 +300,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"not_multiple_of_8", 15, {}}}},
         // The cuts: the trailer lost, the last image (block 7) cut, image 14
         // (block 7) cut, and the cut in block 4 that leaves 9 images.
-        WarningCase{"CutBeforeTheTrailer", [] { return CutGif(Marked(16), 16, 0); }, {{"ends_early", 1, {}}}},
-        WarningCase{"CutInTheLastImage", [] { return CutGif(Marked(16), 15, 19); }, {{"ends_early", 1, {}}}},
+        WarningCase{"CutBeforeTheTrailer", [] { return CutGif(Marked(16), 16, 0); }, {{"ends_early", 16, {}}}},
+        WarningCase{"CutInTheLastImage", [] { return CutGif(Marked(16), 15, 19); }, {{"ends_early", 16, {}}}},
         WarningCase{"CutInImage14",
                     [] { return CutGif(Marked(16), 14, 19); },
-                    {{"ends_early", 1, {}}, {"not_multiple_of_8", 15, {}}, {"unused_frames", 7, {}}}},
+                    {{"ends_early", 15, {}}, {"not_multiple_of_8", 15, {}}, {"unused_frames", 7, {}}}},
         WarningCase{"CutInImage8",
                     [] { return CutGif(Marked(16), 8, 19); },
-                    {{"ends_early", 1, {}}, {"not_multiple_of_8", 9, {}}, {"unused_frames", 1, {}}}},
+                    {{"ends_early", 9, {}}, {"not_multiple_of_8", 9, {}}, {"unused_frames", 1, {}}}},
         WarningCase{"CutBeforeTheLastImagesCodeSize",
                     [] { return CutGif(Marked(16), 15, 16); },
-                    {{"ends_early", 1, {}}}},
+                    {{"ends_early", 16, {}}}},
         // Whole blocks, the trailer there, but the last image's data stops
         // short of its last pixel.
         WarningCase{"TheLastImagesDataStopsShort",
@@ -313,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                         b.Image(GifImage{4, 2, 0, 0, {0, 1, 1, 0, 0}, {kGifGray, kFigure}});
                       });
                     },
-                    {{"ends_early", 1, {}}}},
+                    {{"ends_early", 16, {}}}},
         // A kept frame whose data ends early: damaged, not also at the border,
         // and the file itself is whole.
         WarningCase{"ADamagedKeptFrame",
@@ -348,9 +354,10 @@ TEST(ReportWarnings, NamedFramesUpToEightThenHowManyMore) {
             "0:0, 0:1, 0:2, 0:3, 1:0, 1:1, 1:2, 1:3 and 2 more");
 }
 
-std::vector<std::string> Texts(const std::vector<Warning>& warnings) {
+// The slot's warning lines as the converter prints them.
+std::vector<std::string> Texts(const SlotReport& r) {
   std::vector<std::string> texts;
-  for (const Warning& w : warnings) texts.push_back(w.text);
+  for (const engine::Warning& w : Warnings(r)) texts.push_back(WarningLine(r, w));
   return texts;
 }
 
@@ -362,7 +369,7 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
   r.images = 16;
   r.block_length = 2;
   r.frames_written = 10;
-  EXPECT_EQ(Texts(Warnings(r)), std::vector<std::string>{});
+  EXPECT_EQ(Texts(r), std::vector<std::string>{});
 
   r.images = 20;
   r.unused_frames = 4;
@@ -378,7 +385,7 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
   r.halo_frames = 3;
   r.halo_list = {"20:0", "22:0", "22:1"};
   const std::string at = "slot 5 (alert), \"/home/a/alert.gif\": warning: ";
-  EXPECT_EQ(Texts(Warnings(r)),
+  EXPECT_EQ(Texts(r),
             (std::vector<std::string>{
                 at + "the file ends early, after 20 images: it was probably cut off",
                 at + "20 images, not a multiple of 8: a direction block is probably short or long, so "
@@ -399,7 +406,7 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
   few.frames = 1;
   few.images = 1;
   few.unused_frames = 1;
-  EXPECT_EQ(Texts(Warnings(few)), std::vector<std::string>{"slot 1 (walk), \"/w.gif\": warning: only 1 frame, "
+  EXPECT_EQ(Texts(few), std::vector<std::string>{"slot 1 (walk), \"/w.gif\": warning: only 1 frame, "
                                                            "fewer than 8: nothing is written for this slot"});
 }
 
