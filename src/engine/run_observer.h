@@ -65,7 +65,7 @@ class ConversionObserver {
 
 // The observers of one run, each told every event in the order they were
 // added. A single observer (or none) converts to a list of its own, so a
-// run with one watcher reads as before.
+// run with one watcher is given it as it is.
 class ObserverList : public ConversionObserver {
  public:
   ObserverList() = default;
