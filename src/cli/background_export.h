@@ -13,9 +13,9 @@
 //   created;
 // - the writer has caught up (CatchUp, which the run calls) before the run's
 //   observers hear that a slot has ended (or, where the host shows them,
-//   that an output group is done), so nothing is told about a later slot (or group) before
-//   an earlier file's failure, and the failing slot is the one being
-//   converted when the error arrives;
+//   that an output group is done), so nothing is told about a later slot
+//   (or group) before an earlier file's failure, and the failing slot is
+//   the one being converted when the error arrives;
 // - liste.txt is written only after every frame file, in the run's thread;
 // - an error of the run itself that comes while files are still queued
 //   waits for them, and a failure among them wins: it came first.
