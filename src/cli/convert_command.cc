@@ -108,160 +108,196 @@ ConsolePrinter::Progress ProgressOf(const ConvertOptions& options) {
   return ::isatty(STDERR_FILENO) ? ConsolePrinter::Progress::Bar : ConsolePrinter::Progress::Lines;
 }
 
-}  // namespace
+// One run of the command: what it is given, who watches the conversion, and
+// what it came to, each step of the story a method of its own.
+class ConvertCommand {
+ public:
+  explicit ConvertCommand(const ConvertOptions& options)
+      : options_(options),
+        given_(GivenSlots(options.slot_texts)),
+        progress_(ProgressOf(options)),
+        collector_(options.slot_texts),
+        printer_(progress_, static_cast<int>(given_.size()), std::cerr, &collector_),
+        host_(options.slot_texts, options.clamp) {
+    // The report first: the printer tells its findings when a slot ends.
+    hooks_.observers.Add(&collector_);
+    hooks_.observers.Add(&printer_);
+    if (options.check) hooks_.sink = &no_export_;
+  }
 
-int RunConvertCommand(const ConvertOptions& options) {
-  const std::array<std::u16string, engine::kSlotCount>& texts = options.slot_texts;
-  const std::vector<GivenSlot> given = GivenSlots(texts);
-  const ConsolePrinter::Progress progress = ProgressOf(options);
-  ReportCollector collector(texts);
-  ConsolePrinter printer(progress, static_cast<int>(given.size()), std::cerr, &collector);
-  ConsoleHost host(texts, options.clamp);
-  engine::NoExport no_export;
-  // The frame files are written on a thread of their own, behind the run.
-  BackgroundExport background;
-  engine::RunHooks hooks;
-  // The report first: the printer tells its findings when a slot ends.
-  hooks.observers.Add(&collector);
-  hooks.observers.Add(&printer);
-  if (options.check) hooks.sink = &no_export;
+  int Run() {
+    FormExportFolder();
+    if (const std::string refusal = Refusal(); !refusal.empty()) {
+      std::cerr << "tessevar-convert: " << refusal << '\n';
+      if (options_.json) std::cout << ErrorJson("refused", refusal) << std::flush;
+      return kExitUsage;
+    }
+    Convert();
+    const bool clean_failed = TellLeftovers();
+    WriteSheet();
+    return Summary(clean_failed);
+  }
 
-  RunSummary run;
-  std::filesystem::path& folder = run.export_folder;
-  auto report_failure = [&](Failure failure) {
-    printer.FinishOutput();
+ private:
+  void ReportFailure(Failure failure) {
+    printer_.FinishOutput();
     // Its numbers stop where the failure stopped them.
-    collector.Drop(failure.slot);
+    collector_.Drop(failure.slot);
     if (failure.slot > 0) {
       const std::optional<std::filesystem::path> gif =
-          platform::PathFromText(texts[static_cast<std::size_t>(failure.slot - 1)]);
+          platform::PathFromText(options_.slot_texts[static_cast<std::size_t>(failure.slot - 1)]);
       failure.gif = gif ? platform::DisplayPath(*gif) : std::string();
     }
     std::cerr << FailureLine(failure) << '\n';
-    run.failures.push_back(std::move(failure));
-  };
+    run_.failures.push_back(std::move(failure));
+  }
 
-  try {
-    folder = options.export_folder.empty() ? engine::ExportFolder(platform::ExeName())
-                                           : ExportFolderArgument(options.export_folder);
-  } catch (const platform::Exception& e) {
-    report_failure(Failure{0, platform::DisplayText(e), {}});
+  void FormExportFolder() {
+    try {
+      run_.export_folder = options_.export_folder.empty() ? engine::ExportFolder(platform::ExeName())
+                                                          : ExportFolderArgument(options_.export_folder);
+    } catch (const platform::Exception& e) {
+      ReportFailure(Failure{0, platform::DisplayText(e), {}});
+    }
   }
 
   // Everything that could cost the user a file is decided here, before the
   // run writes anything: the converter writes only the files of its export
   // set and the sheet it was asked for, never an input or a file of the
-  // user's.
-  if (run.failures.empty() && !options.check) {
-    std::string refusal = InputRefusal(given, folder);
-    if (refusal.empty() && !options.sheet.empty()) {
+  // user's. Empty when the run may go on.
+  std::string Refusal() const {
+    if (!run_.failures.empty() || options_.check) return {};
+    std::string refusal = InputRefusal(given_, run_.export_folder);
+    if (refusal.empty() && !options_.sheet.empty()) {
       std::vector<std::filesystem::path> inputs;
-      for (const GivenSlot& g : given) inputs.push_back(g.gif);
-      refusal = SheetRefusal(platform::PathFromUtf8(options.sheet), folder, inputs);
+      for (const GivenSlot& g : given_) inputs.push_back(g.gif);
+      refusal = SheetRefusal(platform::PathFromUtf8(options_.sheet), run_.export_folder, inputs);
       if (!refusal.empty()) refusal += "; nothing was written";
     }
-    if (!refusal.empty()) {
-      std::cerr << "tessevar-convert: " << refusal << '\n';
-      if (options.json) std::cout << ErrorJson("refused", refusal) << std::flush;
-      return kExitUsage;
-    }
+    return refusal;
   }
 
   // A normal run stops at its first failing slot, as the window's does;
   // --check writes nothing, so it goes on with the slots after it.
-  while (run.failures.empty() || (options.check && run.failures.back().slot > 0)) {
-    std::optional<Failure> failure;
-    try {
-      // --check writes nothing; a real run's frame files go to the writer
-      // thread, behind the decoding of the next frames.
-      if (options.check)
-        engine::RunConversion(host, folder, hooks);
-      else
-        // Only the bar tells of every finished group; the lines and a quiet
-        // run tell of slots alone.
-        background.RunConversion(host, folder, hooks,
-                                 progress == ConsolePrinter::Progress::Bar ? engine::CatchUpAt::EveryGroup
-                                                                           : engine::CatchUpAt::EverySlot);
-    } catch (const platform::Exception& e) {
-      failure = Failure{printer.ConvertingSlot(), platform::DisplayText(e), {}};
-    } catch (const std::exception& e) {
-      failure = Failure{printer.ConvertingSlot(), platform::DisplayText(e.what()), {}};
+  void Convert() {
+    while (run_.failures.empty() || (options_.check && run_.failures.back().slot > 0)) {
+      std::optional<Failure> failure;
+      try {
+        // --check writes nothing; a real run's frame files go to the writer
+        // thread, behind the decoding of the next frames.
+        if (options_.check)
+          engine::RunConversion(host_, run_.export_folder, hooks_);
+        else
+          // Only the bar tells of every finished group; the lines and a
+          // quiet run tell of slots alone.
+          background_.RunConversion(host_, run_.export_folder, hooks_,
+                                    progress_ == ConsolePrinter::Progress::Bar ? engine::CatchUpAt::EveryGroup
+                                                                               : engine::CatchUpAt::EverySlot);
+      } catch (const platform::Exception& e) {
+        failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(e), {}};
+      } catch (const std::exception& e) {
+        failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(e.what()), {}};
+      }
+      if (!failure) break;
+      host_.SkipThrough(failure->slot);
+      ReportFailure(std::move(*failure));
     }
-    if (!failure) break;
-    host.SkipThrough(failure->slot);
-    report_failure(std::move(*failure));
+    printer_.FinishOutput();
+    run_.liste_written = run_.failures.empty() && !options_.check;
+    if (!run_.failures.empty() && !options_.check)
+      for (const GivenSlot& g : given_)
+        if (run_.failures.front().slot > 0 && g.slot > run_.failures.front().slot)
+          run_.not_reached.push_back(g.slot);
   }
-  printer.FinishOutput();
-  run.liste_written = run.failures.empty() && !options.check;
-  if (!run.failures.empty() && !options.check)
-    for (const GivenSlot& g : given)
-      if (run.failures.front().slot > 0 && g.slot > run.failures.front().slot) run.not_reached.push_back(g.slot);
 
   // Leftovers are told, and with --clean removed, only after a run that
-  // wrote every slot and liste.txt: a failed run removes nothing.
-  bool clean_failed = false;
-  if (run.liste_written) {
+  // wrote every slot and liste.txt: a failed run removes nothing. Whether a
+  // leftover could not be removed.
+  bool TellLeftovers() {
+    if (!run_.liste_written) return false;
+    const std::filesystem::path& folder = run_.export_folder;
     std::vector<platform::FileIdentity> inputs;
-    for (const GivenSlot& g : given)
+    for (const GivenSlot& g : given_)
       if (const auto identity = platform::IdentityOf(g.gif)) inputs.push_back(*identity);
-    run.leftovers = Leftovers(folder, ListedFrameFiles(collector.Frames()), inputs);
+    run_.leftovers = Leftovers(folder, ListedFrameFiles(collector_.Frames()), inputs);
     std::string folder_shown = "\"";
     folder_shown.append(platform::DisplayPath(folder)).push_back('"');
-    if (options.clean) {
-      const Removal removal = RemoveFiles(folder, run.leftovers);
-      std::cerr << "tessevar-convert: removed "
-                << Counted(static_cast<long long>(removal.removed.size()), "leftover frame file",
-                           "leftover frame files")
-                << " from " << folder_shown << '\n';
-      for (const auto& [name, reason] : removal.not_removed)
-        std::cerr << "tessevar-convert: cannot remove \""
-                  << platform::DisplayPath(engine::PathInFolder(folder, name)) << "\": " << reason << '\n';
-      clean_failed = !removal.not_removed.empty();
-      run.clean = CleanOutcome{removal.removed, removal.not_removed};
-      // What is left: the files --clean could not remove.
-      run.leftovers.clear();
-      for (const auto& [name, reason] : removal.not_removed) run.leftovers.push_back(name);
-    } else if (!run.leftovers.empty()) {
-      std::cerr << "tessevar-convert: warning: " << folder_shown << " holds "
-                << Counted(static_cast<long long>(run.leftovers.size()), "frame file", "frame files")
-                << " from earlier runs that liste.txt does not list (--clean removes them)\n";
+    if (!options_.clean) {
+      if (!run_.leftovers.empty())
+        std::cerr << "tessevar-convert: warning: " << folder_shown << " holds "
+                  << Counted(static_cast<long long>(run_.leftovers.size()), "frame file", "frame files")
+                  << " from earlier runs that liste.txt does not list (--clean removes them)\n";
+      return false;
     }
+    const Removal removal = RemoveFiles(folder, run_.leftovers);
+    std::cerr << "tessevar-convert: removed "
+              << Counted(static_cast<long long>(removal.removed.size()), "leftover frame file", "leftover frame files")
+              << " from " << folder_shown << '\n';
+    for (const auto& [name, reason] : removal.not_removed)
+      std::cerr << "tessevar-convert: cannot remove \"" << platform::DisplayPath(engine::PathInFolder(folder, name))
+                << "\": " << reason << '\n';
+    run_.clean = CleanOutcome{removal.removed, removal.not_removed};
+    // What is left: the files --clean could not remove.
+    run_.leftovers.clear();
+    for (const auto& [name, reason] : removal.not_removed) run_.leftovers.push_back(name);
+    return !removal.not_removed.empty();
   }
 
-  if (run.failures.empty() && !options.sheet.empty()) {
-    const std::filesystem::path sheet = platform::PathFromUtf8(options.sheet);
+  void WriteSheet() {
+    if (!run_.failures.empty() || options_.sheet.empty()) return;
+    const std::filesystem::path sheet = platform::PathFromUtf8(options_.sheet);
     try {
-      WriteContactSheet(sheet, folder, collector.Slots(), collector.Frames());
+      WriteContactSheet(sheet, run_.export_folder, collector_.Slots(), collector_.Frames());
       // The page's absolute path, as the report's other paths are.
-      run.sheet = std::filesystem::absolute(sheet);
+      run_.sheet = std::filesystem::absolute(sheet);
     } catch (const platform::Exception& e) {
-      report_failure(Failure{0, platform::DisplayText(e), {}});
+      ReportFailure(Failure{0, platform::DisplayText(e), {}});
     }
   }
 
-  const std::string folder_text = folder.empty() ? std::string() : platform::DisplayPath(folder);
-  if (options.json) {
-    std::cout << ReportJson(collector.Slots(), run);
-  } else {
-    if (options.check || options.report) std::cout << ReportTable(collector.Slots(), run.failures);
-    if (run.failures.empty()) {
-      const int frames = printer.WrittenFrames();
-      if (options.check)
-        std::cout << "Checked " << Counted(printer.ConvertedSlots(), "slot", "slots") << ": "
-                  << Counted(frames, "frame", "frames") << " would be written into \"" << folder_text << "\"\n";
-      else
-        std::cout << "Converted " << Counted(printer.ConvertedSlots(), "slot", "slots") << ", "
-                  << Counted(frames, "frame", "frames") << " into \"" << folder_text << "\"\n";
+  // The report and the summary on standard output; the exit code.
+  int Summary(bool clean_failed) {
+    const std::filesystem::path& folder = run_.export_folder;
+    const std::string folder_text = folder.empty() ? std::string() : platform::DisplayPath(folder);
+    if (options_.json) {
+      std::cout << ReportJson(collector_.Slots(), run_);
+    } else {
+      if (options_.check || options_.report) std::cout << ReportTable(collector_.Slots(), run_.failures);
+      if (run_.failures.empty()) {
+        const int frames = printer_.WrittenFrames();
+        if (options_.check)
+          std::cout << "Checked " << Counted(printer_.ConvertedSlots(), "slot", "slots") << ": "
+                    << Counted(frames, "frame", "frames") << " would be written into \"" << folder_text << "\"\n";
+        else
+          std::cout << "Converted " << Counted(printer_.ConvertedSlots(), "slot", "slots") << ", "
+                    << Counted(frames, "frame", "frames") << " into \"" << folder_text << "\"\n";
+      }
     }
+    // A script that reads the summary from a file on a full disk must not be
+    // told that all went well when the line never arrived.
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "tessevar-convert: cannot write the summary to standard output\n";
+      return kExitConversionFailed;
+    }
+    return run_.failures.empty() && !clean_failed ? 0 : kExitConversionFailed;
   }
-  // A script that reads the summary from a file on a full disk must not be
-  // told that all went well when the line never arrived.
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "tessevar-convert: cannot write the summary to standard output\n";
-    return kExitConversionFailed;
-  }
-  return run.failures.empty() && !clean_failed ? 0 : kExitConversionFailed;
-}
+
+  const ConvertOptions& options_;
+  const std::vector<GivenSlot> given_;
+  const ConsolePrinter::Progress progress_;
+  ReportCollector collector_;
+  ConsolePrinter printer_;
+  ConsoleHost host_;
+  engine::NoExport no_export_;
+  // The frame files are written on a thread of their own, behind the run.
+  BackgroundExport background_;
+  engine::RunHooks hooks_;
+  RunSummary run_;
+};
+
+}  // namespace
+
+int RunConvertCommand(const ConvertOptions& options) { return ConvertCommand(options).Run(); }
 
 }  // namespace cli
