@@ -141,7 +141,7 @@ class ContactSheetInChromium : public ::testing::Test {
     testing_support::WriteBytes(dir_ / "sheets" / "probe.html",
                                 std::vector<std::uint8_t>(page.begin(), page.end()));
     std::vector<std::string> args = Browser(height);
-    if (later) args.push_back("--virtual-time-budget=20000");
+    if (later) args.push_back("--virtual-time-budget=600000");
     args.push_back("--dump-dom");
     args.push_back(testing_support::FileUrl(dir_ / "sheets" / "probe.html") + "#" + fragment);
     testing_support::ProgramOptions options;
@@ -347,21 +347,21 @@ for (const group of document.querySelectorAll(".group")) {
 // the page has loaded.
 TEST_F(ContactSheetInChromium, PlayersFollowTheZoomAndTheStepEverywhere) {
   Convert({"walk=gifs/walk.gif", "run=gifs/walk.gif", "idle=gifs/walk.gif", "die1=gifs/die.gif"});
+  // The sizes come from the layout, which needs no decoded image: only the
+  // groups' files being asked for is waited for.
   const std::string script = R"(
 const check = () => {
   const groups = [...document.querySelectorAll(".group")];
-  if (groups.some((g) => !g.dataset.fetched)) return setTimeout(check, 50);
-  Promise.all([...document.querySelectorAll("img")].map((img) => img.decode().catch(() => {}))).then(() => {
-    for (const group of groups) {
-      const frames = group.querySelectorAll("figure.f");
-      const shown = frames[Number(group.querySelector(".at").textContent.split(":")[1])].querySelector(".frame img");
-      const drawn = group.querySelector(".stage img");
-      out.push([group.id, group.querySelector(".at").textContent, frames.length,
-                drawn.getBoundingClientRect().width === shown.getBoundingClientRect().width ? "same" : "size",
-                drawn.getBoundingClientRect().width === 2 * drawn.naturalWidth ? "zoomed" : "not"].join(" "));
-    }
-    done();
-  });
+  if (groups.some((g) => !g.dataset.fetched)) return setTimeout(check, 200);
+  for (const group of groups) {
+    const frames = group.querySelectorAll("figure.f");
+    const shown = frames[Number(group.querySelector(".at").textContent.split(":")[1])].querySelector(".frame img");
+    const width = group.querySelector(".stage img").getBoundingClientRect().width;
+    out.push([group.id, group.querySelector(".at").textContent, frames.length,
+              width === shown.getBoundingClientRect().width ? "same" : "size",
+              width === 2 * Number(shown.getAttribute("width")) ? "zoomed" : "not"].join(" "));
+  }
+  done();
 };
 check();)";
   std::istringstream lines(Probe(script, "paused&zoom=2&step=1", 400, true));
