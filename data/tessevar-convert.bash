@@ -1,7 +1,8 @@
 # Bash completion of tessevar-convert, loaded by bash-completion from
 # share/bash-completion/completions/tessevar-convert: its options, the slots
 # with their "=" (names, or numbers once a digit is typed), after "=" the GIF
-# files, after -o or --export folders, after --sheet HTML files.
+# files, after -o or --export folders, after --sheet HTML files, after
+# --blocks its two values.
 
 _tessevar_convert() {
   local cur prev words cword
@@ -15,6 +16,10 @@ _tessevar_convert() {
       ;;
     --sheet)
       _filedir html
+      return
+      ;;
+    --blocks)
+      COMPREPLY=($(compgen -W 'even found' -- "$cur"))
       return
       ;;
     -h | --help | --version)
@@ -34,6 +39,7 @@ _tessevar_convert() {
     case $before_equals in
       --export) _filedir -d ;;
       --sheet) _filedir html ;;
+      --blocks) COMPREPLY=($(compgen -W 'even found' -- "$cur")) ;;
       -*) return ;;
       *) _filedir gif ;;
     esac
@@ -46,7 +52,7 @@ _tessevar_convert() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-o --export --no-clamp -q --quiet --check --report --json
-      --sheet --clean -h --help --version' -- "$cur"))
+      --sheet --clean --blocks --compose -h --help --version' -- "$cur"))
     return
   fi
 

@@ -11,11 +11,11 @@
 //   the run's thread at the next frame handed over or at the latest when
 //   the slot ends; the files before it stay and no file after it is
 //   created;
-// - the writer has caught up before the window or the run's observer hears
-//   that a slot has ended (or, where the host shows them, that an output
-//   group is done), so nothing is told about a later slot (or group) before
-//   an earlier file's failure, and the failing slot is the one being
-//   converted when the error arrives;
+// - the writer has caught up (CatchUp, which the run calls) before the run's
+//   observers hear that a slot has ended (or, where the host shows them,
+//   that an output group is done), so nothing is told about a later slot
+//   (or group) before an earlier file's failure, and the failing slot is
+//   the one being converted when the error arrives;
 // - liste.txt is written only after every frame file, in the run's thread;
 // - an error of the run itself that comes while files are still queued
 //   waits for them, and a failure among them wins: it came first.
@@ -64,20 +64,15 @@ class BackgroundExport : public engine::ExportSink {
   void WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) override;
 
   // Waits until every file handed over is written, or until the writer
-  // stopped at its first failure, and raises that failure.
-  void CatchUp();
+  // stopped at its first failure, and raises that failure. The run calls it
+  // before anybody hears that a slot (or a group) has ended.
+  void CatchUp() override;
 
-  // Where the run waits for the writer before the window hears of it: at
-  // every finished group, for a host that shows each group's end (a
-  // progress bar), or only at every slot's end, for one that tells nothing
-  // of a group. Waiting at every group costs the overlap of the last file of
-  // each group with the first frame of the next.
-  enum class CatchUpAt { EveryGroup, EverySlot };
+  using CatchUpAt = engine::CatchUpAt;
 
-  // engine::RunConversion with this sink for its files and `window` told of
-  // every slot's end (and, with CatchUpAt::EveryGroup, every finished group)
-  // only once the writer has caught up; an error of the run gives way to an
-  // earlier file's failure.
+  // engine::RunConversion with this sink for its files, caught up where
+  // `catch_up` says; an error of the run gives way to an earlier file's
+  // failure.
   void RunConversion(engine::WindowOperations& window, const std::filesystem::path& export_folder,
                      engine::RunHooks hooks, CatchUpAt catch_up = CatchUpAt::EveryGroup);
 

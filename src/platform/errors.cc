@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -19,15 +20,5 @@ EFCreateError::EFCreateError(const std::filesystem::path& path, int error_code)
     : EFileStreamError(FileMessage("create", path, error_code)) {}
 
 Exception AllocationError() { return Exception(kCantAllocateDIBHandle); }
-
-std::string DisplayPath(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  if (absolute.empty()) absolute = path;
-  // "." and ".." go, as the system does when it makes a path full.
-  absolute = absolute.lexically_normal();
-  const std::u8string text = absolute.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 }  // namespace platform

@@ -68,8 +68,4 @@ inline constexpr const char* kCantSelectObjectIntoDC = "Can't select an object i
 // The allocation error: storage for a raster could not be had.
 Exception AllocationError();
 
-// A path as the messages show it: made absolute and free of "." and "..",
-// in UTF-8, but not resolved through links (the user sees the name they chose).
-std::string DisplayPath(const std::filesystem::path& path);
-
 }  // namespace platform

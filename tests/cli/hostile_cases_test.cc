@@ -185,7 +185,7 @@ TEST_F(HostileCasesTest, AnInputTheRunWouldOverwriteIsRefused) {
     arguments.insert(arguments.end(), slots.begin(), slots.end());
     const auto result = Run(arguments);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_NE(result.err.find("the GIF is a file that this run writes"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("the GIF is a file that this run may write"), std::string::npos) << result.err;
     EXPECT_EQ(Changed(before, Take(work)), std::set<std::string>{});
   }
   // --check writes nothing, so it may read such a GIF.

@@ -84,6 +84,8 @@ if [[ ${3:-} == --check ]]; then
   expect "tessevar-convert walk=walk.gif --sheet " "folder sheet.html"
   expect "tessevar-convert --sheet=folder/" "folder/inner folder/page.html"
   expect "tessevar-convert --version " ""
+  expect "tessevar-convert --blocks " "even found"
+  expect "tessevar-convert --blocks=f" "found"
   exit $failed
 fi
 

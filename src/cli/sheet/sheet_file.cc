@@ -1,4 +1,4 @@
-#include "cli/sheet_file.h"
+#include "cli/sheet/sheet_file.h"
 
 #include <random>
 #include <system_error>
@@ -6,6 +6,7 @@
 #include "cli/export_folder.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace cli {
@@ -41,14 +42,16 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
                          const std::filesystem::path& export_folder,
                          const std::vector<std::filesystem::path>& inputs) {
   const std::string what = "the contact sheet " + Quoted(sheet);
-  const std::filesystem::path folder = NormalPath(sheet).parent_path();
-  if (!platform::FolderExists(folder))
+  const std::filesystem::path folder = platform::NormalPath(sheet).parent_path();
+  // The export folder itself may be missing yet: the run creates it, and the
+  // sheet is written only after a run that succeeded.
+  if (!platform::FolderExists(folder) && !platform::SameFile(folder, export_folder))
     return what + " cannot be written: its folder " + Quoted(folder) + " does not exist";
   std::error_code ignored;
   if (std::filesystem::is_directory(std::filesystem::status(sheet, ignored)))
     return what + " is a folder";
   for (const std::filesystem::path& input : inputs)
-    if (SameFile(sheet, input)) return what + " is an input GIF of this run";
+    if (platform::SameFile(sheet, input)) return what + " is an input GIF of this run";
   if (IsExportSetFile(sheet, export_folder))
     return what + " is a file of the export folder (liste.txt or a frame file)";
   const std::filesystem::file_status status = std::filesystem::symlink_status(sheet, ignored);
