@@ -8,9 +8,11 @@
 #endif
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +22,7 @@
 #include "cli/console_host.h"
 #include "cli/contact_sheet.h"
 #include "cli/export_folder.h"
+#include "cli/export_transaction.h"
 #include "cli/slot_arguments.h"
 #include "cli/sheet_file.h"
 #include "cli/slot_report.h"
@@ -40,7 +43,8 @@ std::string SlotHelp() {
   std::string names;
   for (const char* name : cli::kSlotNames) names += std::string(names.empty() ? "" : " ") + name;
   return "SLOT=GIF: SLOT is 1 to 13 or the action's name (" + names +
-         "); GIF is the animation for that slot. Slots not given are skipped.";
+         "); GIF is the animation for that slot. Slots not given are skipped, and liste.txt lists "
+         "the given slots alone (unless --keep-others).";
 }
 
 std::filesystem::path Utf8Path(const std::string& text) {
@@ -148,6 +152,8 @@ int main(int argc, char** argv) {
   bool report = false;
   bool json = false;
   bool clean = false;
+  bool keep_others = false;
+  bool wait = false;
   app.add_option("SLOT=GIF", slot_arguments, SlotHelp());
   app.add_option("-o,--export", export_folder,
                  "export folder (default: the folder Export beside the program)");
@@ -163,6 +169,13 @@ int main(int argc, char** argv) {
   app.add_flag("--clean", clean,
                "after a successful run, remove the frame files of earlier runs that the new "
                "liste.txt does not list (only frame files this program wrote)");
+  app.add_flag("--keep-others", keep_others,
+               "keep the records of liste.txt of every slot not given whose frame files are there, "
+               "so that one action is converted again without losing the others (--clean then "
+               "removes leftovers of the given slots' groups only)");
+  app.add_flag("--wait", wait,
+               "when another run is writing into the export folder, wait for it to end (default: "
+               "exit with 1)");
   app.set_version_flag("--version", "Tessevar 1.3.0");
 
   // Paths may hold any letters: parse the arguments in UTF-8.
@@ -251,6 +264,23 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The run is one transaction on the export folder: staged, swapped in
+  // once every slot has converted, one run per folder at a time.
+  std::optional<cli::ExportTransaction> transaction;
+  bool staged = false;
+  if (run.failures.empty() && !check) {
+    std::set<int> slots;
+    for (const GivenSlot& g : given) slots.insert(g.slot);
+    transaction.emplace(folder, cli::ExportTransaction::Options{wait, keep_others, slots});
+    try {
+      for (const std::string& line : transaction->Begin()) std::cerr << "tessevar-convert: " << line << '\n';
+      background.StageInto(&*transaction);
+      staged = true;
+    } catch (const platform::Exception& e) {
+      report_failure(cli::Failure{0, platform::DisplayText(e), {}});
+    }
+  }
+
   // A normal run stops at its first failing slot, as the window's does;
   // --check writes nothing, so it goes on with the slots after it.
   while (run.failures.empty() || (check && run.failures.back().slot > 0)) {
@@ -266,8 +296,14 @@ int main(int argc, char** argv) {
         background.RunConversion(host, folder, hooks,
                                  progress == Progress::Bar ? cli::BackgroundExport::CatchUpAt::EveryGroup
                                                            : cli::BackgroundExport::CatchUpAt::EverySlot);
+    } catch (const platform::EWriteError& e) {
+      // The window shows the fixed text; here the file and the reason too.
+      failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e.Detail()), {}};
     } catch (const platform::Exception& e) {
       failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e), {}};
+    } catch (const std::bad_alloc&) {
+      // Storage for a frame, however it was asked for, as the window says it.
+      failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(platform::kCantAllocateDIBHandle), {}};
     } catch (const std::exception& e) {
       failure = cli::Failure{host.ConvertingSlot(), platform::DisplayText(e.what()), {}};
     }
@@ -276,6 +312,18 @@ int main(int argc, char** argv) {
     report_failure(std::move(*failure));
   }
   host.FinishOutput();
+  if (staged) {
+    if (run.failures.empty()) {
+      try {
+        transaction->Commit();
+      } catch (const platform::Exception& e) {
+        report_failure(cli::Failure{0, platform::DisplayText(e), {}});
+      }
+    }
+    if (!run.failures.empty())
+      if (const std::string line = transaction->Abandon(); !line.empty())
+        std::cerr << "tessevar-convert: " << line << '\n';
+  }
   run.liste_written = run.failures.empty() && !check;
   if (!run.failures.empty() && !check)
     for (const GivenSlot& g : given)
@@ -289,7 +337,17 @@ int main(int argc, char** argv) {
     std::vector<platform::FileIdentity> inputs;
     for (const GivenSlot& g : given)
       if (const auto identity = platform::IdentityOf(g.gif)) inputs.push_back(*identity);
-    run.leftovers = cli::Leftovers(folder, ListedFrameFiles(collector.Frames()), inputs);
+    std::set<engine::FrameFileNumbers> listed = ListedFrameFiles(collector.Frames());
+    if (transaction) listed.insert(transaction->KeptFrames().begin(), transaction->KeptFrames().end());
+    run.leftovers = cli::Leftovers(folder, listed, inputs);
+    // --keep-others leaves the other slots' groups alone, leftovers included.
+    if (keep_others)
+      std::erase_if(run.leftovers, [&](const std::string& name) {
+        const auto numbers = engine::ParseFrameFileName(name);
+        return !numbers || given.end() == std::find_if(given.begin(), given.end(), [&](const GivenSlot& g) {
+                 return numbers->group / 5 + 1 == g.slot;
+               });
+      });
     const std::string folder_shown = "\"" + platform::DisplayPath(folder) + "\"";
     if (clean) {
       const cli::Removal removal = cli::RemoveFiles(folder, run.leftovers);

@@ -72,6 +72,11 @@ std::string RemoveFile(const std::filesystem::path& path);
 // to) at `to` in one step; 0, else the system's error code.
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// This process's id, and whether a process of the given id runs (or may:
+// one we are not allowed to ask about counts as running).
+unsigned long CurrentProcessId();
+bool ProcessRunning(unsigned long process_id);
+
 // Separator of the paths the program forms itself ("\" on Windows).
 #ifdef _WIN32
 inline constexpr char kPathDelimiter = '\\';

@@ -1,6 +1,7 @@
 // Failing disks, locked files and GIFs that change under the run, through the
 // engine with a window of plain values: the error the run raises (what the
 // failure display would show) and what stays on disk.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -37,25 +38,79 @@ class EngineFaultTest : public FaultTest {
   engine::FakeWindow window{bin / "tessevar"};
 };
 
-// The disk fills up when no file can grow past the limit.
-TEST_F(EngineFaultTest, AFullDiskDuringAFrameFileKeepsItTruncatedAndTheEarlierListe) {
-  window.SetPath(1, large_gif);
-  {
-    testing_support::FileSizeLimit full_disk(kFullInsideLargeFrame);
-    EXPECT_EQ(Convert(), "Stream write error");
+// The disk fills up when no file can grow past the limit: the file being
+// written keeps its older bytes whole, the files before it are this run's,
+// and no temporary file is left. The window's message stays the fixed text.
+TEST_F(EngineFaultTest, AFullDiskKeepsTheOlderFileWhole) {
+  struct Case {
+    const char* what;
+    std::filesystem::path gif;
+    std::uint64_t limit;
+    int failed;
+  };
+  const Case cases[] = {
+      {"during a frame file", large_gif, kFullInsideLargeFrame, 4},
+      {"during liste.txt", walk_gif, kFullInsideListe, kListe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEarlierRun();
+    window.SetPath(1, c.gif);
+    {
+      testing_support::FileSizeLimit full_disk(c.limit);
+      EXPECT_EQ(Convert(), "Stream write error");
+    }
+    if (c.failed == kListe) {
+      ExpectFailedAt(kListe, OldBytes(kListe));
+    } else {
+      // The four smaller files before 2_0.bmp are written.
+      for (int k = 0; k < kOutputCount; ++k)
+        EXPECT_EQ(testing_support::ReadBytes(Output(k)), k < c.failed ? NewBytes(k) : OldBytes(k)) << k;
+    }
+    EXPECT_EQ(testing_support::SortedFileNames(export_folder).size(), static_cast<std::size_t>(kOutputCount));
   }
-  const Bytes large = engine::reference::ExpectedFile(large_frames[10], true);
-  ExpectFailedAt(4, Bytes(large.begin(), large.begin() + kFullInsideLargeFrame));
 }
 
-TEST_F(EngineFaultTest, AFullDiskDuringListeKeepsEveryFrameFile) {
+// Links at the names of the export set: the window's run replaces them with
+// files of its own and leaves every file outside the folder as it was.
+TEST_F(EngineFaultTest, LinksAtTheNamesAreReplacedNotWrittenThrough) {
+  const std::filesystem::path notes = dir / "notes.txt";
+  const std::filesystem::path list = dir / "list.txt";
+  const std::filesystem::path fresh = dir / "new.txt";
+  const Bytes notes_bytes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+  const Bytes list_bytes = {'m', 'y', ' ', 'l', 'i', 's', 't'};
+  testing_support::WriteBytes(notes, notes_bytes);
+  testing_support::WriteBytes(list, list_bytes);
+  std::filesystem::remove(Output(0));
+  std::filesystem::create_symlink(notes, Output(0));
+  std::filesystem::remove(Output(1));
+  std::filesystem::create_symlink(fresh, Output(1));
+  std::filesystem::remove(Output(kListe));
+  std::filesystem::create_hard_link(list, Output(kListe));
   window.SetPath(1, walk_gif);
-  {
-    testing_support::FileSizeLimit full_disk(kFullInsideListe);
-    EXPECT_EQ(Convert(), "Stream write error");
-  }
-  const Bytes liste = NewBytes(kListe);
-  ExpectFailedAt(kListe, Bytes(liste.begin(), liste.begin() + kFullInsideListe));
+  EXPECT_EQ(Convert(), std::nullopt);
+  ExpectAllWritten();
+  for (const int k : {0, 1, kListe}) EXPECT_FALSE(std::filesystem::is_symlink(Output(k))) << k;
+  EXPECT_EQ(testing_support::ReadBytes(notes), notes_bytes);
+  EXPECT_EQ(testing_support::ReadBytes(list), list_bytes);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// A killed run's temporary files are removed by the next run of the window;
+// those of a process that still runs stay.
+TEST_F(EngineFaultTest, TheNextRunRemovesAKilledRunsTemporaryFiles) {
+  const std::string live = ".tessevar-1-0.tmp";  // init runs as long as the system does
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string stale = ".tessevar-" + std::to_string(child) + "-3.tmp";
+  testing_support::WriteBytes(export_folder / stale, {'B', 'M'});
+  testing_support::WriteBytes(export_folder / live, {'B', 'M'});
+  window.SetPath(1, walk_gif);
+  EXPECT_EQ(Convert(), std::nullopt);
+  ExpectAllWritten();
+  EXPECT_FALSE(std::filesystem::exists(export_folder / stale));
+  EXPECT_TRUE(std::filesystem::exists(export_folder / live));
 }
 
 // Root is exempt from permission bits; it takes another user's id for as
