@@ -1,5 +1,5 @@
 // The same faults through tessevar-convert, started as a user starts it: what
-// it prints (the message with a full stop added), its exit code, and what
+// it prints (the message as it is shown, with its full stop), its exit code, and what
 // stays on disk. The file size limit and the other user's id are the child's
 // alone.
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/expected_frames.h"
+#include "platform/display_text.h"
 #include "reliability/fault_fixture.h"
 #include "support/lock_holder.h"
 #include "support/run_program.h"
@@ -47,7 +48,7 @@ class CliFaultTest : public FaultTest {
     }
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "tessevar-convert: " + where + message + ".\n" + after);
+    EXPECT_EQ(result.err, "tessevar-convert: " + where + platform::DisplayText(message) + "\n" + after);
     EXPECT_EQ(result.out, "");
   }
 
@@ -99,7 +100,7 @@ TEST_F(CliFaultTest, AFileNamedExportFailsAtTheFirstWrite) {
   std::filesystem::remove_all(export_folder);
   testing_support::WriteBytes(export_folder, {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'});
   ExpectFailure(Convert(walk_gif),
-                "cannot create the export folder \"" + export_folder.string() + "\": " + SystemText(EEXIST) +
+                "cannot create the export folder \"" + export_folder.string() + "\": " + SystemText(ENOTDIR) +
                     "; nothing was written",
                 std::filesystem::path());
   EXPECT_EQ(testing_support::ReadBytes(export_folder).size(), 12u);
