@@ -63,17 +63,7 @@ class CliFaultTest : public FaultTest {
 // The run is one transaction: a full disk anywhere leaves the export folder
 // as it was, the message names the file and the system's reason.
 TEST_F(CliFaultTest, AFullDiskChangesNothing) {
-  struct Case {
-    const char* what;
-    std::filesystem::path gif;
-    std::uint64_t limit;
-    int failed;
-  };
-  const Case cases[] = {
-      {"during a frame file", large_gif, kFullInsideLargeFrame, 4},
-      {"during liste.txt", walk_gif, kFullInsideListe, kListe},
-  };
-  for (const Case& c : cases) {
+  for (const FullDisk& c : FullDisks()) {
     SCOPED_TRACE(c.what);
     WriteEarlierRun();
     testing_support::ProgramOptions options;

@@ -42,17 +42,7 @@ class EngineFaultTest : public FaultTest {
 // written keeps its older bytes whole, the files before it are this run's,
 // and no temporary file is left. The window's message stays the fixed text.
 TEST_F(EngineFaultTest, AFullDiskKeepsTheOlderFileWhole) {
-  struct Case {
-    const char* what;
-    std::filesystem::path gif;
-    std::uint64_t limit;
-    int failed;
-  };
-  const Case cases[] = {
-      {"during a frame file", large_gif, kFullInsideLargeFrame, 4},
-      {"during liste.txt", walk_gif, kFullInsideListe, kListe},
-  };
-  for (const Case& c : cases) {
+  for (const FullDisk& c : FullDisks()) {
     SCOPED_TRACE(c.what);
     WriteEarlierRun();
     window.SetPath(1, c.gif);
@@ -60,13 +50,7 @@ TEST_F(EngineFaultTest, AFullDiskKeepsTheOlderFileWhole) {
       testing_support::FileSizeLimit full_disk(c.limit);
       EXPECT_EQ(Convert(), "Stream write error");
     }
-    if (c.failed == kListe) {
-      ExpectFailedAt(kListe, OldBytes(kListe));
-    } else {
-      // The four smaller files before 2_0.bmp are written.
-      for (int k = 0; k < kOutputCount; ++k)
-        EXPECT_EQ(testing_support::ReadBytes(Output(k)), k < c.failed ? NewBytes(k) : OldBytes(k)) << k;
-    }
+    ExpectFailedAt(c.failed, OldBytes(c.failed));
     EXPECT_EQ(testing_support::SortedFileNames(export_folder).size(), static_cast<std::size_t>(kOutputCount));
   }
 }
