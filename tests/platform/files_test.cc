@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <new>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #endif
 
 #include "platform/errors.h"
+#include "platform/folder_lock.h"
 #include "platform/system.h"
 #include "support/lock_holder.h"
 #include "support/system_errors.h"
@@ -382,6 +386,31 @@ TEST(ExclusiveFile, RefusesFoldersAndNonRegularFiles) {
   TempDir dir;
   EXPECT_THROW(ExclusiveFile::Create(dir.path()), EFCreateError);
   EXPECT_THROW(ExclusiveFile::Create(NotAFile(dir)), EFCreateError);
+}
+
+// One holder of a folder's lock at a time, whatever path leads to the
+// folder; another thread stands for another process (a Windows mutex is
+// its thread's, a Linux flock its descriptor's). With wait, the second
+// taker gets it once the first lets go.
+TEST(FolderLock, OneHolderAtATimeAndAWaiterGetsItAfterwards) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "Export");
+  std::optional<FolderLock> held = FolderLock::Take(dir / "Export", false);
+  ASSERT_TRUE(held.has_value());
+  bool second = true;
+  std::thread([&] { second = FolderLock::Take(dir.path() / "." / "Export", false).has_value(); }).join();
+  EXPECT_FALSE(second);
+  std::atomic<bool> got{false};
+  std::thread waiter([&] {
+    const std::optional<FolderLock> later = FolderLock::Take(dir / "Export", true);
+    got = later.has_value();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(got);
+  held.reset();
+  waiter.join();
+  EXPECT_TRUE(got);
+  EXPECT_THROW(FolderLock::Take(dir / "missing", false), Exception);
 }
 
 TEST(ReadFileShared, ReadsTheWholeFile) {

@@ -134,6 +134,27 @@ TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
   EXPECT_FALSE(std::filesystem::exists(export_folder));
 }
 
+// A frame file the user may not write is refused as ever, though the
+// folder would let a rename replace it, and keeps its bytes.
+TEST_F(EngineFaultTest, AFileTheUserMayNotWriteIsRefusedAndKeepsItsBytes) {
+  using std::filesystem::perms;
+  for (const auto& folder : {dir.path(), work})
+    std::filesystem::permissions(folder, perms::owner_all | perms::group_read | perms::group_exec |
+                                             perms::others_read | perms::others_exec);
+  for (const auto& folder : {bin, export_folder}) std::filesystem::permissions(folder, perms::all);
+  std::filesystem::permissions(Output(0), perms::owner_read | perms::group_read | perms::others_read);
+  window.SetPath(1, walk_gif);
+  std::optional<std::string> message;
+  {
+    WithoutRootsRights user;
+    if (user.failed()) GTEST_SKIP() << "running as root and cannot take another user's id";
+    message = Convert();
+  }
+  EXPECT_EQ(message, CannotCreate(Output(0), EACCES));
+  ExpectUntouched();
+  EXPECT_EQ(testing_support::SortedFileNames(export_folder).size(), static_cast<std::size_t>(kOutputCount));
+}
+
 // Another program holds one of the files open, locked or not (a viewer, a
 // script); once it has closed the file the next run goes through.
 TEST_F(EngineFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
