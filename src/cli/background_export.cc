@@ -111,10 +111,15 @@ BackgroundExport::File BackgroundExport::NextFile(const platform::TBitmap32& fra
 }
 
 void BackgroundExport::Write(const File& file) {
-  platform::WriteWholeFile(file.path,
-                           {platform::ConstBytes{file.header.data(), file.header.size()},
-                            platform::ConstBytes{file.pixels.get(), file.pixel_bytes}},
-                           file.shown);
+  const std::initializer_list<platform::ConstBytes> pieces = {
+      platform::ConstBytes{file.header.data(), file.header.size()},
+      platform::ConstBytes{file.pixels.get(), file.pixel_bytes}};
+  // A staged file goes to a folder of the run's own, under a name nothing
+  // has yet: it is written there directly.
+  if (file.path != file.shown)
+    platform::WriteNewFile(file.path, pieces, file.shown);
+  else
+    platform::WriteWholeFile(file.path, pieces, file.shown);
 }
 
 void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) {

@@ -247,6 +247,15 @@ void ExportTransaction::WriteFrameList(const platform::TStringList& list) {
   merged.SaveToFile(StagedPath(liste), liste);
 }
 
+std::vector<std::string> ExportTransaction::OwnLeftovers(std::vector<std::string> leftovers) const {
+  if (!options_.keep_others) return leftovers;
+  std::erase_if(leftovers, [&](const std::string& name) {
+    const std::optional<engine::FrameFileNumbers> numbers = engine::ParseFrameFileName(name);
+    return !numbers || options_.slots.count(SlotOfGroup(numbers->group)) == 0;
+  });
+  return leftovers;
+}
+
 void ExportTransaction::Commit() {
   const std::vector<std::string> names = StagedNames(staging_);
   // Everything that could refuse the swap is asked before anything moves.

@@ -72,6 +72,10 @@ class ExportTransaction {
   // The frame files --keep-others keeps listed.
   const std::set<engine::FrameFileNumbers>& KeptFrames() const { return kept_frames_; }
 
+  // The leftovers that are this run's to tell of and to clean: all of them,
+  // or with --keep-others those of the given slots' groups alone.
+  std::vector<std::string> OwnLeftovers(std::vector<std::string> leftovers) const;
+
   // Swaps the staged files in. Every name is checked first (a file held
   // open, read-only, a folder): a refusal raises its EFCreateError with
   // nothing changed. Raises platform::Exception should the swap itself stop

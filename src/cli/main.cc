@@ -8,7 +8,6 @@
 #endif
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -338,16 +337,8 @@ int main(int argc, char** argv) {
     for (const GivenSlot& g : given)
       if (const auto identity = platform::IdentityOf(g.gif)) inputs.push_back(*identity);
     std::set<engine::FrameFileNumbers> listed = ListedFrameFiles(collector.Frames());
-    if (transaction) listed.insert(transaction->KeptFrames().begin(), transaction->KeptFrames().end());
-    run.leftovers = cli::Leftovers(folder, listed, inputs);
-    // --keep-others leaves the other slots' groups alone, leftovers included.
-    if (keep_others)
-      std::erase_if(run.leftovers, [&](const std::string& name) {
-        const auto numbers = engine::ParseFrameFileName(name);
-        return !numbers || given.end() == std::find_if(given.begin(), given.end(), [&](const GivenSlot& g) {
-                 return numbers->group / 5 + 1 == g.slot;
-               });
-      });
+    listed.insert(transaction->KeptFrames().begin(), transaction->KeptFrames().end());
+    run.leftovers = transaction->OwnLeftovers(cli::Leftovers(folder, listed, inputs));
     const std::string folder_shown = "\"" + platform::DisplayPath(folder) + "\"";
     if (clean) {
       const cli::Removal removal = cli::RemoveFiles(folder, run.leftovers);

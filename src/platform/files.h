@@ -50,6 +50,14 @@ class ExclusiveFile {
   // than where the user will find it (the converter's staging folder).
   static ExclusiveFile Create(const std::filesystem::path& path, const std::filesystem::path& shown = {});
 
+  // A file at a name that nothing has yet, written there directly: for a
+  // folder of the program's own that nobody else writes into (the
+  // converter's staging folder, whose files count only once the whole set
+  // is marked complete), where a temporary name and a rename would only
+  // cost time. A name that is taken is refused (EFCreateError); a failure
+  // or a file given up without Close removes the file again.
+  static ExclusiveFile CreateNew(const std::filesystem::path& path, const std::filesystem::path& shown = {});
+
   ExclusiveFile(ExclusiveFile&& other) noexcept;
   ExclusiveFile& operator=(ExclusiveFile&&) = delete;
   ExclusiveFile(const ExclusiveFile&) = delete;
@@ -91,6 +99,9 @@ class ExclusiveFile {
 // in one request, closed. Errors as ExclusiveFile's.
 void WriteWholeFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
                     const std::filesystem::path& shown = {});
+// The same for a new file at a free name (ExclusiveFile::CreateNew).
+void WriteNewFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
+                  const std::filesystem::path& shown = {});
 
 // Raises the EFCreateError that ExclusiveFile::Create would raise for the
 // name (a file held open, read-only, a folder, a pipe), without making or

@@ -25,6 +25,13 @@ void WriteWholeFile(const std::filesystem::path& path, std::initializer_list<Con
   file.Close();
 }
 
+void WriteNewFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
+                  const std::filesystem::path& shown) {
+  ExclusiveFile file = ExclusiveFile::CreateNew(path, shown);
+  file.Write(pieces);
+  file.Close();
+}
+
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".tessevar-";

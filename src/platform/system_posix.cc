@@ -273,6 +273,14 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std
   return ExclusiveFile(fd, held_fd, path, std::move(temporary), named);
 }
 
+ExclusiveFile ExclusiveFile::CreateNew(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+  if (fd < 0) throw EFCreateError(Shown(path, shown), errno);
+  FileStepDone(FileStep::TemporaryCreated, path);
+  // The file is its own temporary file: removed on failure, never renamed.
+  return ExclusiveFile(fd, kClosed, path, path, Shown(path, shown));
+}
+
 ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
     : handle_(other.handle_), held_(other.held_), path_(std::move(other.path_)),
       temporary_(std::move(other.temporary_)), shown_(std::move(other.shown_)) {
@@ -348,6 +356,10 @@ void ExclusiveFile::Close() {
     throw EWriteError(shown_, error);
   }
   FileStepDone(FileStep::TemporaryWritten, temporary_);
+  if (temporary_ == path_) {
+    temporary_.clear();
+    return;
+  }
   // rename replaces whatever stands at the name in one step: a link, a
   // hard-linked name (the other name keeps its file), the older file.
   if (::rename(temporary_.c_str(), path_.c_str()) != 0) {

@@ -252,6 +252,15 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std
   return ExclusiveFile(reinterpret_cast<std::intptr_t>(handle), kClosed, path, std::move(temporary), named);
 }
 
+ExclusiveFile ExclusiveFile::CreateNew(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(Shown(path, shown), LastError());
+  FileStepDone(FileStep::TemporaryCreated, path);
+  // The file is its own temporary file: removed on failure, never renamed.
+  return ExclusiveFile(reinterpret_cast<std::intptr_t>(handle), kClosed, path, path, Shown(path, shown));
+}
+
 ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
     : handle_(other.handle_), held_(other.held_), path_(std::move(other.path_)),
       temporary_(std::move(other.temporary_)), shown_(std::move(other.shown_)) {
@@ -314,6 +323,11 @@ void ExclusiveFile::Close() {
     const int error = LastError();
     Discard();
     throw EWriteError(shown_, error);
+  }
+  if (temporary_ == path_) {
+    FileStepDone(FileStep::TemporaryWritten, temporary_);
+    temporary_.clear();
+    return;
   }
   const std::wstring temporary = SystemPath(temporary_);
   // The file takes its place as a normal file: the rename keeps attributes.
