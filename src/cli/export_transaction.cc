@@ -20,11 +20,6 @@ namespace {
 // before the swap begins. A staging folder without it was never swapped.
 constexpr const char* kCompleteMark = ".complete";
 
-std::string Utf8Name(const std::filesystem::path& path) {
-  const std::u8string name = path.filename().u8string();
-  return std::string(name.begin(), name.end());
-}
-
 std::string Quoted(const std::filesystem::path& path) {
   std::string text(1, '"');
   text += platform::DisplayPath(path);
@@ -34,10 +29,7 @@ std::string Quoted(const std::filesystem::path& path) {
 
 std::string Reason(const std::error_code& error) { return platform::TrimSystemText(error.message()); }
 
-bool Exists(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
-}
+bool Exists(const std::filesystem::path& path) { return platform::EntryExists(path); }
 
 // The staged files in the order they move in: the frame files, then
 // liste.txt last. Temporary files of a write that never finished and the
@@ -45,11 +37,8 @@ bool Exists(const std::filesystem::path& path) {
 std::vector<std::string> StagedNames(const std::filesystem::path& staging) {
   std::vector<std::string> frames;
   bool liste = false;
-  std::error_code error;
-  std::filesystem::directory_iterator it(staging, error);
-  if (error) return {};
-  for (const std::filesystem::directory_entry& entry : it) {
-    const std::string name = Utf8Name(entry.path());
+  for (const platform::FolderEntry& entry : platform::ListFolder(staging)) {
+    const std::string& name = entry.name;
     if (name == engine::kFrameListName)
       liste = true;
     else if (engine::ParseFrameFileName(name))
@@ -69,9 +58,11 @@ void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::p
   }
 }
 
+// A staging folder holds files of this program alone, no folder.
 void RemoveFolder(const std::filesystem::path& staging) {
-  std::error_code ignored;
-  std::filesystem::remove_all(staging, ignored);
+  for (const platform::FolderEntry& entry : platform::ListFolder(staging))
+    platform::RemoveFile(engine::PathInFolder(staging, entry.name));
+  platform::RemoveEmptyFolder(staging);
 }
 
 // Whether the file is a frame file of this program: a regular file (a link
@@ -114,15 +105,8 @@ bool IsStagingFolderName(const std::string& name) {
 std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder) {
   std::vector<std::string> told;
   std::vector<std::filesystem::path> stagings;
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return told;
-  for (const std::filesystem::directory_entry& entry : it) {
-    std::error_code ignored;
-    if (IsStagingFolderName(Utf8Name(entry.path())) && entry.symlink_status(ignored).type() ==
-                                                            std::filesystem::file_type::directory)
-      stagings.push_back(entry.path());
-  }
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder))
+    if (entry.folder && IsStagingFolderName(entry.name)) stagings.push_back(engine::PathInFolder(folder, entry.name));
   std::sort(stagings.begin(), stagings.end());
   const std::filesystem::path liste = engine::PathInFolder(folder, engine::kFrameListName);
   for (const std::filesystem::path& staging : stagings) {
@@ -287,10 +271,7 @@ std::string ExportTransaction::Abandon() {
   // After a begun swap the staging folder is what the next run finishes.
   if (swap_begun_) return {};
   if (!staging_.empty()) RemoveFolder(staging_);
-  if (made_folder_) {
-    std::error_code ignored;
-    std::filesystem::remove(folder_, ignored);  // only while it is empty
-  }
+  if (made_folder_) platform::RemoveEmptyFolder(folder_);  // only while it is empty
   return "nothing in " + Quoted(folder_) + " was changed";
 }
 

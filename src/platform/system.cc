@@ -79,17 +79,12 @@ unsigned long TemporaryFileOwner(const std::string& name) {
 }
 
 void RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return;
-  for (const std::filesystem::directory_entry& entry : it) {
-    const std::u8string utf8 = entry.path().filename().u8string();
-    const unsigned long owner = TemporaryFileOwner(std::string(utf8.begin(), utf8.end()));
-    if (owner == 0 || ProcessRunning(owner)) continue;
-    std::error_code ignored;
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    const unsigned long owner = TemporaryFileOwner(entry.name);
     // A link or a folder of that name is nobody's temporary file of ours.
-    if (!std::filesystem::is_regular_file(entry.symlink_status(ignored))) continue;
-    RemoveFile(entry.path());
+    if (owner == 0 || !entry.regular_file || ProcessRunning(owner)) continue;
+    // The name is ASCII: the pattern allows nothing else.
+    RemoveFile(folder / entry.name);
   }
 }
 

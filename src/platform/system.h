@@ -64,6 +64,24 @@ struct FileIdentity {
 // when there is none (missing, a dangling link, no access).
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
+// An entry of a folder: its name (UTF-8 on Windows, the bytes on Linux) and
+// what it is, a link counting as neither a folder nor a regular file.
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+  bool regular_file = false;
+};
+// The entries of the folder, "." and ".." left out; empty when it cannot be
+// read. Through the system's own calls, so that a folder deeper than the
+// C runtime's path limit on Windows is listed too.
+std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder);
+
+// Whether anything stands at the path, a link not followed.
+bool EntryExists(const std::filesystem::path& path);
+
+// Removes an empty folder; false when it cannot (not empty, missing).
+bool RemoveEmptyFolder(const std::filesystem::path& path);
+
 // Removes the file (a link itself, never what it points to); the system's
 // text for the reason when it cannot, empty when it did.
 std::string RemoveFile(const std::filesystem::path& path);

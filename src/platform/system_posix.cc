@@ -1,4 +1,5 @@
 // The POSIX (Linux) half of the operating-system calls.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -97,6 +98,33 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
   FileStepDone(FileStep::Renamed, to);
   return 0;
 }
+
+std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
+  std::vector<FolderEntry> entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return entries;
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    FolderEntry found{name, false, false};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      found.folder = S_ISDIR(info.st_mode);
+      found.regular_file = S_ISREG(info.st_mode);
+    }
+    entries.push_back(std::move(found));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+bool EntryExists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool RemoveEmptyFolder(const std::filesystem::path& path) { return ::rmdir(path.c_str()) == 0; }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
 

@@ -151,6 +151,31 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
   return 0;
 }
 
+std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
+  std::vector<FolderEntry> entries;
+  const std::wstring pattern = SystemPath(folder / L"*");
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool folder_entry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entries.push_back(FolderEntry{Utf8(name.c_str(), name.size()), folder_entry && !link, !folder_entry && !link});
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return entries;
+}
+
+bool EntryExists(const std::filesystem::path& path) {
+  return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RemoveEmptyFolder(const std::filesystem::path& path) {
+  return ::RemoveDirectoryW(SystemPath(path).c_str()) != 0;
+}
+
 unsigned long CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 bool ProcessRunning(unsigned long process_id) {
