@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/export_transaction.h"
 #include "engine/conversion_run.h"
 #include "platform/files.h"
 
@@ -41,13 +42,21 @@ BackgroundExport::File BackgroundExport::NextFile(const platform::TBitmap32& fra
   File file;
   file.pixel_bytes = formats::BitmapFilePixelBytes(frame);
   file.header = formats::BitmapFileHeader(frame.Width(), frame.Height());
-  file.path = path;
+  file.path = staging_ != nullptr ? staging_->StagedPath(path) : path;
+  file.shown = path;
   return file;
 }
 
 void BackgroundExport::Write(const File& file) {
-  platform::WriteWholeFile(file.path, {platform::ConstBytes{file.header.data(), file.header.size()},
-                                       platform::ConstBytes{file.pixels.get(), file.pixel_bytes}});
+  const std::initializer_list<platform::ConstBytes> pieces = {
+      platform::ConstBytes{file.header.data(), file.header.size()},
+      platform::ConstBytes{file.pixels.get(), file.pixel_bytes}};
+  // A staged file goes to a folder of the run's own, under a name nothing
+  // has yet: it is written there directly.
+  if (file.path != file.shown)
+    platform::WriteNewFile(file.path, pieces, file.shown);
+  else
+    platform::WriteWholeFile(file.path, pieces, file.shown);
 }
 
 void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) {
@@ -108,7 +117,10 @@ void BackgroundExport::WakeIdleWriterLocked() {
 
 void BackgroundExport::WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) {
   CatchUp();
-  list.SaveToFile(path);
+  if (staging_ != nullptr)
+    staging_->WriteFrameList(list);
+  else
+    list.SaveToFile(path);
 }
 
 void BackgroundExport::CatchUp() {

@@ -38,6 +38,8 @@
 
 namespace cli {
 
+class ExportTransaction;
+
 class BackgroundExport : public engine::ExportSink {
  public:
   // The bytes that may wait for the writer (the file in its hands
@@ -63,6 +65,10 @@ class BackgroundExport : public engine::ExportSink {
   // After every frame file is written, in the calling thread.
   void WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) override;
 
+  // From now on the files go to the transaction's staging folder, and
+  // liste.txt through it; messages still name the export folder's files.
+  void StageInto(ExportTransaction* transaction) { staging_ = transaction; }
+
   // Waits until every file handed over is written, or until the writer
   // stopped at its first failure, and raises that failure. The run calls it
   // before anybody hears that a slot (or a group) has ended.
@@ -80,7 +86,8 @@ class BackgroundExport : public engine::ExportSink {
   // A frame file as it goes to disk: its header, then its pixels, in one
   // gathered write.
   struct File {
-    std::filesystem::path path;
+    std::filesystem::path path;   // where it is written
+    std::filesystem::path shown;  // the export folder's file, for messages
     std::array<std::uint8_t, formats::kBitmapHeaderSize> header{};
     std::unique_ptr<platform::TColor32[]> pixels;
     std::size_t pixel_bytes = 0;
@@ -113,6 +120,7 @@ class BackgroundExport : public engine::ExportSink {
   std::exception_ptr failure_;    // the writer's first failure; it then stops
   std::thread writer_;            // started with the first frame file
   bool in_line_ = false;          // no writer thread could be started
+  ExportTransaction* staging_ = nullptr;
 };
 
 }  // namespace cli

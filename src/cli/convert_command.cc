@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "cli/console_host.h"
 #include "cli/console_printer.h"
 #include "cli/export_folder.h"
+#include "cli/export_transaction.h"
 #include "cli/report/report_collector.h"
 #include "cli/report/report_json.h"
 #include "cli/report/report_table.h"
@@ -137,7 +139,9 @@ class ConvertCommand {
       if (options_.json) std::cout << ErrorJson("refused", refusal) << std::flush;
       return kExitUsage;
     }
+    Stage();
     Convert();
+    Swap();
     const bool clean_failed = TellLeftovers();
     WriteSheet();
     return Summary(clean_failed);
@@ -182,6 +186,23 @@ class ConvertCommand {
     return refusal;
   }
 
+  // The run is one transaction on the export folder: staged, swapped in
+  // once every slot has converted, one run per folder at a time.
+  void Stage() {
+    if (!run_.failures.empty() || options_.check) return;
+    std::set<int> slots;
+    for (const GivenSlot& g : given_) slots.insert(g.slot);
+    transaction_.emplace(run_.export_folder,
+                         ExportTransaction::Options{options_.wait, options_.keep_others, slots});
+    try {
+      for (const std::string& line : transaction_->Begin()) std::cerr << "tessevar-convert: " << line << '\n';
+      background_.StageInto(&*transaction_);
+      staged_ = true;
+    } catch (const platform::Exception& e) {
+      ReportFailure(Failure{0, platform::DisplayText(e), {}});
+    }
+  }
+
   // A normal run stops at its first failing slot, as the window's does;
   // --check writes nothing, so it goes on with the slots after it.
   void Convert() {
@@ -198,8 +219,14 @@ class ConvertCommand {
           background_.RunConversion(host_, run_.export_folder, hooks_,
                                     progress_ == ConsolePrinter::Progress::Bar ? engine::CatchUpAt::EveryGroup
                                                                                : engine::CatchUpAt::EverySlot);
+      } catch (const platform::EWriteError& e) {
+        // The window shows the fixed text; here the file and the reason too.
+        failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(e.Detail()), {}};
       } catch (const platform::Exception& e) {
         failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(e), {}};
+      } catch (const std::bad_alloc&) {
+        // Storage for a frame, however it was asked for, as the window says it.
+        failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(platform::kCantAllocateDIBHandle), {}};
       } catch (const std::exception& e) {
         failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(e.what()), {}};
       }
@@ -208,6 +235,23 @@ class ConvertCommand {
       ReportFailure(std::move(*failure));
     }
     printer_.FinishOutput();
+  }
+
+  // Every slot converted: the staged export swapped in; otherwise the
+  // staging folder discarded and the folder left as it was.
+  void Swap() {
+    if (staged_) {
+      if (run_.failures.empty()) {
+        try {
+          transaction_->Commit();
+        } catch (const platform::Exception& e) {
+          ReportFailure(Failure{0, platform::DisplayText(e), {}});
+        }
+      }
+      if (!run_.failures.empty())
+        if (const std::string line = transaction_->Abandon(); !line.empty())
+          std::cerr << "tessevar-convert: " << line << '\n';
+    }
     run_.liste_written = run_.failures.empty() && !options_.check;
     if (!run_.failures.empty() && !options_.check)
       for (const GivenSlot& g : given_)
@@ -224,7 +268,9 @@ class ConvertCommand {
     std::vector<platform::FileIdentity> inputs;
     for (const GivenSlot& g : given_)
       if (const auto identity = platform::IdentityOf(g.gif)) inputs.push_back(*identity);
-    run_.leftovers = Leftovers(folder, ListedFrameFiles(collector_.Frames()), inputs);
+    std::set<engine::FrameFileNumbers> listed = ListedFrameFiles(collector_.Frames());
+    listed.insert(transaction_->KeptFrames().begin(), transaction_->KeptFrames().end());
+    run_.leftovers = transaction_->OwnLeftovers(Leftovers(folder, listed, inputs));
     std::string folder_shown = "\"";
     folder_shown.append(platform::DisplayPath(folder)).push_back('"');
     if (!options_.clean) {
@@ -299,6 +345,8 @@ class ConvertCommand {
   BackgroundExport background_;
   engine::RunHooks hooks_;
   RunSummary run_;
+  std::optional<ExportTransaction> transaction_;
+  bool staged_ = false;  // the files go to the transaction's staging folder
 };
 
 }  // namespace

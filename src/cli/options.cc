@@ -16,7 +16,8 @@ std::string SlotHelp() {
   std::string names;
   for (const char* name : engine::kSlotNames) names += std::string(names.empty() ? "" : " ") + name;
   return "SLOT=GIF: SLOT is 1 to 13 or the action's name (" + names +
-         "); GIF is the animation for that slot. Slots not given are skipped.";
+         "); GIF is the animation for that slot. Slots not given are skipped, and liste.txt lists "
+         "the given slots alone (unless --keep-others).";
 }
 
 // Whether --json is among the arguments, before a "--" that ends the
@@ -63,6 +64,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--clean", options.clean,
                "after a successful run, remove the frame files of earlier runs that the new "
                "liste.txt does not list (only frame files this program wrote)");
+  app.add_flag("--keep-others", options.keep_others,
+               "keep the records of liste.txt of every slot not given whose frame files are there, "
+               "so that one action is converted again without losing the others (--clean then "
+               "removes leftovers of the given slots' groups only)");
+  app.add_flag("--wait", options.wait,
+               "when another run is writing into the export folder, wait for it to end (default: "
+               "exit with 1)");
   app.add_option("--blocks", blocks,
                  "where the kept directions begin: even (block b from b x D, D = N div 8; the "
                  "default) or found (where the pictures show the figure turning, each with its "

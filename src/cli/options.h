@@ -29,6 +29,10 @@ struct ConvertOptions {
   // it begins; otherwise the even split.
   bool blocks_found = false;
   bool compose = false;  // every image as the GIF shows it when it plays
+  // Keep liste.txt's records of the slots not given whose frame files are
+  // there.
+  bool keep_others = false;
+  bool wait = false;  // wait for another run writing into the folder
 };
 
 // What the command line asks for: a run, or an exit with its code once the

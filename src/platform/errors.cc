@@ -19,6 +19,11 @@ EFOpenError::EFOpenError(const std::filesystem::path& path, int error_code)
 EFCreateError::EFCreateError(const std::filesystem::path& path, int error_code)
     : EFileStreamError(FileMessage("create", path, error_code)) {}
 
+EWriteError::EWriteError(const std::filesystem::path& path, int error_code) : EWriteError() {
+  detail_.assign(1, '"').append(DisplayPath(path)).append("\": ").append(Message());
+  if (error_code != 0) detail_.append(" (").append(SystemErrorText(error_code)).append(")");
+}
+
 Exception AllocationError() { return Exception(kCantAllocateDIBHandle); }
 
 }  // namespace platform

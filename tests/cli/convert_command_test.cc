@@ -116,7 +116,9 @@ TEST_F(ConvertCommandTest, PathsWithCzechLettersInTheArgumentsAndTheMessage) {
   const Result missing = Run({"-q", "-o", "out", "run=B\xC4\x9Bh" + separator + "\xC3\xBAtok.gif"});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.err, "tessevar-convert: slot 2 (run): Cannot open file \"" + testing_support::Utf8(folder / std::filesystem::path(u8"útok.gif")) +
-                             "\". " + platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
+                             "\". " + platform::SystemErrorText(testing_support::kFileNotFound) +
+                             ".\ntessevar-convert: nothing in \"" + testing_support::Utf8(work / "out") +
+                             "\" was changed\n");
 }
 
 #ifndef _WIN32
@@ -141,7 +143,8 @@ TEST_F(ConvertCommandTest, FileNamesThatAreNotUtf8WorkLikeAnyOther) {
   const Result missing = Run({"-q", "-o", "out", "walk=\xFF.gif"});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.err, "tessevar-convert: slot 1 (walk): Cannot open file \"" + testing_support::Utf8(work) +
-                             "/\xFF.gif\". " + platform::SystemErrorText(ENOENT) + ".\n");
+                             "/\xFF.gif\". " + platform::SystemErrorText(ENOENT) + ".\ntessevar-convert: nothing in \"" +
+                             testing_support::Utf8(work) + "/out\" was changed\n");
 }
 
 // Windows has no pseudo-terminal to hand the program as its error stream.
@@ -198,16 +201,18 @@ TEST_F(ConvertCommandTest, NoSlotIsBadUsageAndLeavesListeAlone) {
 }
 
 // The failure wording: the message with a full stop added after a letter.
-TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndKeepsEarlierSlots) {
+// The run is one transaction: the slot converted before the failure is not
+// written either, and the folder the run made is gone again.
+TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndWritesNothing) {
   const Result result = Run({"-o", "out", "walk=walk.gif", "3=missing.gif", "die2=walk.gif"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\ntessevar-convert: slot 3 (idle): Cannot open file \"" +
                             testing_support::Utf8(work / "missing.gif") + "\". " +
-                            platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
+                            platform::SystemErrorText(testing_support::kFileNotFound) +
+                            ".\ntessevar-convert: nothing in \"" + testing_support::Utf8(work / "out") +
+                            "\" was changed\n");
   EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(std::filesystem::exists(work / "out" / "4_1.bmp"));
-  EXPECT_FALSE(std::filesystem::exists(work / "out" / "liste.txt"));
-  EXPECT_FALSE(std::filesystem::exists(work / "out" / "60_0.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(work / "out"));
 }
 
 TEST_F(ConvertCommandTest, ADamagedGifFailsWithItsMessage) {
@@ -215,7 +220,8 @@ TEST_F(ConvertCommandTest, ADamagedGifFailsWithItsMessage) {
   const Result result = Run({"-q", "-o", "out", "run=bad.gif"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "bad.gif") +
-                            "\": Invalid GIF signature.\n");
+                            "\": Invalid GIF signature.\ntessevar-convert: nothing in \"" +
+                            testing_support::Utf8(work / "out") + "\" was changed\n");
 }
 
 TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {

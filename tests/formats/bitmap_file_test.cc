@@ -162,7 +162,8 @@ TEST(SaveToFile, FileHeldByAnotherProcessKeepsItsBytes) {
 }
 
 #ifndef _WIN32
-TEST(SaveToFile, DiskFullDuringThePixelsIsAStreamWriteErrorWithTheHeaderKept) {
+// The file is replaced whole: a full disk leaves no torn frame file behind.
+TEST(SaveToFile, DiskFullDuringThePixelsIsAStreamWriteErrorAndLeavesNoFile) {
   TempDir dir;
   const auto path = dir / "0_0.bmp";
   TBitmap32 bitmap;
@@ -182,7 +183,7 @@ TEST(SaveToFile, DiskFullDuringThePixelsIsAStreamWriteErrorWithTheHeaderKept) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, saved_handler);
   EXPECT_EQ(message, "Stream write error");
-  EXPECT_EQ(ReadBytes(path).size(), 1000u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 #endif
 

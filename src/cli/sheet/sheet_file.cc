@@ -1,6 +1,5 @@
 #include "cli/sheet/sheet_file.h"
 
-#include <random>
 #include <system_error>
 
 #include "cli/export_folder.h"
@@ -69,30 +68,9 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
 }
 
 void WriteSheetFile(const std::filesystem::path& sheet, const std::string& text) {
-  // Beside the sheet, so that the rename stays on one file system; a random
-  // name that nothing has yet, since creating the file would empty one of
-  // the user's, and two runs never share one.
-  std::filesystem::path temporary;
-  std::random_device random;
-  for (;;) {
-    std::filesystem::path name(".");
-    name += sheet.filename();
-    name += ".tmp" + std::to_string(random());
-    temporary = sheet;
-    temporary.replace_filename(name);
-    std::error_code unknown;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(temporary, unknown))) break;
-  }
-  try {
-    platform::ExclusiveFile file = platform::ExclusiveFile::Create(temporary);
-    file.Write(text.data(), text.size());
-    file.Close();
-    if (const int error = platform::RenameReplacing(temporary, sheet); error != 0)
-      throw platform::EFCreateError(sheet, error);
-  } catch (...) {
-    platform::RemoveFile(temporary);
-    throw;
-  }
+  // Replaced whole, as every file the program writes: a failure leaves an
+  // old sheet whole, a link at the path is replaced, not written through.
+  platform::WriteWholeFile(sheet, {platform::ConstBytes{text.data(), text.size()}});
 }
 
 }  // namespace cli
