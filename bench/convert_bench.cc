@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "bench/creature_animations.h"
-#include "cli/slot_report.h"
+#include "cli/report/report_collector.h"
+#include "cli/report/warning_words.h"
 #include "engine/conversion_run.h"
 #include "engine/slot_table.h"
 
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
       std::string warnings;
       warning_lines = 0;
       for (const cli::SlotReport& slot : report.Slots())
-        for (const cli::Warning& warning : cli::Warnings(slot)) {
-          warnings += warning.text + "\n";
+        for (const engine::Warning& warning : cli::Warnings(slot)) {
+          warnings += cli::WarningLine(slot, warning) + "\n";
           ++warning_lines;
         }
     }

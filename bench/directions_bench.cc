@@ -1,7 +1,7 @@
 // What reading the pictures costs --check: the 13 generated creature
 // animations (96 frames of 200 x 200, eight blocks of 12) checked as
 // tessevar-convert --check does it (the report watching, nothing written),
-// once as before and once finding where each direction begins and which
+// once without and once finding where each direction begins and which
 // frames are drawn over frames. The two take turns, and each takes the best
 // of its rounds. Prints the figures and what was found; asserts nothing.
 //
@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "bench/creature_animations.h"
-#include "cli/slot_report.h"
+#include "cli/report/report_collector.h"
+#include "cli/report/warning_words.h"
 #include "engine/conversion_run.h"
 
 namespace {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
       (read_pictures ? reading_cpu : before_cpu) = std::min(read_pictures ? reading_cpu : before_cpu, cpu);
     }
   std::printf("--check of 13 creature animations (96 frames of 200 x 200 each), best of %d:\n", rounds);
-  std::printf("  as before:                              %7.3f s wall, %7.3f s processor\n", before, before_cpu);
+  std::printf("  without reading the pictures:           %7.3f s wall, %7.3f s processor\n", before, before_cpu);
   std::printf("  finding directions and partial frames:  %7.3f s wall, %7.3f s processor\n", reading,
               reading_cpu);
   std::printf("  cost: %+.1f %% wall, %+.1f %% processor   (target: at most +15 %%)\n",

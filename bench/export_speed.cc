@@ -6,7 +6,13 @@
 // - a fresh folder each round (target: at most 2.5 times the floor);
 // - a folder that holds the previous round's frames, the window's everyday
 //   case since it never empties its Export, against the floor overwriting
-//   them with truncation (target: at most 0.6 times that floor).
+//   them with truncation (target: at most 1.3 times that floor). The
+//   converter stages every file and swaps the set in, each file replaced
+//   whole, which a writer that truncates in place cannot promise.
+//
+// The swap's share: the checks and renames of the swap, replayed on the
+// same files through the same calls (a staging folder moved into a folder
+// that holds the previous files), against the converter's run.
 //
 // The rounds of the four runs are interleaved, so that a busy machine slows
 // them alike; the medians are printed with the user and kernel time of each.
@@ -41,6 +47,7 @@
 #include <vector>
 
 #include "bench/creature_animations.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 #ifndef _WIN32
@@ -195,6 +202,21 @@ std::string FileSystem(const fs::path& folder) {
 }
 #endif
 
+// The swap of a staged export set: every name checked, the old liste.txt
+// removed, every file renamed into place with liste.txt last.
+Times Swap(const fs::path& staging, const fs::path& folder, const std::vector<File>& files) {
+  const Times before = OwnTimes();
+  const auto start = Clock::now();
+  for (const File& file : files) platform::CheckReplaceable(folder / file.name);
+  platform::RemoveFile(folder / "liste.txt");
+  for (const File& file : files)
+    if (file.name != "liste.txt") platform::RenameReplacing(staging / file.name, folder / file.name);
+  platform::RenameReplacing(staging / "liste.txt", folder / "liste.txt");
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const Times after = OwnTimes();
+  return Times{wall, after.user - before.user, after.kernel - before.kernel};
+}
+
 Times Floor(const fs::path& folder, const std::vector<File>& files) {
   const Times before = OwnTimes();
   const auto start = Clock::now();
@@ -282,7 +304,11 @@ int main(int argc, char** argv) {
   Fresh(floor_again);
   WriteFloor(floor_again, files);
 
-  std::vector<Times> convert_fresh, floor_fresh, convert_over, floor_over;
+  const fs::path swap_into = top / "swap-into", swap_staging = top / "swap-staging";
+  Fresh(swap_into);
+  WriteFloor(swap_into, files);
+
+  std::vector<Times> convert_fresh, floor_fresh, convert_over, floor_over, swaps;
   for (int round = 0; round < rounds; ++round) {
     Fresh(top / "convert-fresh");
     fs::remove(top / "convert-fresh");  // the converter makes its folder itself
@@ -291,11 +317,14 @@ int main(int argc, char** argv) {
     floor_fresh.push_back(Floor(top / "floor-fresh", files));
     convert_over.push_back(convert_into(convert_again));
     floor_over.push_back(Floor(floor_again, files));
+    Fresh(swap_staging);
+    WriteFloor(swap_staging, files);
+    swaps.push_back(Swap(swap_staging, swap_into, files));
   }
   fs::remove_all(top);
 
   const Times cf = Median(convert_fresh), ff = Median(floor_fresh), co = Median(convert_over),
-              fo = Median(floor_over);
+              fo = Median(floor_over), sw = Median(swaps);
   std::printf("export speed: 13 slots, %zu files, %.1f MB, into %s (%s); median of %d rounds\n", files.size(),
               static_cast<double>(bytes) / 1e6, fs::temp_directory_path().string().c_str(),
               FileSystem(fs::temp_directory_path()).c_str(), rounds);
@@ -306,6 +335,8 @@ int main(int argc, char** argv) {
   std::printf(" into a folder holding the previous run's files:\n");
   PrintRow("tessevar-convert (whole process)", co);
   PrintRow("floor: open with truncation, write", fo);
-  std::printf("  converter / floor: %.2f (target at most 0.60)\n", co.wall / fo.wall);
+  std::printf("  converter / floor: %.2f (target at most 1.30)\n", co.wall / fo.wall);
+  PrintRow("the swap: check and rename each file", sw);
+  std::printf("  the swap's share of the converter's run: %.1f %%\n", 100 * sw.wall / co.wall);
   return 0;
 }

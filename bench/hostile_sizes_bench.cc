@@ -40,60 +40,6 @@ GifBytes ImageDescriptor(int width, int height) {
           static_cast<std::uint8_t>(height & 0xFF), static_cast<std::uint8_t>(height >> 8), 0};
 }
 
-// The LZW codes of `pixels` values of index 0 with minimum code size 2, made
-// directly: decoding a run of one value, each code may be the one being
-// defined, one value longer than the one before, until the table is full;
-// from then on the longest string is repeated. About 100 KB for 2^28 pixels,
-// where the test writer's encoder would first want the 256 MB of indices.
-GifBytes ConstantRunCodes(std::uint64_t pixels) {
-  constexpr unsigned kMinCodeSize = 2;
-  constexpr unsigned kClear = 1u << kMinCodeSize;
-  constexpr unsigned kFirstString = kClear + 2;
-  GifBytes out;
-  std::uint64_t buffer = 0;
-  unsigned bits = 0;
-  unsigned width = kMinCodeSize + 1;
-  auto put = [&](unsigned code) {
-    buffer |= static_cast<std::uint64_t>(code) << bits;
-    bits += width;
-    while (bits >= 8) {
-      out.push_back(static_cast<std::uint8_t>(buffer));
-      buffer >>= 8;
-      bits -= 8;
-    }
-  };
-  // The decoder's state: the next free code and the width it reads with.
-  unsigned next = kFirstString;
-  put(kClear);
-  std::uint64_t length = 1;  // of the string sent last
-  put(0);
-  pixels -= 1;
-  while (pixels > 0) {
-    unsigned code;
-    std::uint64_t string_length;
-    if (next < 4096) {
-      code = next;  // the code being defined: the last string and one more value
-      string_length = length + 1;
-    } else {
-      // Code c stands for c - kFirstString + 2 values.
-      string_length = std::min<std::uint64_t>(pixels, 4095 - kFirstString + 2);
-      code = string_length == 1 ? 0 : static_cast<unsigned>(kFirstString + string_length - 2);
-    }
-    if (string_length > pixels) {
-      string_length = pixels;
-      code = string_length == 1 ? 0 : static_cast<unsigned>(kFirstString + string_length - 2);
-    }
-    put(code);
-    if (next < 4096) ++next;
-    if (next >= (1u << width) && width < 12) ++width;
-    length = string_length;
-    pixels -= string_length;
-  }
-  put(kClear + 1);
-  if (bits > 0) out.push_back(static_cast<std::uint8_t>(buffer));
-  return out;
-}
-
 GifBytes ManyTinyFrames() {
   GifBuilder gif;
   gif.GlobalTable({kGray, 0x000000});
@@ -109,7 +55,7 @@ GifBytes OneFrameAtTheRasterLimit() {
   GifBuilder gif;
   gif.Screen(16384, 16384).GlobalTable({kGray, 0x000000, 0xFF0000, 0x00FF00});
   gif.Raw(ImageDescriptor(16384, 16384)).Raw({2});  // minimum code size 2
-  gif.Raw(testing_support::SubBlocks(ConstantRunCodes(std::uint64_t{16384} * 16384)));
+  gif.Raw(testing_support::SubBlocks(testing_support::ConstantRunCodes(std::uint64_t{16384} * 16384)));
   return gif.Trailer().Bytes();
 }
 

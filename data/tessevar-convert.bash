@@ -1,8 +1,8 @@
 # Bash completion of tessevar-convert, loaded by bash-completion from
 # share/bash-completion/completions/tessevar-convert: its options, the slots
 # with their "=" (names, or numbers once a digit is typed), after "=" the GIF
-# files, after -o or --export folders, after --sheet HTML files, after --blocks its two
-# values.
+# files, after -o or --export folders, after --sheet HTML files, after
+# --blocks its two values.
 
 _tessevar_convert() {
   local cur prev words cword
@@ -52,7 +52,7 @@ _tessevar_convert() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-o --export --no-clamp -q --quiet --check --report --json
-      --sheet --clean --blocks --compose -h --help --version' -- "$cur"))
+      --sheet --clean --keep-others --wait --blocks --compose -h --help --version' -- "$cur"))
     return
   fi
 

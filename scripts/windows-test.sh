@@ -123,12 +123,17 @@ held_run() { # $1: name of the file in the export folder that is held open
     status=$?
   exec 3>&-
   wait "$holder"
-  local message
+  local message last
   message="$(tr -d '\r' <"$work/stderr-$1")"
-  # The error is the last line (the slots' warnings come before it), after
-  # the program's name and, for a frame file, the slot and its GIF.
+  # The run is one transaction: the held file is found before the swap, the
+  # error is the line before the last (the slots' warnings come before it),
+  # and the last says that nothing was changed.
+  last="${message##*$'\n'}"
+  message="${message%$'\n'*}"
   message="${message##*$'\n'}"
   [[ $status -eq 1 ]] || fail "held $1: exit status $status, not 1"
+  [[ "$last" == "tessevar-convert: nothing in \"$(winpath "$folder")\" was changed" ]] ||
+    fail "held $1: the last line was: $last"
   local expected="Cannot create file \"$(winpath "$folder/$1")\". "
   [[ "$message" == "tessevar-convert: "*"${expected}Sharing violation." ||
     "$message" == "tessevar-convert: "*"${expected}The process cannot access the file because it is being used by another process." ]] ||
@@ -137,8 +142,8 @@ held_run() { # $1: name of the file in the export folder that is held open
   say "held $1: \"$message\"; the file kept its bytes"
 }
 held_run liste.txt
-# The frames before liste.txt were all written.
-for file in "$work/lin"/*.bmp; do cmp "$file" "$work/held-liste.txt/$(basename "$file")"; done
+# Nothing else was written either, and no staging folder is left.
+[[ "$(ls -A "$work/held-liste.txt")" == liste.txt ]] || fail "held liste.txt: the folder holds more than it did"
 held_run 0_0.bmp
 
 # --- long paths: 13 slots into an export folder 300 characters deep ----------

@@ -1,78 +1,14 @@
 #include "cli/background_export.h"
 
 #include <cstring>
-#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "cli/export_transaction.h"
 #include "engine/conversion_run.h"
 #include "platform/files.h"
 
 namespace cli {
-namespace {
-
-// The window operations of another host, with the writer caught up before
-// the host hears that a slot has ended (lime) or an output group is done:
-// what it prints then is true of the files on disk. Everything else goes
-// straight through.
-class CaughtUpWindow : public engine::WindowOperations {
- public:
-  CaughtUpWindow(engine::WindowOperations& window, BackgroundExport& writer, bool every_group)
-      : window_(window), writer_(writer), every_group_(every_group) {}
-
-  std::u16string SlotText(int slot) override { return window_.SlotText(slot); }
-  void SetSlotColor(int slot, engine::SlotColor color) override {
-    if (color == engine::SlotColor::Lime) writer_.CatchUp();
-    window_.SetSlotColor(slot, color);
-  }
-  void SetConvertEnabled(bool enabled) override { window_.SetConvertEnabled(enabled); }
-  int ProgressMax() override { return window_.ProgressMax(); }
-  void SetProgressPosition(int position) override {
-    if (every_group_) writer_.CatchUp();
-    window_.SetProgressPosition(position);
-  }
-  bool ClampChecked() override { return window_.ClampChecked(); }
-  platform::TBitmap32& PreviewRaster() override { return window_.PreviewRaster(); }
-  bool ShowsPreview() override { return window_.ShowsPreview(); }
-  void ProcessMessages() override { window_.ProcessMessages(); }
-  std::filesystem::path ExeName() override { return window_.ExeName(); }
-
- private:
-  engine::WindowOperations& window_;
-  BackgroundExport& writer_;
-  bool every_group_;
-};
-
-// The run's observer, told that a slot is finished only once the writer has
-// caught up: a file of the slot that failed fails the slot, not the run
-// after it.
-class CaughtUpObserver : public engine::ConversionObserver {
- public:
-  CaughtUpObserver(engine::ConversionObserver& observer, BackgroundExport& writer)
-      : observer_(observer), writer_(writer) {}
-
-  void SlotStarted(int slot) override { observer_.SlotStarted(slot); }
-  void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) override {
-    observer_.AnimationLoaded(first_group_number, gif);
-  }
-  void AnimationRead(const engine::AnimationFindings& findings) override { observer_.AnimationRead(findings); }
-  void DirectionsFound(const engine::Directions& directions) override { observer_.DirectionsFound(directions); }
-  void FrameConverted(const engine::FrameObservation& frame) override { observer_.FrameConverted(frame); }
-  void FrameWritten(int slot, int group, int frame_number) override {
-    observer_.FrameWritten(slot, group, frame_number);
-  }
-  void SlotFinished(int slot) override {
-    writer_.CatchUp();
-    observer_.SlotFinished(slot);
-  }
-
- private:
-  engine::ConversionObserver& observer_;
-  BackgroundExport& writer_;
-};
-
-}  // namespace
-
 BackgroundExport::BackgroundExport(std::size_t queue_bytes) : queue_bytes_(queue_bytes) {}
 
 BackgroundExport::~BackgroundExport() {
@@ -106,13 +42,21 @@ BackgroundExport::File BackgroundExport::NextFile(const platform::TBitmap32& fra
   File file;
   file.pixel_bytes = formats::BitmapFilePixelBytes(frame);
   file.header = formats::BitmapFileHeader(frame.Width(), frame.Height());
-  file.path = path;
+  file.path = staging_ != nullptr ? staging_->StagedPath(path) : path;
+  file.shown = path;
   return file;
 }
 
 void BackgroundExport::Write(const File& file) {
-  platform::WriteWholeFile(file.path, {platform::ConstBytes{file.header.data(), file.header.size()},
-                                       platform::ConstBytes{file.pixels.get(), file.pixel_bytes}});
+  const std::initializer_list<platform::ConstBytes> pieces = {
+      platform::ConstBytes{file.header.data(), file.header.size()},
+      platform::ConstBytes{file.pixels.get(), file.pixel_bytes}};
+  // A staged file goes to a folder of the run's own, under a name nothing
+  // has yet: it is written there directly.
+  if (file.path != file.shown)
+    platform::WriteNewFile(file.path, pieces, file.shown);
+  else
+    platform::WriteWholeFile(file.path, pieces, file.shown);
 }
 
 void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) {
@@ -173,7 +117,10 @@ void BackgroundExport::WakeIdleWriterLocked() {
 
 void BackgroundExport::WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) {
   CatchUp();
-  list.SaveToFile(path);
+  if (staging_ != nullptr)
+    staging_->WriteFrameList(list);
+  else
+    list.SaveToFile(path);
 }
 
 void BackgroundExport::CatchUp() {
@@ -230,12 +177,10 @@ void BackgroundExport::WriteFiles() {
 void BackgroundExport::RunConversion(engine::WindowOperations& window,
                                      const std::filesystem::path& export_folder, engine::RunHooks hooks,
                                      CatchUpAt catch_up) {
-  CaughtUpWindow caught_up(window, *this, catch_up == CatchUpAt::EveryGroup);
-  std::optional<CaughtUpObserver> observer;
-  if (hooks.observer != nullptr) hooks.observer = &observer.emplace(*hooks.observer, *this);
   hooks.sink = this;
+  hooks.catch_up = catch_up;
   try {
-    engine::RunConversion(caught_up, export_folder, hooks);
+    engine::RunConversion(window, export_folder, hooks);
   } catch (...) {
     // The files handed over before the error are written first, as a run in
     // one thread would have written them; a failure among them came first.

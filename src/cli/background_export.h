@@ -11,11 +11,11 @@
 //   the run's thread at the next frame handed over or at the latest when
 //   the slot ends; the files before it stay and no file after it is
 //   created;
-// - the writer has caught up before the window or the run's observer hears
-//   that a slot has ended (or, where the host shows them, that an output
-//   group is done), so nothing is told about a later slot (or group) before
-//   an earlier file's failure, and the failing slot is the one being
-//   converted when the error arrives;
+// - the writer has caught up (CatchUp, which the run calls) before the run's
+//   observers hear that a slot has ended (or, where the host shows them,
+//   that an output group is done), so nothing is told about a later slot
+//   (or group) before an earlier file's failure, and the failing slot is
+//   the one being converted when the error arrives;
 // - liste.txt is written only after every frame file, in the run's thread;
 // - an error of the run itself that comes while files are still queued
 //   waits for them, and a failure among them wins: it came first.
@@ -37,6 +37,8 @@
 #include "formats/bitmap_file.h"
 
 namespace cli {
+
+class ExportTransaction;
 
 class BackgroundExport : public engine::ExportSink {
  public:
@@ -63,21 +65,20 @@ class BackgroundExport : public engine::ExportSink {
   // After every frame file is written, in the calling thread.
   void WriteFrameList(const platform::TStringList& list, const std::filesystem::path& path) override;
 
+  // From now on the files go to the transaction's staging folder, and
+  // liste.txt through it; messages still name the export folder's files.
+  void StageInto(ExportTransaction* transaction) { staging_ = transaction; }
+
   // Waits until every file handed over is written, or until the writer
-  // stopped at its first failure, and raises that failure.
-  void CatchUp();
+  // stopped at its first failure, and raises that failure. The run calls it
+  // before anybody hears that a slot (or a group) has ended.
+  void CatchUp() override;
 
-  // Where the run waits for the writer before the window hears of it: at
-  // every finished group, for a host that shows each group's end (a
-  // progress bar), or only at every slot's end, for one that tells nothing
-  // of a group. Waiting at every group costs the overlap of the last file of
-  // each group with the first frame of the next.
-  enum class CatchUpAt { EveryGroup, EverySlot };
+  using CatchUpAt = engine::CatchUpAt;
 
-  // engine::RunConversion with this sink for its files and `window` told of
-  // every slot's end (and, with CatchUpAt::EveryGroup, every finished group)
-  // only once the writer has caught up; an error of the run gives way to an
-  // earlier file's failure.
+  // engine::RunConversion with this sink for its files, caught up where
+  // `catch_up` says; an error of the run gives way to an earlier file's
+  // failure.
   void RunConversion(engine::WindowOperations& window, const std::filesystem::path& export_folder,
                      engine::RunHooks hooks, CatchUpAt catch_up = CatchUpAt::EveryGroup);
 
@@ -85,7 +86,8 @@ class BackgroundExport : public engine::ExportSink {
   // A frame file as it goes to disk: its header, then its pixels, in one
   // gathered write.
   struct File {
-    std::filesystem::path path;
+    std::filesystem::path path;   // where it is written
+    std::filesystem::path shown;  // the export folder's file, for messages
     std::array<std::uint8_t, formats::kBitmapHeaderSize> header{};
     std::unique_ptr<platform::TColor32[]> pixels;
     std::size_t pixel_bytes = 0;
@@ -118,6 +120,7 @@ class BackgroundExport : public engine::ExportSink {
   std::exception_ptr failure_;    // the writer's first failure; it then stops
   std::thread writer_;            // started with the first frame file
   bool in_line_ = false;          // no writer thread could be started
+  ExportTransaction* staging_ = nullptr;
 };
 
 }  // namespace cli

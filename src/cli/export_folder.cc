@@ -6,8 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/convert_animation.h"
+#include "engine/export_names.h"
 #include "formats/bitmap_file.h"
+#include "platform/paths.h"
 
 namespace cli {
 namespace {
@@ -15,11 +16,6 @@ namespace {
 std::string FileName(const std::filesystem::path& path) {
   const std::u8string name = path.filename().u8string();
   return std::string(name.begin(), name.end());
-}
-
-std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-         (std::uint32_t{b[at + 3]} << 24);
 }
 
 std::vector<std::uint8_t> FirstBytes(const std::filesystem::path& path, std::size_t count) {
@@ -49,13 +45,6 @@ bool IsExportSetName(const std::string& name, const std::set<int>& groups) {
 
 }  // namespace
 
-bool IsFrameFileHeader(const std::vector<std::uint8_t>& b) {
-  if (b.size() < formats::kBitmapHeaderSize) return false;
-  return b[0] == 'B' && b[1] == 'M' && Get32(b, 10) == formats::kBitmapHeaderSize &&
-         Get32(b, 14) == 40 && b[26] == 1 && b[27] == 0 && b[28] == 32 && b[29] == 0 &&
-         static_cast<std::int32_t>(Get32(b, 22)) < 0 && Get32(b, 30) == 0;
-}
-
 std::vector<std::string> Leftovers(const std::filesystem::path& folder,
                                    const std::set<engine::FrameFileNumbers>& listed,
                                    const std::vector<platform::FileIdentity>& inputs) {
@@ -69,7 +58,7 @@ std::vector<std::string> Leftovers(const std::filesystem::path& folder,
     if (!numbers || listed.count(*numbers) > 0) continue;
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(entry.symlink_status(ignored))) continue;
-    if (!IsFrameFileHeader(FirstBytes(entry.path(), formats::kBitmapHeaderSize))) continue;
+    if (!formats::IsFrameFileHeader(FirstBytes(entry.path(), formats::kBitmapHeaderSize))) continue;
     const std::optional<platform::FileIdentity> identity = platform::IdentityOf(entry.path());
     if (!identity || std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) continue;
     found.push_back(name);
@@ -90,43 +79,14 @@ Removal RemoveFiles(const std::filesystem::path& folder, const std::vector<std::
   return result;
 }
 
-std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  if (absolute.empty()) absolute = path;
-  absolute = absolute.lexically_normal();
-  // "a/b/." becomes "a/b/": the folder is "a/b".
-  if (absolute.filename().empty() && absolute.has_relative_path()) absolute = absolute.parent_path();
-  return absolute;
-}
-
-std::filesystem::path NormalPath(const std::filesystem::path& path) {
-  std::filesystem::path absolute = AbsolutePath(path);
-#ifdef _WIN32
-  std::wstring text = absolute.native();
-  for (wchar_t& c : text)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  absolute = std::filesystem::path(text);
-#endif
-  return absolute;
-}
-
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const std::optional<platform::FileIdentity> ia = platform::IdentityOf(a);
-  const std::optional<platform::FileIdentity> ib = platform::IdentityOf(b);
-  if (ia && ib) return *ia == *ib;
-  if (ia || ib) return false;
-  return NormalPath(a) == NormalPath(b);
-}
-
 std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem::path>& paths,
                                               const std::filesystem::path& folder,
                                               const std::set<int>& groups) {
   // The path's own folder and name: the file that is there or would be made.
   std::optional<std::size_t> first;
   for (std::size_t i = 0; i < paths.size() && !first; ++i)
-    if (SameFile(NormalPath(paths[i]).parent_path(), folder) &&
-        IsExportSetName(FileName(NormalPath(paths[i])), groups))
+    if (platform::SameFile(platform::NormalPath(paths[i]).parent_path(), folder) &&
+        IsExportSetName(FileName(platform::NormalPath(paths[i])), groups))
       first = i;
   // An existing file reached some other way (a link, a second name). The
   // folder is read once for all the paths, and only a file of the same size

@@ -8,9 +8,7 @@
 // other file of the user's.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -23,15 +21,10 @@
 
 namespace cli {
 
-// Whether the bytes begin with a frame file's header as this program writes
-// it: "BM", pixels at 54, a 40-byte info header, 1 plane, 32 bits per pixel,
-// top-down (a negative height), uncompressed.
-bool IsFrameFileHeader(const std::vector<std::uint8_t>& first_bytes);
-
 // The leftovers in the folder, by name, sorted: files named as the run names
 // frame files (engine::ParseFrameFileName) that `listed` does not hold, that
 // are regular files (a link is never followed nor counted) beginning with a
-// frame file's header, and that are none of the inputs. Empty when the
+// frame file's header (formats::IsFrameFileHeader), and that are none of the inputs. Empty when the
 // folder cannot be read.
 std::vector<std::string> Leftovers(const std::filesystem::path& folder,
                                    const std::set<engine::FrameFileNumbers>& listed,
@@ -58,17 +51,5 @@ bool IsExportSetFile(const std::filesystem::path& path, const std::filesystem::p
 std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem::path>& paths,
                                               const std::filesystem::path& folder,
                                               const std::set<int>& groups = {});
-
-// The path made absolute and free of "." and ".." (and of a separator at
-// its end), its letters as they are.
-std::filesystem::path AbsolutePath(const std::filesystem::path& path);
-
-// The path made absolute and free of "." and "..", and for comparisons on
-// Windows without regard to letter case.
-std::filesystem::path NormalPath(const std::filesystem::path& path);
-
-// Whether two paths name the same file: by identity where both exist, else
-// by their normal paths.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace cli

@@ -3,14 +3,9 @@
 #include <filesystem>
 
 #include "engine/slot_table.h"
-#include "platform/display_text.h"
+#include "platform/paths.h"
 
 namespace cli {
-
-const std::array<const char*, engine::kSlotCount> kSlotNames = {
-    "walk",   "run",  "idle",  "eat",    "alert",   "attack1", "attack2",
-    "gethit", "die1", "idle2", "fidget", "liedown", "die2",
-};
 
 int SlotFromName(const std::string& name) {
   // Action names in any letter case: "Walk" and "WALK" are "walk".
@@ -18,7 +13,7 @@ int SlotFromName(const std::string& name) {
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
-    if (lower == kSlotNames[static_cast<std::size_t>(slot - 1)] || name == std::to_string(slot))
+    if (lower == engine::kSlotNames[static_cast<std::size_t>(slot - 1)] || name == std::to_string(slot))
       return slot;
   }
   return 0;
@@ -44,7 +39,7 @@ std::array<std::u16string, engine::kSlotCount> SlotTexts(
                        "\": use 1 to 13 or an action name (see --help)");
     const std::size_t index = static_cast<std::size_t>(slot - 1);
     if (given[index])
-      throw UsageError("slot " + std::to_string(slot) + " (" + kSlotNames[index] +
+      throw UsageError("slot " + std::to_string(slot) + " (" + engine::kSlotNames[index] +
                        ") is given more than once");
     if (gif.empty()) throw UsageError("no GIF path given for slot \"" + name + "\"");
     // The field holds UTF-16; bytes of a Linux file name that are not

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/window_operations.h"
+#include "engine/slot_table.h"
 
 namespace cli {
-
-// Lower-case action names, index 0 for slot 1.
-extern const std::array<const char*, engine::kSlotCount> kSlotNames;
 
 // Bad usage: the text says what is wrong with which argument.
 class UsageError : public std::runtime_error {

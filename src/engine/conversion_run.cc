@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/convert_animation.h"
+#include "engine/export_names.h"
 #include "engine/slot_table.h"
 #include "platform/string_list.h"
 
@@ -57,6 +58,9 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder,
                    const RunHooks& hooks) {
   platform::TStringList frame_list;
+  // The hooks stay the caller's; the run tells its events through its own
+  // copy of the list.
+  ObserverList observers = hooks.observers;
 
   hooks.sink->PrepareFolder(export_folder);
 
@@ -68,9 +72,11 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
     const std::u16string text = window.SlotText(slot);
     if (text != SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]) {
       window.SetSlotColor(slot, SlotColor::Yellow);
-      if (hooks.observer != nullptr) hooks.observer->SlotStarted(slot);
+      observers.SlotStarted(slot);
       ConvertAnimation(window, FirstGroupNumber(slot), text, export_folder, frame_list, hooks);
-      if (hooks.observer != nullptr) hooks.observer->SlotFinished(slot);
+      // A file of this slot that fails fails this slot, not the one after.
+      hooks.sink->CatchUp();
+      observers.SlotFinished(slot);
     }
     window.SetSlotColor(slot, SlotColor::Lime);
   }

@@ -17,8 +17,8 @@ void Button1Click(WindowOperations& window);
 // The same run into a given export folder (a path without a separator at the
 // end), for the headless converter's --export.
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder);
-// The same run with its files going to hooks.sink and every kept frame shown
-// to hooks.observer.
+// The same run with its files going to hooks.sink and its events told to
+// hooks.observers.
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder,
                    const RunHooks& hooks);
 

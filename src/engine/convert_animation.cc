@@ -8,11 +8,11 @@
 
 #include "engine/export_names.h"
 #include "engine/frame_passes.h"
+#include "engine/slot_table.h"
 #include "formats/gif_compose.h"
 #include "formats/gif_image.h"
-#include "platform/display_text.h"
 #include "platform/errors.h"
-#include "platform/system.h"
+#include "platform/paths.h"
 
 namespace engine {
 namespace {
@@ -39,83 +39,6 @@ std::filesystem::path GifPathFromText(const std::u16string& text) {
   throw platform::EFOpenError(std::filesystem::path(shown), EILSEQ);
 }
 
-// The image of a frame to convert: the frame item alone, or, when the run
-// composes, the picture it shows when the GIF plays.
-struct FrameSource {
-  const formats::TGIFFrame& frame;
-  int index = 0;
-  formats::GifComposer* composer = nullptr;  // null: the image alone
-  DirectionFinder* directions = nullptr;  // takes the picture for finding directions, if set
-};
-
-void ConvertFrame(WindowOperations& window, const FrameSource& from, int group, int frame_number,
-                  const std::filesystem::path& export_folder, platform::TStringList& frame_list,
-                  const RunHooks& hooks, formats::IndexedPixels& indexed) {
-  const formats::TGIFFrame& source = from.frame;
-  formats::FrameDamage damage;
-  platform::TBitmap32 frame;
-  CropBox box;
-  bool has_figure = false;
-  std::optional<SourceFrame> seen;
-  // An image that covers the screen without transparency plays as it is:
-  // composing it would give the same pixels the long way.
-  const bool composed = from.composer != nullptr && !from.composer->CoversScreen(from.index);
-  if (!composed && !window.ShowsPreview() && source.DecodeIndices(indexed, damage)) {
-    // Nobody sees the preview: the box, the cut-out and both passes straight
-    // from the indices, with the same result as the road below.
-    box = ScanCropBox(indexed);
-    has_figure = box.Left <= box.Right && box.Top <= box.Bottom;
-    if (has_figure) CopyRecolored(frame, indexed, box, window.ClampChecked());
-    seen.emplace(indexed);
-    if (from.directions != nullptr) from.directions->Add(from.index, indexed);
-  } else {
-    platform::TBitmap32& preview = window.PreviewRaster();
-    if (composed)
-      preview.Assign(from.composer->Compose(from.index, damage));
-    else
-      source.AssignTo(preview, damage);
-    const int width = composed ? preview.Width() : source.Width();
-    const int height = composed ? preview.Height() : source.Height();
-    box = ScanCropBox(preview, width, height);
-    // Without a single pixel other than background gray (a frame of width or
-    // height 0 included) the box has no size.
-    has_figure = width > 0 && height > 0 && box.Left <= box.Right && box.Top <= box.Bottom;
-    if (has_figure) {
-      frame.SetWidth(box.Right - box.Left + 1);
-      frame.SetHeight(box.Bottom - box.Top + 1);
-      const int w = frame.Width();
-      const int h = frame.Height();
-      frame.CopyRect(platform::TRect{0, 0, w, h}, preview,
-                     platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
-      RecolorFrame(frame, window.ClampChecked());
-    }
-    seen.emplace(preview);
-    if (from.directions != nullptr && (composed || from.directions->Wants(from.index)))
-      from.directions->Add(from.index, preview);
-  }
-  // A frame without figure still gets a file of its own, one opaque black
-  // pixel, so the group keeps its length and its numbering.
-  if (!has_figure) {
-    frame.SetSize(1, 1);
-    frame.SetPixelS(0, 0, kBlack);
-  }
-
-  if (hooks.observer != nullptr)
-    hooks.observer->FrameConverted(
-        FrameObservation{group, frame_number, *seen, box, has_figure, damage, frame, from.index});
-
-  window.ProcessMessages();
-
-  // The frame is needed no more once its file is handed over.
-  const int center_x = frame.Width() / 2;
-  hooks.sink->WriteFrameTaking(frame, PathInFolder(export_folder, FrameFileName(group, frame_number)));
-  if (hooks.observer != nullptr) hooks.observer->FrameWritten(group / 5 + 1, group, frame_number);
-
-  frame_list.Add(FrameLabel(group, frame_number));
-  frame_list.Add("CenterX:" + std::to_string(center_x));
-  frame_list.Add("CenterY:0");
-}
-
 // The blocks to convert and what the pictures say, as far as the hooks ask
 // for it. Without any of it, the even split and nothing read: the window's
 // conversion as it always was. The found blocks must be known before the
@@ -140,14 +63,120 @@ AnimationFindings ReadPictures(const formats::TGIFImage& gif, const RunHooks& ho
   return findings;
 }
 
-}  // namespace
+// One slot's conversion: everything a frame's conversion needs besides the
+// frame itself (the window, where the files go, the frame list, who
+// watches, what composes the pictures and what looks for the directions,
+// and the scratch kept from frame to frame), so that converting a frame
+// reads as the road it takes.
+class SlotConversion {
+ public:
+  SlotConversion(WindowOperations& window, const std::filesystem::path& export_folder,
+                 platform::TStringList& frame_list, const RunHooks& hooks)
+      : window_(window), export_folder_(export_folder), frame_list_(frame_list), hooks_(hooks),
+        observers_(hooks.observers) {}
 
-std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name) {
-  std::filesystem::path::string_type text = folder.native();
-  text += static_cast<std::filesystem::path::value_type>(platform::kPathDelimiter);
-  text += std::filesystem::path(name).native();
-  return std::filesystem::path(std::move(text));
-}
+  // Tells the observers of the loaded GIF and reads from its pictures what
+  // the hooks ask for; returns the blocks to convert.
+  BlockPlan Observe(const formats::TGIFImage& gif, std::uint8_t first_group_number) {
+    observers_.AnimationLoaded(first_group_number, gif);
+    const AnimationFindings findings = ReadPictures(gif, hooks_);
+    if (hooks_.find_in_pictures && !findings.directions_known) directions_.emplace(gif, findings.blocks);
+    if (hooks_.find_in_pictures || hooks_.blocks_found || hooks_.compose) observers_.AnimationRead(findings);
+    if (hooks_.compose) composer_.emplace(gif);
+    return findings.blocks;
+  }
+
+  // The frame item at `index` of the GIF.
+  void ConvertFrame(const formats::TGIFFrame& source, int index, int group, int frame_number) {
+    formats::FrameDamage damage;
+    platform::TBitmap32 frame;
+    CropBox box;
+    // An image that covers the screen without transparency plays as it is:
+    // composing it would give the same pixels the long way.
+    const bool composed = composer_ && !composer_->CoversScreen(index);
+    // Nobody sees the preview: the box, the cut-out and both passes straight
+    // from the indices, with the same result as the road through the raster.
+    const bool by_indices = !composed && !window_.ShowsPreview() && source.DecodeIndices(indices_, damage);
+    platform::TBitmap32* preview = by_indices ? nullptr : &window_.PreviewRaster();
+    bool has_figure = false;
+    if (by_indices) {
+      has_figure = CutOutByIndices(frame, box);
+      if (directions_) directions_->Add(index, indices_);
+    } else {
+      has_figure = CutOutByPreview(source, index, composed, *preview, frame, box, damage);
+      if (directions_ && (composed || directions_->Wants(index))) directions_->Add(index, *preview);
+    }
+    // A frame without figure still gets a file of its own, one opaque black
+    // pixel, so the group keeps its length and its numbering.
+    if (!has_figure) {
+      frame.SetSize(1, 1);
+      frame.SetPixelS(0, 0, kBlack);
+    }
+    const SourceFrame seen = by_indices ? SourceFrame(indices_) : SourceFrame(*preview);
+    observers_.FrameConverted(FrameObservation{group, frame_number, seen, box, has_figure, damage, frame, index});
+    window_.ProcessMessages();
+    WriteFrame(frame, group, frame_number);
+  }
+
+  // After the group's last frame.
+  void FinishGroup(int group) {
+    if (hooks_.catch_up == CatchUpAt::EveryGroup) hooks_.sink->CatchUp();
+    window_.SetProgressPosition(group);
+    observers_.GroupFinished(SlotOfGroup(group), group);
+  }
+
+  // After the slot's last group: where the directions begin, when they were
+  // looked for while converting.
+  void Finish() {
+    if (directions_) observers_.DirectionsFound(directions_->Finish());
+  }
+
+ private:
+  bool CutOutByIndices(platform::TBitmap32& frame, CropBox& box) {
+    const bool has_figure = FindCropBox(indices_, box);
+    if (has_figure) CutOutIndices(frame, indices_, box, window_.ClampChecked());
+    return has_figure;
+  }
+
+  // The preview shows the image alone, or composed the picture the GIF
+  // plays, which has the screen's size.
+  bool CutOutByPreview(const formats::TGIFFrame& source, int index, bool composed,
+                       platform::TBitmap32& preview, platform::TBitmap32& frame, CropBox& box,
+                       formats::FrameDamage& damage) {
+    if (composed)
+      preview.Assign(composer_->Compose(index, damage));
+    else
+      source.AssignTo(preview, damage);
+    const int width = composed ? preview.Width() : source.Width();
+    const int height = composed ? preview.Height() : source.Height();
+    const bool has_figure = FindCropBox(preview, width, height, box);
+    if (has_figure) CutOutRaster(frame, preview, box, window_.ClampChecked());
+    return has_figure;
+  }
+
+  // The file, then its three lines in the frame list.
+  void WriteFrame(platform::TBitmap32& frame, int group, int frame_number) {
+    // The frame is needed no more once its file is handed over.
+    const int center_x = frame.Width() / 2;
+    hooks_.sink->WriteFrameTaking(frame, PathInFolder(export_folder_, FrameFileName(group, frame_number)));
+    observers_.FrameWritten(SlotOfGroup(group), group, frame_number);
+    frame_list_.Add(FrameLabel(group, frame_number));
+    frame_list_.Add("CenterX:" + std::to_string(center_x));
+    frame_list_.Add("CenterY:0");
+  }
+
+  WindowOperations& window_;
+  const std::filesystem::path& export_folder_;
+  platform::TStringList& frame_list_;
+  const RunHooks& hooks_;
+  ObserverList observers_;
+  std::optional<formats::GifComposer> composer_;  // none: each image alone
+  std::optional<DirectionFinder> directions_;  // none: not looked for while converting
+  // The indices of one frame after another, in one buffer.
+  formats::IndexedPixels indices_;
+};
+
+}  // namespace
 
 void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,
@@ -160,33 +189,19 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       platform::TStringList& frame_list, const RunHooks& hooks) {
   formats::TGIFImage gif;
   gif.LoadFromFile(GifPathFromText(gif_path));
-  if (hooks.observer != nullptr) hooks.observer->AnimationLoaded(first_group_number, gif);
-
-  const AnimationFindings findings = ReadPictures(gif, hooks);
-  std::optional<DirectionFinder> directions;
-  if (hooks.find_in_pictures && !findings.directions_known) directions.emplace(gif, findings.blocks);
-  if (hooks.observer != nullptr && (hooks.find_in_pictures || hooks.blocks_found || hooks.compose))
-    hooks.observer->AnimationRead(findings);
-  std::optional<formats::GifComposer> composer;
-  if (hooks.compose) composer.emplace(gif);
-  // The indices of one frame after another, in one block.
-  formats::IndexedPixels indexed;
+  SlotConversion conversion(window, export_folder, frame_list, hooks);
+  const BlockPlan blocks = conversion.Observe(gif, first_group_number);
 
   for (std::size_t order = 0; order < kKeptBlocks.size(); ++order) {
     // Full integers: a first group number near 255 does not wrap.
     const int group = int{first_group_number} + static_cast<int>(order);
     const auto block = static_cast<std::size_t>(kKeptBlocks[order]);
-    const int first_index = findings.blocks.starts[block];
-    for (int n = 0; n < findings.blocks.lengths[block]; ++n) {
-      const int index = first_index + n;
-      ConvertFrame(window,
-                   FrameSource{gif.Images().Frames(index), index, composer ? &*composer : nullptr,
-                               directions ? &*directions : nullptr},
-                   group, n, export_folder, frame_list, hooks, indexed);
-    }
-    window.SetProgressPosition(group);
+    const int first_index = blocks.starts[block];
+    for (int n = 0; n < blocks.lengths[block]; ++n)
+      conversion.ConvertFrame(gif.Images().Frames(first_index + n), first_index + n, group, n);
+    conversion.FinishGroup(group);
   }
-  if (directions && hooks.observer != nullptr) hooks.observer->DirectionsFound(directions->Finish());
+  conversion.Finish();
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/run_hooks.h"
+#include "engine/slot_table.h"
 #include "engine/window_operations.h"
 #include "platform/string_list.h"
 
@@ -15,6 +16,7 @@ namespace engine {
 // The direction blocks kept, in the order of the output groups they become:
 // output group first_group_number + k holds block kKeptBlocks[k].
 inline constexpr std::array<int, 5> kKeptBlocks = {4, 0, 5, 1, 6};
+static_assert(kKeptBlocks.size() == kGroupsPerSlot);
 
 // Keeps direction blocks 4, 0, 5, 1 and 6 of the GIF at gif_path, in that
 // order, as output groups first_group_number + 0 to + 4. Each kept frame goes
@@ -31,9 +33,5 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
 void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,
                       platform::TStringList& frame_list, const RunHooks& hooks);
-
-// The path of a file in a folder the run formed itself: the folder, the
-// separator and the name.
-std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/export_names.h"
 
-#include "engine/convert_animation.h"
+#include "platform/system.h"
 
 namespace engine {
 namespace {
@@ -52,6 +52,13 @@ std::optional<FrameFileNumbers> ParseFrameFileName(std::string_view name) {
   const std::optional<int> frame = Number(stem.substr(underscore + 1));
   if (!group || !frame || *group > kLastGroupNumber) return std::nullopt;
   return FrameFileNumbers{*group, *frame};
+}
+
+std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name) {
+  std::filesystem::path::string_type text = folder.native();
+  text += static_cast<std::filesystem::path::value_type>(platform::kPathDelimiter);
+  text += std::filesystem::path(name).native();
+  return std::filesystem::path(std::move(text));
 }
 
 std::filesystem::path ExportFolder(const std::filesystem::path& exe_name) {

@@ -39,6 +39,10 @@ std::string FrameLabel(int group, int frame);
 // other name.
 std::optional<FrameFileNumbers> ParseFrameFileName(std::string_view name);
 
+// The path of a file in a folder the run formed itself: the folder, the
+// separator and the name.
+std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name);
+
 // The program's folder followed by the separator and "Export".
 std::filesystem::path ExportFolder(const std::filesystem::path& exe_name);
 

@@ -13,6 +13,9 @@ class DiskExportSink : public ExportSink {
     // reported here: the first file written into the folder reports it, with
     // the system's reason.
     if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
+    // The temporary files of a run that was killed before it could remove
+    // them; the only files the window ever removes.
+    platform::RemoveStaleTemporaryFiles(folder);
   }
   void WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) override {
     formats::SaveToFile(frame, path, false);

@@ -26,6 +26,12 @@ class ExportSink {
   }
   virtual void WriteFrameList(const platform::TStringList& list,
                               const std::filesystem::path& path) = 0;
+  // Returns once every frame handed over is in its file, raising the first
+  // failure among them. The run calls it before it tells anybody that a
+  // slot (or, where RunHooks asks, a group) is done, so that what is told
+  // is true of the files. A sink that writes as it is handed each frame has
+  // nothing to wait for.
+  virtual void CatchUp() {}
 };
 
 // The files on disk, as the window writes them.

@@ -51,6 +51,26 @@ CropBox ScanPixelByPixel(const platform::TBitmap32& raster, int width, int heigh
   return box;
 }
 
+// The crop box row by row: first(y) gives the row's first figure pixel (or
+// width), last(y, from) its last one at or after `from` (or from - 1).
+// Figure pixels at or left of the known Right cannot move it, so the search
+// from the right end stops there.
+template <class First, class Last>
+CropBox ScanRows(int width, int height, First first_of, Last last_of) {
+  CropBox box{width, height, 0, 0};
+  for (int y = 0; y < height; ++y) {
+    const int first = first_of(y);
+    if (first == width) continue;
+    const int from = first + 1 > box.Right + 1 ? first + 1 : box.Right + 1;
+    const int last = last_of(y, from);
+    if (first < box.Left) box.Left = first;
+    if (last > box.Right) box.Right = last;
+    if (y < box.Top) box.Top = y;
+    box.Bottom = y;
+  }
+  return box;
+}
+
 }  // namespace
 
 CropBox ScanCropBox(const platform::TBitmap32& raster, int width, int height) {
@@ -58,22 +78,9 @@ CropBox ScanCropBox(const platform::TBitmap32& raster, int width, int height) {
   // the slow way, with the outer colour beyond the raster's edges.
   if (width != raster.Width() || height != raster.Height())
     return ScanPixelByPixel(raster, width, height);
-
-  CropBox box{width, height, 0, 0};
-  for (int y = 0; y < height; ++y) {
-    const TColor32* row = raster.ScanLine(y);
-    const int first = FirstFigure(row, width);
-    if (first == width) continue;
-    // Figure pixels at or left of the known Right cannot move it, so the
-    // search from the right end stops there.
-    const int from = first + 1 > box.Right + 1 ? first + 1 : box.Right + 1;
-    const int last = LastFigure(row, width, from);
-    if (first < box.Left) box.Left = first;
-    if (last > box.Right) box.Right = last;
-    if (y < box.Top) box.Top = y;
-    box.Bottom = y;
-  }
-  return box;
+  return ScanRows(
+      width, height, [&](int y) { return FirstFigure(raster.ScanLine(y), width); },
+      [&](int y, int from) { return LastFigure(raster.ScanLine(y), width, from); });
 }
 
 void RecolorFrame(platform::TBitmap32& frame, bool clamp) {
@@ -86,6 +93,17 @@ void RecolorFrame(platform::TBitmap32& frame, bool clamp) {
   } else {
     for (std::size_t i = 0; i < count; ++i) p[i] = RecolorPixel(p[i], false);
   }
+}
+
+void CutOutRaster(platform::TBitmap32& frame, const platform::TBitmap32& source, const CropBox& box,
+                  bool clamp) {
+  frame.SetWidth(box.Right - box.Left + 1);
+  frame.SetHeight(box.Bottom - box.Top + 1);
+  const int w = frame.Width();
+  const int h = frame.Height();
+  frame.CopyRect(platform::TRect{0, 0, w, h}, source,
+                 platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
+  RecolorFrame(frame, clamp);
 }
 
 namespace {
@@ -160,33 +178,30 @@ CropBox ScanCropBox(const formats::IndexedPixels& source) {
   const int width = source.width;
   const int height = source.height;
   const GrayIndices gray = FindGrayIndices(source);
-  CropBox box{width, height, 0, 0};
-  if (width <= 0 || height <= 0) return box;
+  if (width <= 0 || height <= 0) return CropBox{width, height, 0, 0};
   if (gray.count == 0) return CropBox{0, 0, width - 1, height - 1};  // nothing is background
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = source.Row(y);
-    int first, last;
-    if (gray.count == 1) {
-      first = FirstFigureIndex(row, width, gray.only);
-      if (first == width) continue;
-      const int from = first + 1 > box.Right + 1 ? first + 1 : box.Right + 1;
-      last = LastFigureIndex(row, width, from, gray.only);
-    } else {
-      first = 0;
-      while (first < width && gray.is_gray[row[first]]) ++first;
-      if (first == width) continue;
-      last = width - 1;
-      while (last > first && gray.is_gray[row[last]]) --last;
-    }
-    if (first < box.Left) box.Left = first;
-    if (last > box.Right) box.Right = last;
-    if (y < box.Top) box.Top = y;
-    box.Bottom = y;
-  }
-  return box;
+  if (gray.count == 1)
+    return ScanRows(
+        width, height, [&](int y) { return FirstFigureIndex(source.Row(y), width, gray.only); },
+        [&](int y, int from) { return LastFigureIndex(source.Row(y), width, from, gray.only); });
+  // Several indices of the background's colour: each looked up in the table.
+  return ScanRows(
+      width, height,
+      [&](int y) {
+        const std::uint8_t* row = source.Row(y);
+        int x = 0;
+        while (x < width && gray.is_gray[row[x]]) ++x;
+        return x;
+      },
+      [&](int y, int from) {
+        const std::uint8_t* row = source.Row(y);
+        int x = width;
+        while (x > from && gray.is_gray[row[x - 1]]) --x;
+        return x - 1;
+      });
 }
 
-void CopyRecolored(platform::TBitmap32& frame, const formats::IndexedPixels& source, const CropBox& box,
+void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const CropBox& box,
                    bool clamp) {
   // Both passes once per index.
   std::array<TColor32, 256> recolored;

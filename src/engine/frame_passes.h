@@ -33,6 +33,17 @@ struct CropBox {
 // figure.
 CropBox ScanCropBox(const platform::TBitmap32& raster, int width, int height);
 
+// Whether the box holds anything: the starting box of a frame without
+// figure (a frame of width or height 0 included) has no size.
+constexpr bool HoldsFigure(const CropBox& box) { return box.Left <= box.Right && box.Top <= box.Bottom; }
+
+// The crop box of the frame's figure, and whether it has one: what the
+// conversion cuts out.
+inline bool FindCropBox(const platform::TBitmap32& raster, int width, int height, CropBox& box) {
+  box = ScanCropBox(raster, width, height);
+  return width > 0 && height > 0 && HoldsFigure(box);
+}
+
 // One pixel through both passes: the clamp (when asked for) on the whole
 // packed value, then background gray and gray 173 to black.
 constexpr TColor32 RecolorPixel(TColor32 p, bool clamp) {
@@ -52,14 +63,23 @@ constexpr TColor32 RecolorPixel(TColor32 p, bool clamp) {
 // Both passes over every pixel of the raster, in one sweep.
 void RecolorFrame(platform::TBitmap32& frame, bool clamp);
 
+// The box's pixels of the source raster, copied into `frame` (which takes
+// the box's size) and sent through both passes. The box must hold a figure.
+void CutOutRaster(platform::TBitmap32& frame, const platform::TBitmap32& source, const CropBox& box,
+                  bool clamp);
+
 // The same work on a frame given as indices, each pass done once per index
 // instead of once per pixel: the box is the one ScanCropBox finds on the
 // frame's colours, and the cut-out the same pixels that copying the box out
 // of those colours and RecolorFrame give.
 CropBox ScanCropBox(const formats::IndexedPixels& source);
+inline bool FindCropBox(const formats::IndexedPixels& source, CropBox& box) {
+  box = ScanCropBox(source);
+  return HoldsFigure(box);
+}
 // The box's pixels of the source through both passes into `frame`, which
 // takes the box's size. The box must hold a figure.
-void CopyRecolored(platform::TBitmap32& frame, const formats::IndexedPixels& source, const CropBox& box,
+void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const CropBox& box,
                    bool clamp);
 
 }  // namespace engine

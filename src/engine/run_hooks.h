@@ -1,7 +1,8 @@
-// What a run can be given besides the window: where its files go, and who
-// watches each frame go by. The window's run uses neither: files go to disk
-// and nobody watches. The headless converter's report and its --check use
-// them, so that what they tell is what the conversion itself did.
+// What a run can be given besides the window: where its files go, who
+// watches it, and when the sink must have caught up with it. The window's
+// run uses none of these: files go to disk as they come and nobody watches.
+// The headless converter's report and its --check use them, so that what
+// they tell is what the conversion itself did.
 #pragma once
 
 #include "engine/export_sink.h"
@@ -9,9 +10,17 @@
 
 namespace engine {
 
+// Where the run waits for its sink (ExportSink::CatchUp) before anybody
+// hears of it: at every finished slot, or also at every finished group, for
+// a host that shows each group's end (a progress bar). Waiting at every
+// group costs a sink that writes behind the run the overlap of the last file
+// of each group with the first frame of the next.
+enum class CatchUpAt { EverySlot, EveryGroup };
+
 struct RunHooks {
   ExportSink* sink = &DiskExport();
-  ConversionObserver* observer = nullptr;  // none: nothing is watched
+  ObserverList observers;  // none: nothing is watched
+  CatchUpAt catch_up = CatchUpAt::EverySlot;
   // What the conversion reads from the pictures besides each image alone.
   // The window's run reads none of it and converts as it always has.
   //

@@ -3,8 +3,8 @@
 // AnimationRead (when the run reads the pictures), then per
 // kept frame FrameConverted and (once its file is in the sink) FrameWritten,
 // DirectionsFound after the last of them (when the run finds the directions
-// but converts the even split), and SlotFinished when its last group is
-// done. A slot whose conversion fails
+// but converts the even split), GroupFinished after each of its five groups,
+// and SlotFinished when its last group is done. A slot whose conversion fails
 // gets no SlotFinished. Slots left at their default text get no event.
 #pragma once
 
@@ -72,17 +72,62 @@ class ConversionObserver {
   // The run begins converting the slot (1 to 13).
   virtual void SlotStarted(int /*slot*/) {}
   // The GIF of the slot whose groups begin at first_group_number is loaded.
-  virtual void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) = 0;
+  virtual void AnimationLoaded(std::uint8_t /*first_group_number*/, const formats::TGIFImage& /*gif*/) {}
   // What the run read from the pictures, before the slot's first frame.
   virtual void AnimationRead(const AnimationFindings& /*findings*/) {}
-  virtual void FrameConverted(const FrameObservation& frame) = 0;
+  virtual void FrameConverted(const FrameObservation& /*frame*/) {}
   // Where the directions begin, after the slot's last frame, when the
   // conversion took the even split (AnimationRead told them otherwise).
   virtual void DirectionsFound(const Directions& /*directions*/) {}
   // The frame's file has gone to the sink without an error.
   virtual void FrameWritten(int /*slot*/, int /*group*/, int /*frame_number*/) {}
+  // Every frame of the output group has gone to the sink.
+  virtual void GroupFinished(int /*slot*/, int /*group*/) {}
   // Every group of the slot is written.
   virtual void SlotFinished(int /*slot*/) {}
+};
+
+// The observers of one run, each told every event in the order they were
+// added. A single observer (or none) converts to a list of its own, so a
+// run with one watcher is given it as it is.
+class ObserverList : public ConversionObserver {
+ public:
+  ObserverList() = default;
+  ObserverList(ConversionObserver* observer) {  // NOLINT: a lone observer is a list
+    Add(observer);
+  }
+  void Add(ConversionObserver* observer) {
+    if (observer != nullptr) observers_.push_back(observer);
+  }
+  bool Empty() const { return observers_.empty(); }
+
+  void SlotStarted(int slot) override {
+    for (ConversionObserver* o : observers_) o->SlotStarted(slot);
+  }
+  void AnimationLoaded(std::uint8_t first_group_number, const formats::TGIFImage& gif) override {
+    for (ConversionObserver* o : observers_) o->AnimationLoaded(first_group_number, gif);
+  }
+  void AnimationRead(const AnimationFindings& findings) override {
+    for (ConversionObserver* o : observers_) o->AnimationRead(findings);
+  }
+  void FrameConverted(const FrameObservation& frame) override {
+    for (ConversionObserver* o : observers_) o->FrameConverted(frame);
+  }
+  void DirectionsFound(const Directions& directions) override {
+    for (ConversionObserver* o : observers_) o->DirectionsFound(directions);
+  }
+  void FrameWritten(int slot, int group, int frame_number) override {
+    for (ConversionObserver* o : observers_) o->FrameWritten(slot, group, frame_number);
+  }
+  void GroupFinished(int slot, int group) override {
+    for (ConversionObserver* o : observers_) o->GroupFinished(slot, group);
+  }
+  void SlotFinished(int slot) override {
+    for (ConversionObserver* o : observers_) o->SlotFinished(slot);
+  }
+
+ private:
+  std::vector<ConversionObserver*> observers_;
 };
 
 }  // namespace engine

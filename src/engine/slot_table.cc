@@ -20,4 +20,9 @@ const std::array<std::u16string_view, kSlotCount> SlotDefaultTexts = {
     u"Die 2 / Umření",
 };
 
+const std::array<const char*, kSlotCount> kSlotNames = {
+    "walk",   "run",  "idle",  "eat",    "alert",   "attack1", "attack2",
+    "gethit", "die1", "idle2", "fidget", "liedown", "die2",
+};
+
 }  // namespace engine

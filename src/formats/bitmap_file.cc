@@ -18,6 +18,11 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
+         (std::uint32_t{b[at + 3]} << 24);
+}
+
 std::array<std::uint8_t, kBitmapHeaderSize> Header(int width, int height, bool bottom_up) {
   const std::uint32_t image_size = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 4u;
   // Two's complement of -H; 0 stays 0.
@@ -77,6 +82,13 @@ void SaveToFile(const platform::TBitmap32& bitmap, const std::filesystem::path& 
   for (int y = height - 1; y >= 0; --y)
     file.Write(bitmap.ScanLine(y), static_cast<std::size_t>(width) * 4);
   file.Close();
+}
+
+bool IsFrameFileHeader(const std::vector<std::uint8_t>& b) {
+  if (b.size() < kBitmapHeaderSize) return false;
+  return b[0] == 'B' && b[1] == 'M' && Get32(b, 10) == kBitmapHeaderSize && Get32(b, 14) == 40 && b[26] == 1 &&
+         b[27] == 0 && b[28] == 32 && b[29] == 0 && static_cast<std::int32_t>(Get32(b, 22)) < 0 &&
+         Get32(b, 30) == 0;
 }
 
 }  // namespace formats

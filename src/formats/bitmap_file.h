@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "platform/bitmap32.h"
 
@@ -18,6 +19,11 @@ inline constexpr std::uint64_t kMaxBitmapFilePixels = (0xFFFFFFFFull - kBitmapHe
 
 // The 54 header bytes of a top-down frame file of the given size.
 std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(int width, int height);
+
+// Whether the bytes begin with a frame file's header as SaveToFile writes
+// it: "BM", pixels at 54, a 40-byte info header, 1 plane, 32 bits per pixel,
+// top-down (a negative height), uncompressed.
+bool IsFrameFileHeader(const std::vector<std::uint8_t>& first_bytes);
 
 // The length of the raster's pixel block in its frame file. Raises
 // platform::Exception when the raster is too large for the format, as

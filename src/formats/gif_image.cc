@@ -170,7 +170,8 @@ class GifBlockReader {
         label != kApplicationLabel)
       throw GIFException(kUnknownExtensionType);
     // A graphic control extension's first sub-block holds its flags, then
-    // the delay: read only when the file holds it whole, skipped as before.
+    // the delay: read only when the file holds it whole; the sub-blocks are
+    // skipped either way.
     if (label == kGraphicControlLabel && Has(1) && b_[pos_] >= 3 && Has(1 + std::size_t{b_[pos_]})) {
       delay_ = Word(b_, pos_ + 2);
       const std::uint8_t flags = b_[pos_ + 1];
@@ -342,58 +343,50 @@ void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, int tra
   TColor32* const out = raster.Bits();
 
   std::size_t decoded = 0;
-  const std::vector<std::uint8_t>& b = *bytes_;
-  if (pixels > 0 && data_end_ > data_begin_) {
-    const int min_code_size = b[data_begin_];
-    if (min_code_size >= 1 && min_code_size <= kMaxLzwMinCodeSize) {
-      // The colour of every literal index, once per frame; indices beyond
-      // the table get the damage colour.
-      std::array<TColor32, std::size_t{1} << kMaxLzwMinCodeSize> palette;
-      const std::size_t literals = std::size_t{1} << min_code_size;
-      const std::size_t entries = TableColours(palette.data(), literals);
-      // Indices beyond the table are first decoded as a value that no table
-      // colour can be (alpha 0), so that they can be counted, and then given
-      // the damage colour. Only a table shorter than the literal codes has
-      // such indices, and only then is the extra sweep made.
-      const bool short_table = entries < literals;
-      std::fill(palette.begin() + static_cast<std::ptrdiff_t>(entries),
-                palette.begin() + static_cast<std::ptrdiff_t>(literals), kBeyondTableMark);
-      // A player lets the transparent index show through wherever it stands,
-      // within the table or beyond it.
-      if (transparent >= 0 && static_cast<std::size_t>(transparent) < literals)
-        palette[static_cast<std::size_t>(transparent)] = kTransparentPixel;
-
-      std::vector<std::uint8_t> joined;
-      JoinSubBlocks(joined);
-      decoded = LzwDecode(joined.data(), joined.size(), min_code_size, palette.data(), out, pixels);
-      if (short_table) {
-        for (std::size_t i = 0; i < decoded; ++i) {
-          if (out[i] != kBeyondTableMark) continue;
-          out[i] = kDamagedPixelColor;
-          ++damage.pixels_beyond_table;
-        }
+  std::vector<std::uint8_t> joined;
+  const int min_code_size = pixels > 0 ? OpenCodeStream(joined, kMaxLzwMinCodeSize) : 0;
+  if (min_code_size > 0) {
+    // The colour of every literal index, once per frame. Indices beyond the
+    // table are decoded as the mark, counted, and then given the damage
+    // colour; only a table shorter than the literal codes has such indices,
+    // and only then is the extra sweep made.
+    std::array<TColor32, std::size_t{1} << kMaxLzwMinCodeSize> palette;
+    const std::size_t literals = std::size_t{1} << min_code_size;
+    const bool short_table = LiteralColours(palette.data(), literals);
+    // A player lets the transparent index show through wherever it stands,
+    // within the table or beyond it.
+    if (transparent >= 0 && static_cast<std::size_t>(transparent) < literals)
+      palette[static_cast<std::size_t>(transparent)] = kTransparentPixel;
+    decoded = LzwDecode(joined.data(), joined.size(), min_code_size, palette.data(), out, pixels);
+    if (short_table) {
+      for (std::size_t i = 0; i < decoded; ++i) {
+        if (out[i] != kBeyondTableMark) continue;
+        out[i] = kDamagedPixelColor;
+        ++damage.pixels_beyond_table;
       }
     }
   }
   damage.data_ended_early = decoded < pixels;
   std::fill(out + decoded, out + pixels, kDamagedPixelColor);
-  if (interlaced_ && pixels > 0 && height_ > 1)
-    DeInterlace(reinterpret_cast<std::uint8_t*>(out), static_cast<std::size_t>(width_) * sizeof(TColor32),
-                height_);
+  if (pixels > 0) FinishRows(reinterpret_cast<std::uint8_t*>(out), static_cast<std::size_t>(width_) * sizeof(TColor32));
   raster.Changed();
 }
 
-std::size_t TGIFFrame::TableColours(TColor32* colours, std::size_t literals) const {
+bool TGIFFrame::LiteralColours(TColor32* colours, std::size_t literals) const {
   const std::size_t entries = std::min<std::size_t>(literals, static_cast<std::size_t>(table_entries_));
   const std::uint8_t* rgb = bytes_->data() + table_offset_;
   for (std::size_t i = 0; i < entries; ++i) colours[i] = TableColour(rgb, i);
-  return entries;
+  std::fill(colours + entries, colours + literals, kBeyondTableMark);
+  return entries < literals;
 }
 
-void TGIFFrame::JoinSubBlocks(std::vector<std::uint8_t>& joined) const {
+int TGIFFrame::OpenCodeStream(std::vector<std::uint8_t>& joined, int max_code_size) const {
+  if (data_end_ <= data_begin_) return 0;
+  const std::vector<std::uint8_t>& b = *bytes_;
+  const int min_code_size = b[data_begin_];
+  if (min_code_size < 1 || min_code_size > max_code_size) return 0;
   // The copy is no larger than the frame's share of the file and lives only
   // while the frame is decoded.
-  const std::vector<std::uint8_t>& b = *bytes_;
   joined.clear();
   joined.reserve(data_end_ - data_begin_);
   std::size_t at = data_begin_ + 1;
@@ -403,6 +396,11 @@ void TGIFFrame::JoinSubBlocks(std::vector<std::uint8_t>& joined) const {
                   b.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
     at += 1 + n;
   }
+  return min_code_size;
+}
+
+void TGIFFrame::FinishRows(std::uint8_t* rows, std::size_t row_bytes) const {
+  if (interlaced_ && height_ > 1) DeInterlace(rows, row_bytes, height_);
 }
 
 bool TGIFFrame::DecodeIndices(IndexedPixels& pixels, FrameDamage& damage) const {
@@ -411,34 +409,32 @@ bool TGIFFrame::DecodeIndices(IndexedPixels& pixels, FrameDamage& damage) const 
   // The same error, at the same point, as the assign.
   if (table_entries_ == 0) throw GIFException(kNoColorTable);
   const std::uint64_t count = static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
-  if (count == 0 || count > platform::TBitmap32::kMaxPixels || data_end_ <= data_begin_) return false;
-  const std::vector<std::uint8_t>& b = *bytes_;
-  const int min_code_size = b[data_begin_];
-  if (min_code_size < 1 || min_code_size > kMaxLzwIndexCodeSize) return false;
+  if (count == 0 || count > platform::TBitmap32::kMaxPixels) return false;
+  std::vector<std::uint8_t> joined;
+  const int min_code_size = OpenCodeStream(joined, kMaxLzwIndexCodeSize);
+  if (min_code_size == 0) return false;
 
   const std::size_t size = static_cast<std::size_t>(count);
   // Only grows: the bytes of an earlier frame are written over, not cleared.
   if (pixels.indices.size() < size + kLzwIndexSlack) pixels.indices.resize(size + kLzwIndexSlack);
-  std::vector<std::uint8_t> joined;
-  JoinSubBlocks(joined);
   if (LzwDecodeIndices(joined.data(), joined.size(), min_code_size, pixels.indices.data(), size) < size)
     return false;
 
   pixels.width = width_;
   pixels.height = height_;
-  // Indices run below 2^min_code_size; those at or beyond the table's end
-  // show the damage colour, as in the assign.
+  // Indices run below 2^min_code_size; those beyond the table are counted
+  // by the same mark as in the assign, and show the damage colour.
   const std::size_t literals = std::size_t{1} << min_code_size;
-  const std::size_t entries = TableColours(pixels.colours.data(), literals);
-  std::fill(pixels.colours.begin() + static_cast<std::ptrdiff_t>(entries), pixels.colours.end(),
-            kDamagedPixelColor);
-  if (entries < literals) {
+  if (LiteralColours(pixels.colours.data(), literals)) {
     std::size_t beyond = 0;
-    for (std::size_t i = 0; i < size; ++i) beyond += pixels.indices[i] >= entries;
+    for (std::size_t i = 0; i < size; ++i) beyond += pixels.colours[pixels.indices[i]] == kBeyondTableMark;
     damage.pixels_beyond_table = beyond;
+    std::replace(pixels.colours.begin(), pixels.colours.begin() + static_cast<std::ptrdiff_t>(literals),
+                 kBeyondTableMark, kDamagedPixelColor);
   }
-  if (interlaced_ && height_ > 1)
-    DeInterlace(pixels.indices.data(), static_cast<std::size_t>(width_), height_);
+  std::fill(pixels.colours.begin() + static_cast<std::ptrdiff_t>(literals), pixels.colours.end(),
+            kDamagedPixelColor);
+  FinishRows(pixels.indices.data(), static_cast<std::size_t>(width_));
   return true;
 }
 

@@ -154,12 +154,17 @@ class TGIFFrame {
   std::size_t data_begin_ = 0;
   std::size_t data_end_ = 0;
 
-  // The image data without its sub-block framing, after the minimum code
-  // size byte.
-  void JoinSubBlocks(std::vector<std::uint8_t>& joined) const;
-  // The opaque colours of the literal indices below `literals` that the
-  // frame's table holds, from colours[0]; returns how many that is.
-  std::size_t TableColours(platform::TColor32* colours, std::size_t literals) const;
+  // The opening of both decodings: the image data joined out of its
+  // sub-blocks (after the minimum code size byte) and the minimum code size,
+  // or 0 when there is nothing to decode (no data, or a size outside 1 to
+  // max_code_size).
+  int OpenCodeStream(std::vector<std::uint8_t>& joined, int max_code_size) const;
+  // The colour of every literal index below `literals`: the table's, opaque,
+  // and a mark that no table colour can be for an index beyond the table,
+  // which is damage. Returns whether any index lies beyond it.
+  bool LiteralColours(platform::TColor32* colours, std::size_t literals) const;
+  // The ending of both decodings: rows stored interlaced put in their order.
+  void FinishRows(std::uint8_t* rows, std::size_t row_bytes) const;
   // AssignTo, with the pixels of `transparent` (-1: none) as
   // kTransparentPixel.
   void Assign(platform::TBitmap32& raster, FrameDamage& damage, int transparent) const;

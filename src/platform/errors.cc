@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -18,16 +19,11 @@ EFOpenError::EFOpenError(const std::filesystem::path& path, int error_code)
 EFCreateError::EFCreateError(const std::filesystem::path& path, int error_code)
     : EFileStreamError(FileMessage("create", path, error_code)) {}
 
-Exception AllocationError() { return Exception(kCantAllocateDIBHandle); }
-
-std::string DisplayPath(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  if (absolute.empty()) absolute = path;
-  // "." and ".." go, as the system does when it makes a path full.
-  absolute = absolute.lexically_normal();
-  const std::u8string text = absolute.u8string();
-  return std::string(text.begin(), text.end());
+EWriteError::EWriteError(const std::filesystem::path& path, int error_code) : EWriteError() {
+  detail_.assign(1, '"').append(DisplayPath(path)).append("\": ").append(Message());
+  if (error_code != 0) detail_.append(" (").append(SystemErrorText(error_code)).append(")");
 }
+
+Exception AllocationError() { return Exception(kCantAllocateDIBHandle); }
 
 }  // namespace platform

@@ -41,10 +41,20 @@ class EFCreateError : public EFileStreamError {
   EFCreateError(const std::filesystem::path& path, int error_code);
 };
 
-// "Stream write error"
+// "Stream write error". The window shows the fixed text alone; the
+// converter names the file and the system's reason beside it (Detail), so
+// a full disk reads as one.
 class EWriteError : public EStreamError {
  public:
   EWriteError() : EStreamError("Stream write error") {}
+  // The file whose write failed and the system's error code (0: none known).
+  EWriteError(const std::filesystem::path& path, int error_code);
+  // "\"<absolute path>\": Stream write error (<system text>)", or the fixed
+  // text alone where no file is known.
+  const std::string& Detail() const noexcept { return detail_.empty() ? Message() : detail_; }
+
+ private:
+  std::string detail_;
 };
 
 // "Canvas does not allow drawing" and other operations a raster refuses.
@@ -67,9 +77,5 @@ inline constexpr const char* kCantSelectObjectIntoDC = "Can't select an object i
 
 // The allocation error: storage for a raster could not be had.
 Exception AllocationError();
-
-// A path as the messages show it: made absolute and free of "." and "..",
-// in UTF-8, but not resolved through links (the user sees the name they chose).
-std::string DisplayPath(const std::filesystem::path& path);
 
 }  // namespace platform

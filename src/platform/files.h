@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -16,57 +17,109 @@ struct ConstBytes {
   std::size_t size;
 };
 
-// A file created (or rewritten) for reading and writing with exclusive
-// access. A file that another process has open is refused before anything
-// is changed, so it keeps every byte it had: Windows refuses it by the share
-// mode; Linux, whose locks bind only the programs that take them, asks for a
-// write lease first (granted only while nobody else has the file open) and
-// takes the exclusive flock after it, held until the file is closed.
+// A file replaced whole: its bytes go to a temporary file of a fresh name in
+// the same folder, created with exclusive access, and that file is renamed
+// over the name when Close is reached. A kill, a full disk or any failure
+// leaves the older file at the name whole, or no file where there was none;
+// never a file that is neither.
 //
-// An existing file is not cut to length 0 when it is opened: the new bytes
-// are written over it from its start and the file is cut to their length at
-// the end (or where a write fails), so that nothing of the older file
-// remains. A new or empty file is never cut at all. On Linux's ext4 a file
-// cut to length 0 is flushed to the disk at once when it is closed, which
-// would cost every frame file a disk write of its own.
+// What stands at the name decides, before anything is made:
+// - nothing, a symbolic link (dangling or not) or a hard link: the name gets
+//   a new file of its own; the link is replaced, never written through, and
+//   nothing is created outside the folder;
+// - a file the user may not write (read-only, access denied), a folder, a
+//   pipe or a device: refused, as a create of the file itself would be;
+// - a file that another process has open: refused, and it keeps every byte.
+//   Windows finds it by opening it with share mode 0; Linux, whose locks
+//   bind only the programs that take them, asks for a write lease (granted
+//   only while nobody else has the file open) and then holds the file's
+//   exclusive flock until the new file is renamed over it.
+//
+// Every message names the final path, never the temporary one.
+//
+// No fsync: the temporary file is renamed over the name when complete, and a
+// kill of the program loses nothing that the kernel has (the page cache
+// outlives the process). Only a power failure could leave a new name with
+// blocks not yet on the disk, and ext4 writes the data of a file renamed over
+// another before the rename reaches its journal. A sync per frame file would
+// cost the export many times what the writing does.
 class ExclusiveFile {
  public:
-  // Raises EFCreateError; nothing is changed on disk when it does.
-  static ExclusiveFile Create(const std::filesystem::path& path);
+  // Raises EFCreateError; nothing is changed on disk when it does. `shown`
+  // is the path the messages name, when the file is written somewhere other
+  // than where the user will find it (the converter's staging folder).
+  static ExclusiveFile Create(const std::filesystem::path& path, const std::filesystem::path& shown = {});
+
+  // A file at a name that nothing has yet, written there directly: for a
+  // folder of the program's own that nobody else writes into (the
+  // converter's staging folder, whose files count only once the whole set
+  // is marked complete), where a temporary name and a rename would only
+  // cost time. A name that is taken is refused (EFCreateError); a failure
+  // or a file given up without Close removes the file again.
+  static ExclusiveFile CreateNew(const std::filesystem::path& path, const std::filesystem::path& shown = {});
 
   ExclusiveFile(ExclusiveFile&& other) noexcept;
   ExclusiveFile& operator=(ExclusiveFile&&) = delete;
   ExclusiveFile(const ExclusiveFile&) = delete;
   ExclusiveFile& operator=(const ExclusiveFile&) = delete;
-  ~ExclusiveFile();  // closes the file if Close was not reached
+  // Without Close: the temporary file is removed and the name keeps what
+  // it had.
+  ~ExclusiveFile();
 
   // Writes every byte after those written before, repeating short writes. A
-  // write that moves no byte or fails raises EWriteError; the file is then
-  // cut after the bytes written before, which stay.
+  // write that moves no byte or fails raises EWriteError, the temporary file
+  // is removed then, and the name keeps what it had.
   void Write(const void* data, std::size_t size) { Write({ConstBytes{data, size}}); }
   // The pieces one after another, in one request where the system takes
   // several pieces at once (writev on Linux; one block on Windows).
   void Write(std::initializer_list<ConstBytes> pieces);
 
-  // Cuts the file after the bytes written, when it held more, and closes
-  // it; a failure the system reports only now (a delayed write error)
-  // raises EWriteError rather than passing for success.
+  // Closes the temporary file and renames it over the name. A failure the
+  // system reports only now (a delayed write error) raises EWriteError, a
+  // rename the system refuses EFCreateError; either way the temporary file
+  // is removed and the name keeps what it had.
   void Close();
 
  private:
-  ExclusiveFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_on_disk_(size) {}
-  // Cuts the file after the bytes written, when it holds more; false when
-  // the system refuses.
-  bool CutAfterWritten();
+  ExclusiveFile(std::intptr_t handle, std::intptr_t held, std::filesystem::path path,
+                std::filesystem::path temporary, std::filesystem::path shown)
+      : handle_(handle), held_(held), path_(std::move(path)), temporary_(std::move(temporary)),
+        shown_(std::move(shown)) {}
+  // Closes what is open and removes the temporary file.
+  void Discard() noexcept;
   static constexpr std::intptr_t kClosed = -1;
-  std::intptr_t handle_ = kClosed;
-  std::uint64_t size_on_disk_ = 0;  // the file's length as far as we know it
-  std::uint64_t written_ = 0;       // bytes written from its start
+  std::intptr_t handle_ = kClosed;  // the temporary file
+  std::intptr_t held_ = kClosed;    // the older file at the name, held while we write (Linux)
+  std::filesystem::path path_;
+  std::filesystem::path temporary_;
+  std::filesystem::path shown_;
 };
 
-// A whole file in one go: created or rewritten with exclusive access, the
-// pieces written in one request, closed. Errors as ExclusiveFile's.
-void WriteWholeFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces);
+// A whole file in one go: replaced with exclusive access, the pieces written
+// in one request, closed. Errors as ExclusiveFile's.
+void WriteWholeFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
+                    const std::filesystem::path& shown = {});
+// The same for a new file at a free name (ExclusiveFile::CreateNew).
+void WriteNewFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
+                  const std::filesystem::path& shown = {});
+
+// Raises the EFCreateError that ExclusiveFile::Create would raise for the
+// name (a file held open, read-only, a folder, a pipe), without making or
+// changing anything; what the converter asks of every name before it swaps
+// a staged file in.
+void CheckReplaceable(const std::filesystem::path& path, const std::filesystem::path& shown = {});
+
+// The temporary files: hidden (a leading dot, and the hidden attribute on
+// Windows), named ".tessevar-<process id>-<number>.tmp", so that a later run
+// knows them and whose they were. They are the only files the program
+// removes on its own in a folder it writes into.
+std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path);
+// The process id in a temporary file's name, or 0 when the name is none.
+unsigned long TemporaryFileOwner(const std::string& name);
+// Removes the temporary files in the folder that a run killed before it
+// could remove them left behind: only regular files of the pattern whose
+// process no longer runs.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Whether a folder exists at the path, a link to a folder counting as one.
 bool FolderExists(const std::filesystem::path& path);

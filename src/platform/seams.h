@@ -2,12 +2,23 @@
 // reach the paths that a healthy machine never takes: a program whose own
 // file cannot be found, and another process that opens a file at the very
 // moment we check that nobody has it open. The program itself uses them
-// only as ExeName and ExclusiveFile::Create do.
+// only as ExeName and ExclusiveFile::Create do. The steps of a file's
+// replacement are a seam of both halves: the crash tests end the program
+// right after each of them.
 #pragma once
 
 #include <filesystem>
 
 namespace platform {
+
+// The moments at which a file on disk changes: a temporary file made, one
+// written whole (not yet renamed), a rename done, a file removed.
+enum class FileStep { TemporaryCreated, TemporaryWritten, Renamed, Removed };
+
+// Called after each step with the path concerned; null (the default) for none.
+void SetFileStepHookForTesting(void (*hook)(FileStep step, const std::filesystem::path& path));
+// Calls the hook, if any.
+void FileStepDone(FileStep step, const std::filesystem::path& path);
 
 #ifndef _WIN32
 // The program's own file as the link `link` names it; ExeName reads

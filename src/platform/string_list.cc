@@ -26,7 +26,7 @@ std::string TStringList::Text() const {
   return text;
 }
 
-void TStringList::SaveToFile(const std::filesystem::path& path) const {
+void TStringList::SaveToFile(const std::filesystem::path& path, const std::filesystem::path& shown) const {
   // The lines are written byte for byte. Every ANSI code page keeps ASCII as
   // it is, and the lines the program writes are ASCII, so no conversion is
   // needed anywhere. Only the UTF-8 code page announces itself with a
@@ -34,7 +34,7 @@ void TStringList::SaveToFile(const std::filesystem::path& path) const {
   // 0), so there is nothing to announce and the file starts with the text.
   const std::string_view mark = ByteOrderMark(AnsiCodePage());
   const std::string text = Text();
-  WriteWholeFile(path, {ConstBytes{mark.data(), mark.size()}, ConstBytes{text.data(), text.size()}});
+  WriteWholeFile(path, {ConstBytes{mark.data(), mark.size()}, ConstBytes{text.data(), text.size()}}, shown);
 }
 
 }  // namespace platform

@@ -28,11 +28,12 @@ class TStringList {
   // Every line followed by CR LF, the last one too; nothing for an empty list.
   std::string Text() const;
 
-  // Creates or rewrites the file with exclusive access (WriteWholeFile) and
+  // Replaces the file whole with exclusive access (WriteWholeFile) and
   // writes the text in one request, behind a UTF-8 byte-order mark only where
-  // the system's ANSI code page is UTF-8. Raises EFCreateError (the file keeps what it had) or
-  // EWriteError (the bytes before stay); the file is closed on every path.
-  void SaveToFile(const std::filesystem::path& path) const;
+  // the system's ANSI code page is UTF-8. Raises EFCreateError or
+  // EWriteError; either way an earlier file keeps what it had. `shown` is
+  // the path the messages name, where it is not `path`.
+  void SaveToFile(const std::filesystem::path& path, const std::filesystem::path& shown = {}) const;
 
  private:
   std::vector<std::string> lines_;

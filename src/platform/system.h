@@ -73,6 +73,24 @@ struct FileIdentity {
 // when there is none (missing, a dangling link, no access).
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
+// An entry of a folder: its name (UTF-8 on Windows, the bytes on Linux) and
+// what it is, a link counting as neither a folder nor a regular file.
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+  bool regular_file = false;
+};
+// The entries of the folder, "." and ".." left out; empty when it cannot be
+// read. Through the system's own calls, so that a folder deeper than the
+// C runtime's path limit on Windows is listed too.
+std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder);
+
+// Whether anything stands at the path, a link not followed.
+bool EntryExists(const std::filesystem::path& path);
+
+// Removes an empty folder; false when it cannot (not empty, missing).
+bool RemoveEmptyFolder(const std::filesystem::path& path);
+
 // Removes the file (a link itself, never what it points to); the system's
 // text for the reason when it cannot, empty when it did.
 std::string RemoveFile(const std::filesystem::path& path);
@@ -80,6 +98,11 @@ std::string RemoveFile(const std::filesystem::path& path);
 // Renames `from` to `to`, replacing a file (or a link, never what it points
 // to) at `to` in one step; 0, else the system's error code.
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// This process's id, and whether a process of the given id runs (or may:
+// one we are not allowed to ask about counts as running).
+unsigned long CurrentProcessId();
+bool ProcessRunning(unsigned long process_id);
 
 // Separator of the paths the program forms itself ("\" on Windows).
 #ifdef _WIN32

@@ -1,4 +1,5 @@
 // The POSIX (Linux) half of the operating-system calls.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -18,6 +19,8 @@
 #include "platform/console_output.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
+#include "platform/paths.h"
 #include "platform/seams.h"
 #include "platform/system.h"
 
@@ -100,12 +103,51 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
 }
 
 std::string RemoveFile(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) == 0) return {};
-  return SystemErrorText(errno);
+  if (::unlink(path.c_str()) != 0) return SystemErrorText(errno);
+  FileStepDone(FileStep::Removed, path);
+  return {};
 }
 
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+  FileStepDone(FileStep::Renamed, to);
+  return 0;
+}
+
+std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
+  std::vector<FolderEntry> entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return entries;
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    FolderEntry found{name, false, false};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      found.folder = S_ISDIR(info.st_mode);
+      found.regular_file = S_ISREG(info.st_mode);
+    }
+    entries.push_back(std::move(found));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+bool EntryExists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool RemoveEmptyFolder(const std::filesystem::path& path) { return ::rmdir(path.c_str()) == 0; }
+
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+bool ProcessRunning(unsigned long process_id) {
+  const auto pid = static_cast<pid_t>(process_id);
+  if (pid <= 0 || static_cast<unsigned long>(pid) != process_id) return false;
+  // EPERM: it runs, under another user.
+  return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 namespace {
@@ -195,35 +237,35 @@ void LockExclusively(int fd, const std::filesystem::path& path) {
 
 }  // namespace
 
-ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
-  // A file that is not there yet is made with O_EXCL. Then it is ours: new,
-  // empty, a regular file, and open nowhere else but in a program that
-  // opened it in the moment since, so there is nothing for the lease below
-  // to find (on Windows, too, a file just created is always the creator's).
-  // The lock is taken all the same. Most frame files of a new export are
-  // such files, and the check costs three system calls a file.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd >= 0) {
-    FailureCloser closer{fd};
-    LockExclusively(fd, path);
-    closer.fd = -1;
-    return ExclusiveFile(fd, 0);
-  }
-  // Anything but a name that is taken fails the same way the plain open
-  // below would.
-  if (errno != EEXIST) throw EFCreateError(path, errno);
+namespace {
 
-  // No O_TRUNC here: nothing of the file is changed before we know that
-  // nobody else has it open, and an existing file is written over rather
-  // than cut first (see files.h). A link is followed, as ever.
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) throw EFCreateError(path, errno);
+// The path the messages name.
+const std::filesystem::path& Shown(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  return shown.empty() ? path : shown;
+}
+
+// Opens the file at the name for the checks a replacement must pass, and
+// holds it: with its exclusive flock taken, after the write lease answered
+// that nobody else has it open. -1 when there is nothing to hold: no file at
+// the name, or a symbolic link (replaced, never followed). Raises the
+// refusal otherwise; nothing has changed then.
+int HoldExisting(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  // O_RDWR asks for the right to write, so that a file the user may not
+  // write is refused as ever, though the rename alone would replace it;
+  // O_NOFOLLOW leaves a link alone; O_NONBLOCK keeps a fifo from waiting.
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    // A missing folder shows in the creation of the temporary file, with
+    // the final path named all the same.
+    if (errno == ENOENT || errno == ELOOP) return -1;
+    throw EFCreateError(shown, errno);
+  }
   FailureCloser closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) throw EFCreateError(path, errno);
+  if (::fstat(fd, &info) != 0) throw EFCreateError(shown, errno);
   if (!S_ISREG(info.st_mode)) {
-    // A pipe or a device would take the bytes somewhere else, or block.
-    throw EFCreateError(path, S_ISDIR(info.st_mode) ? EISDIR : EPERM);
+    // A pipe or a device is no file of ours to replace.
+    throw EFCreateError(shown, S_ISDIR(info.st_mode) ? EISDIR : EPERM);
   }
 
   // Linux locks are advisory: a viewer or a script that opens the file
@@ -236,7 +278,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   const int lease_error = SetLease(fd, F_WRLCK);
   const bool leased = lease_error == 0;
   if (lease_error == EAGAIN && LeasesGrantedOn(path.parent_path(), info.st_dev))
-    throw EFCreateError(path, kFileBusy);
+    throw EFCreateError(shown, kFileBusy);
   // Without the lease (a file system without leases or one that refuses
   // every write lease, leases switched off, a file of another owner without
   // the right to lease it: EAGAIN, EINVAL, EACCES, ...) only the flock below
@@ -245,32 +287,64 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
   // because it could not be leased.
   if (leased && while_lease_held != nullptr) while_lease_held(path);
 
-  LockExclusively(fd, path);
+  LockExclusively(fd, shown);
   if (leased) SetLease(fd, F_UNLCK);
   closer.fd = -1;
-  // O_NONBLOCK stays set: it only guarded the open, and regular files ignore it.
-  return ExclusiveFile(fd, static_cast<std::uint64_t>(info.st_size));
+  return fd;
+}
+
+}  // namespace
+
+void CheckReplaceable(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  const int held = HoldExisting(path, Shown(path, shown));
+  if (held >= 0) CloseRetryingNothing(held);
+}
+
+ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  const std::filesystem::path& named = Shown(path, shown);
+  FailureCloser held{HoldExisting(path, named)};
+  // A fresh name: O_EXCL makes it ours, new, empty and a regular file, and
+  // nobody else knows it. The default mode: a replaced file is a new file of
+  // the user who runs the program.
+  std::filesystem::path temporary = TemporaryPathBeside(path);
+  const int fd =
+      ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+  if (fd < 0) throw EFCreateError(named, errno);
+  FileStepDone(FileStep::TemporaryCreated, temporary);
+  const int held_fd = held.fd;
+  held.fd = -1;
+  return ExclusiveFile(fd, held_fd, path, std::move(temporary), named);
+}
+
+ExclusiveFile ExclusiveFile::CreateNew(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+  if (fd < 0) throw EFCreateError(Shown(path, shown), errno);
+  FileStepDone(FileStep::TemporaryCreated, path);
+  // The file is its own temporary file: removed on failure, never renamed.
+  return ExclusiveFile(fd, kClosed, path, path, Shown(path, shown));
 }
 
 ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
-    : handle_(other.handle_), size_on_disk_(other.size_on_disk_), written_(other.written_) {
+    : handle_(other.handle_), held_(other.held_), path_(std::move(other.path_)),
+      temporary_(std::move(other.temporary_)), shown_(std::move(other.shown_)) {
   other.handle_ = kClosed;
+  other.held_ = kClosed;
+  other.temporary_.clear();
 }
 
-ExclusiveFile::~ExclusiveFile() {
+void ExclusiveFile::Discard() noexcept {
   if (handle_ != kClosed) CloseRetryingNothing(static_cast<int>(handle_));
+  handle_ = kClosed;
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    FileStepDone(FileStep::Removed, temporary_);
+  }
+  temporary_.clear();
+  if (held_ != kClosed) CloseRetryingNothing(static_cast<int>(held_));
+  held_ = kClosed;
 }
 
-bool ExclusiveFile::CutAfterWritten() {
-  if (size_on_disk_ <= written_) return true;
-  int result;
-  do {
-    result = ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(written_));
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return false;
-  size_on_disk_ = written_;
-  return true;
-}
+ExclusiveFile::~ExclusiveFile() { Discard(); }
 
 void ExclusiveFile::Write(std::initializer_list<ConstBytes> pieces) {
   const int fd = static_cast<int>(handle_);
@@ -297,12 +371,12 @@ void ExclusiveFile::Write(std::initializer_list<ConstBytes> pieces) {
       written = ::writev(fd, next, in_request);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      // What the disk took stays, and nothing of an older file after it.
-      CutAfterWritten();
-      throw EWriteError();
+      // A write that moves nothing without an error is a full disk.
+      const int error = written < 0 ? errno : ENOSPC;
+      // The older file stays whole at the name; the new bytes go.
+      Discard();
+      throw EWriteError(shown_, error);
     }
-    written_ += static_cast<std::uint64_t>(written);
-    size_on_disk_ = std::max(size_on_disk_, written_);
     auto moved = static_cast<std::size_t>(written);
     while (moved > 0 && moved >= next->iov_len) {
       moved -= next->iov_len;
@@ -317,11 +391,50 @@ void ExclusiveFile::Write(std::initializer_list<ConstBytes> pieces) {
 }
 
 void ExclusiveFile::Close() {
-  const bool cut = CutAfterWritten();
   const int fd = static_cast<int>(handle_);
   handle_ = kClosed;
-  if (CloseRetryingNothing(fd) != 0 && errno != EINTR) throw EWriteError();
-  if (!cut) throw EWriteError();
+  if (CloseRetryingNothing(fd) != 0 && errno != EINTR) {
+    const int error = errno;
+    Discard();
+    throw EWriteError(shown_, error);
+  }
+  FileStepDone(FileStep::TemporaryWritten, temporary_);
+  if (temporary_ == path_) {
+    temporary_.clear();
+    return;
+  }
+  // rename replaces whatever stands at the name in one step: a link, a
+  // hard-linked name (the other name keeps its file), the older file.
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    const int error = errno;
+    Discard();
+    throw EFCreateError(shown_, error);
+  }
+  temporary_.clear();
+  FileStepDone(FileStep::Renamed, path_);
+  // The older file is let go only now: nobody could take it in between.
+  Discard();
+}
+
+std::optional<FolderLock> FolderLock::Take(const std::filesystem::path& folder, bool wait) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(errno));
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int error = errno;
+    CloseRetryingNothing(fd);
+    if (error == EWOULDBLOCK) return std::nullopt;
+    throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(error));
+  }
+  return FolderLock(fd);
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ != kNone) CloseRetryingNothing(static_cast<int>(handle_));
 }
 
 bool FolderExists(const std::filesystem::path& path) {

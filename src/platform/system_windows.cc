@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <iostream>
 #include <limits>
@@ -15,6 +16,9 @@
 #include "platform/console_output.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
+#include "platform/paths.h"
+#include "platform/seams.h"
 #include "platform/long_path.h"
 #include "platform/system.h"
 
@@ -199,14 +203,80 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
 }
 
 std::string RemoveFile(const std::filesystem::path& path) {
-  if (::DeleteFileW(SystemPath(path).c_str())) return {};
-  return SystemErrorText(LastError());
+  if (!::DeleteFileW(SystemPath(path).c_str())) return SystemErrorText(LastError());
+  FileStepDone(FileStep::Removed, path);
+  return {};
 }
 
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
-    return 0;
-  return LastError();
+  if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    return LastError();
+  FileStepDone(FileStep::Renamed, to);
+  return 0;
+}
+
+std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
+  std::vector<FolderEntry> entries;
+  const std::wstring pattern = SystemPath(folder / L"*");
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool folder_entry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entries.push_back(FolderEntry{Utf8(name.c_str(), name.size()), folder_entry && !link, !folder_entry && !link});
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return entries;
+}
+
+bool EntryExists(const std::filesystem::path& path) {
+  return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RemoveEmptyFolder(const std::filesystem::path& path) {
+  return ::RemoveDirectoryW(SystemPath(path).c_str()) != 0;
+}
+
+unsigned long CurrentProcessId() { return ::GetCurrentProcessId(); }
+
+bool ProcessRunning(unsigned long process_id) {
+  if (process_id == 0) return false;
+  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process_id));
+  // ERROR_INVALID_PARAMETER: no process has that id. Any other refusal
+  // (access denied) is a process that runs.
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  const HandleCloser closer{process};
+  DWORD code = 0;
+  return !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+}
+
+std::optional<FolderLock> FolderLock::Take(const std::filesystem::path& folder, bool wait) {
+  const std::optional<FileIdentity> identity = IdentityOf(folder);
+  if (!identity)
+    throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(LastError()));
+  // A mutex is held by its thread until it is released or the process ends;
+  // one left by a killed process is handed on as abandoned, which is free.
+  // Global: a converter of another session into the same folder meets it too.
+  wchar_t name[96];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Global\\tessevar-export-%016llx-%016llx",
+                static_cast<unsigned long long>(identity->volume), static_cast<unsigned long long>(identity->file));
+  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr)
+    throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(LastError()));
+  const DWORD waited = ::WaitForSingleObject(mutex, wait ? INFINITE : 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return FolderLock(reinterpret_cast<std::intptr_t>(mutex));
+  ::CloseHandle(mutex);
+  if (waited == WAIT_TIMEOUT) return std::nullopt;
+  throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(LastError()));
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ == kNone) return;
+  ::ReleaseMutex(AsHandle(handle_));
+  ::CloseHandle(AsHandle(handle_));
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
@@ -220,57 +290,88 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
-ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path) {
-  // Share mode 0: nobody else may open the file while it is ours, and the
-  // call fails with a sharing violation while anybody else has it open.
-  // OPEN_ALWAYS opens an existing file as it is (it is written over and cut
-  // at the end, see files.h) and makes a missing one with normal attributes.
-  // A read-only file is refused as access denied.
+namespace {
+
+const std::filesystem::path& Shown(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  return shown.empty() ? path : shown;
+}
+
+// The checks a replacement must pass, made on the file at the name: opened
+// for reading and writing with share mode 0, it is refused with the
+// system's sharing violation while anybody else has it open, with access
+// denied when it is read-only, a folder or a device. Nothing at the name,
+// or a symbolic link (replaced, never followed), passes. The file is
+// closed again before the call returns: the rename needs it free.
+void CheckExisting(const std::filesystem::path& path, const std::filesystem::path& shown) {
   const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastError());
-  const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-  if (!IsDiskFile(handle)) {
-    ::CloseHandle(handle);
-    throw EFCreateError(path, ERROR_ACCESS_DENIED);
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error = LastError();
+    // A missing folder shows in the creation of the temporary file.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    throw EFCreateError(shown, error);
   }
-  std::uint64_t size = 0;
-  if (existed) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info)) {
-      const int error = LastError();
-      ::CloseHandle(handle);
-      throw EFCreateError(path, error);
-    }
-    // A hidden or system file is refused as access denied rather than
-    // replaced, as the system refuses to replace one with a normal file.
-    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
-      ::CloseHandle(handle);
-      throw EFCreateError(path, ERROR_ACCESS_DENIED);
-    }
-    size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  }
-  return ExclusiveFile(reinterpret_cast<std::intptr_t>(handle), size);
+  const HandleCloser closer{handle};
+  if (!IsDiskFile(handle)) throw EFCreateError(shown, ERROR_ACCESS_DENIED);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) throw EFCreateError(shown, LastError());
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return;
+  // A hidden or system file is refused as access denied rather than
+  // replaced, as the system refuses to replace one with a normal file.
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
+    throw EFCreateError(shown, ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
+
+void CheckReplaceable(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  CheckExisting(path, Shown(path, shown));
+}
+
+ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  const std::filesystem::path& named = Shown(path, shown);
+  CheckExisting(path, named);
+  // A fresh name, made with CREATE_NEW and share mode 0: nobody else may
+  // open it while it is ours. Hidden until it is complete.
+  std::filesystem::path temporary = TemporaryPathBeside(path);
+  const HANDLE handle = ::CreateFileW(SystemPath(temporary).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(named, LastError());
+  FileStepDone(FileStep::TemporaryCreated, temporary);
+  return ExclusiveFile(reinterpret_cast<std::intptr_t>(handle), kClosed, path, std::move(temporary), named);
+}
+
+ExclusiveFile ExclusiveFile::CreateNew(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(Shown(path, shown), LastError());
+  FileStepDone(FileStep::TemporaryCreated, path);
+  // The file is its own temporary file: removed on failure, never renamed.
+  return ExclusiveFile(reinterpret_cast<std::intptr_t>(handle), kClosed, path, path, Shown(path, shown));
 }
 
 ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
-    : handle_(other.handle_), size_on_disk_(other.size_on_disk_), written_(other.written_) {
+    : handle_(other.handle_), held_(other.held_), path_(std::move(other.path_)),
+      temporary_(std::move(other.temporary_)), shown_(std::move(other.shown_)) {
   other.handle_ = kClosed;
+  other.held_ = kClosed;
+  other.temporary_.clear();
 }
 
-ExclusiveFile::~ExclusiveFile() {
+void ExclusiveFile::Discard() noexcept {
   if (handle_ != kClosed) ::CloseHandle(AsHandle(handle_));
+  handle_ = kClosed;
+  if (!temporary_.empty()) {
+    const std::wstring system = SystemPath(temporary_);
+    // A hidden file is removed all the same; the attribute only keeps it
+    // out of sight.
+    ::DeleteFileW(system.c_str());
+    FileStepDone(FileStep::Removed, temporary_);
+  }
+  temporary_.clear();
 }
 
-bool ExclusiveFile::CutAfterWritten() {
-  if (size_on_disk_ <= written_) return true;
-  LARGE_INTEGER end{};
-  end.QuadPart = static_cast<LONGLONG>(written_);
-  if (!::SetFilePointerEx(AsHandle(handle_), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(AsHandle(handle_)))
-    return false;
-  size_on_disk_ = written_;
-  return true;
-}
+ExclusiveFile::~ExclusiveFile() { Discard(); }
 
 void ExclusiveFile::Write(std::initializer_list<ConstBytes> pieces) {
   // WriteFile takes one block (its gathering form needs unbuffered,
@@ -294,23 +395,49 @@ void ExclusiveFile::Write(std::initializer_list<ConstBytes> pieces) {
     const DWORD request = static_cast<DWORD>(std::min(size, kMaxRequest));
     DWORD written = 0;
     if (!::WriteFile(AsHandle(handle_), bytes, request, &written, nullptr) || written == 0) {
-      // What the disk took stays, and nothing of an older file after it.
-      written_ += written;
-      CutAfterWritten();
-      throw EWriteError();
+      const int error = written == 0 && ::GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : LastError();
+      // The older file stays whole at the name; the new bytes go.
+      Discard();
+      throw EWriteError(shown_, error);
     }
-    written_ += written;
-    size_on_disk_ = std::max(size_on_disk_, written_);
     bytes += written;
     size -= written;
   }
 }
 
 void ExclusiveFile::Close() {
-  const bool cut = CutAfterWritten();
   const HANDLE handle = AsHandle(handle_);
   handle_ = kClosed;
-  if (!::CloseHandle(handle) || !cut) throw EWriteError();
+  if (!::CloseHandle(handle)) {
+    const int error = LastError();
+    Discard();
+    throw EWriteError(shown_, error);
+  }
+  if (temporary_ == path_) {
+    FileStepDone(FileStep::TemporaryWritten, temporary_);
+    temporary_.clear();
+    return;
+  }
+  const std::wstring temporary = SystemPath(temporary_);
+  // The file takes its place as a normal file: the rename keeps attributes.
+  ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+  FileStepDone(FileStep::TemporaryWritten, temporary_);
+  // The name is asked again right before the rename: a program that opened
+  // the file since is refused with the sharing violation it causes, which
+  // tells the user more than the rename's own access denied.
+  try {
+    CheckExisting(path_, shown_);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  if (!::MoveFileExW(temporary.c_str(), SystemPath(path_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const int error = LastError();
+    Discard();
+    throw EFCreateError(shown_, error);
+  }
+  temporary_.clear();
+  FileStepDone(FileStep::Renamed, path_);
 }
 
 bool FolderExists(const std::filesystem::path& path) {

@@ -52,7 +52,7 @@ class BackgroundExportTest : public ::testing::Test {
                          engine::ConversionObserver* observer = nullptr) {
     BackgroundExport writer(queue_bytes);
     engine::RunHooks hooks;
-    hooks.observer = observer;
+    hooks.observers = observer;
     try {
       writer.RunConversion(window, folder, hooks, catch_up);
     } catch (const platform::Exception& e) {

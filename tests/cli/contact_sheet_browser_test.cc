@@ -122,7 +122,9 @@ class ContactSheetInChromium : public ::testing::Test {
 
   // The sheet with the probe script before </body>, loaded with the given
   // fragment; what the probe wrote between "<pre id=\"probe\">" and "end".
-  std::string Probe(const std::string& script, const std::string& fragment, int height = 1000) {
+  // With `later`, the script calls done() itself once it has seen what it
+  // waits for, and the page's timers run on virtual time meanwhile.
+  std::string Probe(const std::string& script, const std::string& fragment, int height = 1000, bool later = false) {
     std::string page;
     {
       const std::vector<std::uint8_t> bytes = ReadBytes(dir_ / "sheets" / "sheet.html");
@@ -131,13 +133,15 @@ class ContactSheetInChromium : public ::testing::Test {
     const std::size_t body_end = page.rfind("</body>");
     EXPECT_NE(body_end, std::string::npos);
     page.insert(body_end, "<script>addEventListener(\"load\", () => {\n"
-                          "const out = [];\n" + script +
-                          "\nconst pre = document.createElement(\"pre\");\npre.id = \"probe\";\n"
+                          "const out = [];\nconst done = () => {\n"
+                          "const pre = document.createElement(\"pre\");\npre.id = \"probe\";\n"
                           "pre.textContent = out.join(\"\\n\") + \"\\nend\\n\";\n"
-                          "document.body.appendChild(pre);\n});\n</script>\n");
+                          "document.body.appendChild(pre);\n};\n" +
+                              script + (later ? "\n" : "\ndone();\n") + "});\n</script>\n");
     testing_support::WriteBytes(dir_ / "sheets" / "probe.html",
                                 std::vector<std::uint8_t>(page.begin(), page.end()));
     std::vector<std::string> args = Browser(height);
+    if (later) args.push_back("--virtual-time-budget=600000");
     args.push_back("--dump-dom");
     args.push_back(testing_support::FileUrl(dir_ / "sheets" / "probe.html") + "#" + fragment);
     testing_support::ProgramOptions options;
@@ -336,6 +340,44 @@ for (const group of document.querySelectorAll(".group")) {
     EXPECT_EQ(max_y - min_y, drift_y);
   }
   EXPECT_EQ(groups, 5);
+}
+
+// At every zoom the players show each frame at the strip's size, and
+// #step moves every player, also those of groups whose files come after
+// the page has loaded.
+TEST_F(ContactSheetInChromium, PlayersFollowTheZoomAndTheStepEverywhere) {
+  Convert({"walk=gifs/walk.gif", "run=gifs/walk.gif", "idle=gifs/walk.gif", "die1=gifs/die.gif"});
+  // The sizes come from the layout, which needs no decoded image: only the
+  // groups' files being asked for is waited for.
+  const std::string script = R"(
+const check = () => {
+  const groups = [...document.querySelectorAll(".group")];
+  if (groups.some((g) => !g.dataset.fetched)) return setTimeout(check, 200);
+  for (const group of groups) {
+    const frames = group.querySelectorAll("figure.f");
+    const shown = frames[Number(group.querySelector(".at").textContent.split(":")[1])].querySelector(".frame img");
+    const width = group.querySelector(".stage img").getBoundingClientRect().width;
+    out.push([group.id, group.querySelector(".at").textContent, frames.length,
+              width === shown.getBoundingClientRect().width ? "same" : "size",
+              width === 2 * Number(shown.getAttribute("width")) ? "zoomed" : "not"].join(" "));
+  }
+  done();
+};
+check();)";
+  std::istringstream lines(Probe(script, "paused&zoom=2&step=1", 400, true));
+  int groups = 0;
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    std::istringstream words(line);
+    std::string id, at, same, zoomed;
+    int frames = 0;
+    words >> id >> at >> frames >> same >> zoomed;
+    ++groups;
+    EXPECT_EQ(at, id.substr(6) + ":" + std::to_string(1 % frames));
+    EXPECT_EQ(same, "same");
+    EXPECT_EQ(zoomed, "zoomed");
+  }
+  EXPECT_EQ(groups, 20);
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ TEST_F(ConvertCommandTest, PathsWithCzechLettersInTheArgumentsAndTheMessage) {
   const Result missing = Run({"-q", "-o", "out", "run=B\xC4\x9Bh" + separator + "\xC3\xBAtok.gif"});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.err, "tessevar-convert: slot 2 (run): Cannot open file \"" + testing_support::Utf8(folder / std::filesystem::path(u8"útok.gif")) +
-                             "\". " + platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
+                             "\". " + platform::SystemErrorText(testing_support::kFileNotFound) +
+                             ".\ntessevar-convert: nothing in \"" + testing_support::Utf8(work / "out") +
+                             "\" was changed\n");
 }
 
 #ifndef _WIN32
@@ -141,19 +143,23 @@ TEST_F(ConvertCommandTest, FileNamesThatAreNotUtf8WorkLikeAnyOther) {
   const Result missing = Run({"-q", "-o", "out", "walk=\xFF.gif"});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.err, "tessevar-convert: slot 1 (walk): Cannot open file \"" + testing_support::Utf8(work) +
-                             "/\xFF.gif\". " + platform::SystemErrorText(ENOENT) + ".\n");
+                             "/\xFF.gif\". " + platform::SystemErrorText(ENOENT) + ".\ntessevar-convert: nothing in \"" +
+                             testing_support::Utf8(work) + "/out\" was changed\n");
 }
 
 // Windows has no pseudo-terminal to hand the program as its error stream.
 TEST_F(ConvertCommandTest, OnATerminalProgressIsABarOverTheGroups) {
   const Result result = Run({"-o", "out", "2=walk.gif", "12=walk.gif"}, true);
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  // Redrawn in place after every group of the converted slots, full at the end.
-  for (const char* step : {"6/65 groups", "10/65 groups", "56/65 groups", "60/65 groups"})
-    EXPECT_NE(result.err.find(std::string("] ") + step), std::string::npos) << step;
-  EXPECT_EQ(result.err.find("11/65"), std::string::npos);
-  EXPECT_NE(result.err.find("\r[########################################] 65/65 groups"),
-            std::string::npos)
+  // Redrawn in place after every group of the given slots, full at the end:
+  // the bar counts the groups of the slots given, not group numbers.
+  for (int done = 1; done <= 10; ++done)
+    EXPECT_NE(result.err.find("] " + std::to_string(done) + "/10 groups"), std::string::npos) << done;
+  EXPECT_EQ(result.err.find("/65"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("11/10"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\r[####################....................] 5/10 groups"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("\r[########################################] 10/10 groups"), std::string::npos)
       << result.err;
   EXPECT_EQ(result.err.find("slot 2"), std::string::npos);
   EXPECT_EQ(result.out.rfind("Converted 2 slots, 20 frames", 0), 0u);
@@ -171,10 +177,10 @@ TEST_F(ConvertCommandTest, OnATerminalWarningsInterruptTheBar) {
   const std::size_t at = result.err.find(warning);
   ASSERT_NE(at, std::string::npos) << result.err;
   // Both line ends may arrive as CR LF through the terminal.
-  EXPECT_NE(result.err.rfind("] 10/65 groups", at), std::string::npos);
+  EXPECT_NE(result.err.rfind("] 5/10 groups", at), std::string::npos);
   EXPECT_TRUE(result.err[at - 1] == '\n') << result.err;
   EXPECT_NE(result.err.find("\r[", at + warning.size()), std::string::npos);
-  EXPECT_NE(result.err.find("] 15/65 groups", at), std::string::npos);
+  EXPECT_NE(result.err.find("] 10/10 groups", at), std::string::npos);
 }
 #endif
 
@@ -195,16 +201,18 @@ TEST_F(ConvertCommandTest, NoSlotIsBadUsageAndLeavesListeAlone) {
 }
 
 // The failure wording: the message with a full stop added after a letter.
-TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndKeepsEarlierSlots) {
+// The run is one transaction: the slot converted before the failure is not
+// written either, and the folder the run made is gone again.
+TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndWritesNothing) {
   const Result result = Run({"-o", "out", "walk=walk.gif", "3=missing.gif", "die2=walk.gif"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\ntessevar-convert: slot 3 (idle): Cannot open file \"" +
                             testing_support::Utf8(work / "missing.gif") + "\". " +
-                            platform::SystemErrorText(testing_support::kFileNotFound) + ".\n");
+                            platform::SystemErrorText(testing_support::kFileNotFound) +
+                            ".\ntessevar-convert: nothing in \"" + testing_support::Utf8(work / "out") +
+                            "\" was changed\n");
   EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(std::filesystem::exists(work / "out" / "4_1.bmp"));
-  EXPECT_FALSE(std::filesystem::exists(work / "out" / "liste.txt"));
-  EXPECT_FALSE(std::filesystem::exists(work / "out" / "60_0.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(work / "out"));
 }
 
 TEST_F(ConvertCommandTest, ADamagedGifFailsWithItsMessage) {
@@ -212,7 +220,8 @@ TEST_F(ConvertCommandTest, ADamagedGifFailsWithItsMessage) {
   const Result result = Run({"-q", "-o", "out", "run=bad.gif"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "bad.gif") +
-                            "\": Invalid GIF signature.\n");
+                            "\": Invalid GIF signature.\ntessevar-convert: nothing in \"" +
+                            testing_support::Utf8(work / "out") + "\" was changed\n");
 }
 
 TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
@@ -366,8 +375,11 @@ TEST_F(ConvertCommandTest, LeftoversOfEarlierRunsAreCountedAndCleanRemovesThemAf
   ASSERT_EQ(cleaned.exit_code, 0) << cleaned.err;
   EXPECT_EQ(cleaned.err, "tessevar-convert: removed 20 leftover frame files from \"" + testing_support::Utf8(out) + "\"\n");
   const nlohmann::json report = nlohmann::json::parse(cleaned.out);
-  EXPECT_EQ(report["leftovers"]["count"], 20);
-  EXPECT_EQ(report["clean"]["removed"], report["leftovers"]["files"]);
+  // The leftovers are what is left once --clean has removed them: none.
+  EXPECT_EQ(report["leftovers"]["count"], 0);
+  EXPECT_EQ(report["leftovers"]["files"], nlohmann::json::array());
+  EXPECT_EQ(report["clean"]["removed"].size(), 20u);
+  EXPECT_EQ(report["clean"]["removed"][0], "5_0.bmp");
   EXPECT_EQ(report["clean"]["not_removed"], nlohmann::json::array());
   std::vector<std::string> names = FileNames(out);
   EXPECT_EQ(names.size(), 12u);  // slot 1's ten frames, liste.txt and the user's file
@@ -401,6 +413,60 @@ TEST_F(ConvertCommandTest, SheetReferstoTheFramesRelativeToItself) {
   EXPECT_NE(again.find("0_0.bmp"), std::string::npos);
   EXPECT_EQ(again.find("0_1.bmp"), std::string::npos);
   EXPECT_EQ(FileNames(work / "sheets"), std::vector<std::string>{"walk.html"}) << "no temporary file left";
+}
+
+// The sheet may go into the export folder on the run that creates it.
+TEST_F(ConvertCommandTest, TheSheetMayGoIntoTheExportFolderTheRunCreates) {
+  const Result result = Run({"-q", "-o", "fresh", "--sheet", "fresh/sheet.html", "walk=walk.gif"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string page = ReadText(work / "fresh" / "sheet.html");
+  EXPECT_NE(page.find("src=\"0_0.bmp\""), std::string::npos);
+  // Not any folder that is missing: only the export folder is created.
+  const Result elsewhere = Run({"-q", "-o", "other", "--sheet", "missing/sheet.html", "walk=walk.gif"});
+  EXPECT_EQ(elsewhere.exit_code, 2);
+  EXPECT_NE(elsewhere.err.find("does not exist"), std::string::npos) << elsewhere.err;
+  EXPECT_FALSE(std::filesystem::exists(work / "other"));
+}
+
+// --json prints one object on every exit, a run that never started included.
+TEST_F(ConvertCommandTest, JsonTellsAUsageErrorAndARefusalAsOneObject) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* kind;
+    const char* message_start;
+  };
+  const Case cases[] = {
+      {{"--json", "--bogus", "walk=walk.gif"}, "usage", "The following argument was not expected: --bogus"},
+      {{"--json"}, "usage", "no slot given"},
+      {{"--json", "nine=walk.gif"}, "usage", "unknown slot \"nine\""},
+      {{"--json", "--check", "--clean", "walk=walk.gif"}, "usage", "--clean removes files"},
+      {{"--json", "-q", "-o", "out", "walk=out/liste.txt"}, "refused", "slot 1 (walk), \""},
+  };
+  for (const Case& c : cases) {
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.exit_code, 2) << c.kind;
+    nlohmann::json report;
+    ASSERT_NO_THROW(report = nlohmann::json::parse(result.out)) << result.out;
+    EXPECT_EQ(report["format"], 1);
+    EXPECT_EQ(report["error"]["kind"], c.kind);
+    const std::string message = report["error"]["message"];
+    EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
+    // The same words as on standard error.
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(work / "out" / "liste.txt"));
+}
+
+// A failure outside any slot names no GIF.
+TEST_F(ConvertCommandTest, AFailureOutsideASlotHasNoGif) {
+  // liste.txt cannot be written where a folder has its name.
+  std::filesystem::create_directories(work / "out" / "liste.txt");
+  const Result result = Run({"--json", "-q", "-o", "out", "walk=walk.gif"});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  const nlohmann::json report = nlohmann::json::parse(result.out);
+  ASSERT_EQ(report["failures"].size(), 1u) << result.out;
+  EXPECT_TRUE(report["failures"][0]["slot"].is_null()) << result.out;
+  EXPECT_TRUE(report["failures"][0]["gif"].is_null()) << result.out;
 }
 
 TEST_F(ConvertCommandTest, VersionAndHelp) {

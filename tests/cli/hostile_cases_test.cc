@@ -185,7 +185,7 @@ TEST_F(HostileCasesTest, AnInputTheRunWouldOverwriteIsRefused) {
     arguments.insert(arguments.end(), slots.begin(), slots.end());
     const auto result = Run(arguments);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_NE(result.err.find("the GIF is a file that this run writes"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("the GIF is a file that this run may write"), std::string::npos) << result.err;
     EXPECT_EQ(Changed(before, Take(work)), std::set<std::string>{});
   }
   // --check writes nothing, so it may read such a GIF.
@@ -291,5 +291,35 @@ TEST_F(HostileCasesTest, TheLeftoverWarningCountsWhatCleanWouldRemove) {
                             "\" holds 20 frame files from earlier runs that liste.txt does not list (--clean "
                             "removes them)\n");
 }
+
+#ifndef _WIN32
+// Frames larger than the memory the converter may have: the message is the
+// allocation error the window shows, whatever asked for the memory, and the
+// export folder is as it was.
+TEST_F(HostileCasesTest, AFrameTooLargeForTheMemoryIsTheAllocationError) {
+  testing_support::GifBuilder gif;
+  gif.Screen(16384, 16384).GlobalTable({testing_support::kGifGray, 0x000000, 0xFF0000, 0x00FF00});
+  const testing_support::GifBytes codes =
+      testing_support::SubBlocks(testing_support::ConstantRunCodes(std::uint64_t{16384} * 16384));
+  for (int i = 0; i < 8; ++i)
+    gif.Raw({0x2C, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0}).Raw({2}).Raw(codes);
+  const fs::path huge = work / "huge.gif";
+  const testing_support::GifBytes bytes = gif.Trailer().Bytes();
+  WriteBytes(huge, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  const Snapshot before = Take(dir.path());
+  testing_support::ProgramOptions options;
+  options.working_folder = work;
+  options.address_space_limit = std::uint64_t{256} << 20;
+  const testing_support::ProgramResult result =
+      testing_support::RunProgram({program.string(), "-q", "walk=" + huge.string()}, options);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err.rfind("tessevar-convert: slot 1 (walk), \"" + huge.string() +
+                                 "\": Can't allocate the DIB handle.\n",
+                             0),
+            0u)
+      << result.err;
+  EXPECT_EQ(Changed(before, Take(dir.path())), std::set<std::string>{});
+}
+#endif
 
 }  // namespace

@@ -97,8 +97,14 @@ def main():
         removed = (r.get("clean") or {}).get("removed", [])
         check("clean", len(removed) > 0 and all(n.startswith("4") for n in removed),
               f"slot 9's frame files removed: {removed}")
-        check("clean", r.get("leftovers", {}).get("count") == len(removed),
-              "the leftovers are what --clean removed")
+        check("clean", r.get("leftovers", {}).get("count") == 0,
+              "no leftovers are left once --clean removed them")
+
+        # A run that never starts still gives one object.
+        r = report("usage error", 2, "--bogus", f"walk={walk}")
+        check("usage error", (r.get("error") or {}).get("kind") == "usage", f"{r}")
+        r = report("refusal", 2, "-o", out, f"walk={os.path.join(out, 'liste.txt')}")
+        check("refusal", (r.get("error") or {}).get("kind") == "refused", f"{r}")
 
         turns = os.path.join(gifs, "turns.gif")
         optimised = os.path.join(gifs, "optimised.gif")

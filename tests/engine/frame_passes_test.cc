@@ -190,7 +190,7 @@ TEST_P(IndexedFrames, GiveTheBoxAndCutOutOfTheirColours) {
     if (box.Left > box.Right || box.Top > box.Bottom) continue;
     for (const bool clamp : {true, false}) {
       platform::TBitmap32 fast, plain;
-      CopyRecolored(fast, indexed, box, clamp);
+      CutOutIndices(fast, indexed, box, clamp);
       reference::CutOut(plain, colours, box, clamp);
       ASSERT_EQ(fast.Width(), plain.Width());
       ASSERT_EQ(fast.Height(), plain.Height());

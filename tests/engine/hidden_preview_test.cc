@@ -77,7 +77,7 @@ Outcome Convert(const fs::path& gif, const fs::path& folder, bool shows_preview,
   platform::TStringList list;
   Recorder recorder;
   RunHooks hooks;
-  hooks.observer = &recorder;
+  hooks.observers = &recorder;
   Outcome outcome;
   try {
     ConvertAnimation(window, 10, gif.u16string(), folder, list, hooks);
@@ -199,7 +199,7 @@ TEST_F(HiddenPreviewTest, EveryTestFileFrameGivesTheSameBoxAndCutOut) {
       if (box.Left > box.Right || box.Top > box.Bottom) continue;
       for (const bool clamp : {true, false}) {
         platform::TBitmap32 fast, plain;
-        CopyRecolored(fast, pixels, box, clamp);
+        CutOutIndices(fast, pixels, box, clamp);
         reference::CutOut(plain, preview, box, clamp);
         EXPECT_EQ(reference::FileBytes(fast), reference::FileBytes(plain)) << what << " clamp " << clamp;
       }

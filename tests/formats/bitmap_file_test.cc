@@ -162,7 +162,8 @@ TEST(SaveToFile, FileHeldByAnotherProcessKeepsItsBytes) {
 }
 
 #ifndef _WIN32
-TEST(SaveToFile, DiskFullDuringThePixelsIsAStreamWriteErrorWithTheHeaderKept) {
+// The file is replaced whole: a full disk leaves no torn frame file behind.
+TEST(SaveToFile, DiskFullDuringThePixelsIsAStreamWriteErrorAndLeavesNoFile) {
   TempDir dir;
   const auto path = dir / "0_0.bmp";
   TBitmap32 bitmap;
@@ -182,7 +183,7 @@ TEST(SaveToFile, DiskFullDuringThePixelsIsAStreamWriteErrorWithTheHeaderKept) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, saved_handler);
   EXPECT_EQ(message, "Stream write error");
-  EXPECT_EQ(ReadBytes(path).size(), 1000u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 #endif
 
@@ -207,6 +208,33 @@ TEST(SaveToFile, RasterTooLargeForTheFormatIsRefusedBeforeAnyFile) {
   const std::uint32_t bf_size = header[2] | header[3] << 8 | header[4] << 16 |
                                 static_cast<std::uint32_t>(header[5]) << 24;
   EXPECT_EQ(bf_size, 54u + 4u * (1073741810u / 2));
+}
+
+// A frame file as SaveToFile writes it: the 54-byte header of a 1 x 1 frame
+// and its pixel.
+std::vector<std::uint8_t> OneByOneFrameFile() {
+  std::vector<std::uint8_t> bytes(kBitmapHeaderSize + 4, 0);
+  const auto header = BitmapFileHeader(1, 1);
+  std::copy(header.begin(), header.end(), bytes.begin());
+  bytes.back() = 0xFF;
+  return bytes;
+}
+
+TEST(FrameFileHeader, OnlyTheHeaderThisProgramWrites) {
+  const std::vector<std::uint8_t> ours = OneByOneFrameFile();
+  EXPECT_TRUE(IsFrameFileHeader(ours));
+  auto changed = [&](std::size_t at, std::uint8_t value) {
+    std::vector<std::uint8_t> b = ours;
+    b[at] = value;
+    return b;
+  };
+  EXPECT_FALSE(IsFrameFileHeader(changed(0, 'b')));    // no signature
+  EXPECT_FALSE(IsFrameFileHeader(changed(28, 24)));    // 24 bits per pixel
+  EXPECT_FALSE(IsFrameFileHeader(changed(25, 0)));     // bottom-up: a positive height
+  EXPECT_FALSE(IsFrameFileHeader(changed(30, 3)));     // compressed (bit fields)
+  EXPECT_FALSE(IsFrameFileHeader(changed(14, 108)));   // a version 4 info header
+  EXPECT_FALSE(IsFrameFileHeader(changed(10, 138)));   // pixels elsewhere
+  EXPECT_FALSE(IsFrameFileHeader(std::vector<std::uint8_t>(ours.begin(), ours.begin() + 53)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "support/gif_writer.h"
 #include "support/temp_dir.h"
 

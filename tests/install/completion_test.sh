@@ -83,10 +83,9 @@ if [[ ${3:-} == --check ]]; then
   expect "tessevar-convert --export=" "folder"
   expect "tessevar-convert walk=walk.gif --sheet " "folder sheet.html"
   expect "tessevar-convert --sheet=folder/" "folder/inner folder/page.html"
-  # The values of --blocks, either way of writing it.
+  expect "tessevar-convert --version " ""
   expect "tessevar-convert --blocks " "even found"
   expect "tessevar-convert --blocks=f" "found"
-  expect "tessevar-convert --version " ""
   exit $failed
 fi
 

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/file_size_limit.h"
 #endif
 
 #include "platform/errors.h"
+#include "platform/folder_lock.h"
 #include "platform/system.h"
 #include "support/lock_holder.h"
 #include "support/system_errors.h"
@@ -175,36 +182,31 @@ TEST(ExclusiveFile, PathsWithCzechLettersReachTheSystemUnchanged) {
 // first write is cut short, the retry for the rest fails.
 using testing_support::FileSizeLimit;
 
-TEST(ExclusiveFile, FullDiskIsAStreamWriteErrorAndKeepsWhatWasWritten) {
-  TempDir dir;
-  const auto path = dir / "f.bmp";
-  {
-    ExclusiveFile file = ExclusiveFile::Create(path);
-    FileSizeLimit limit(10);
-    try {
-      file.Write("0123456789abcdefghij", 20);
-      FAIL() << "no error";
-    } catch (const EWriteError& e) {
-      EXPECT_EQ(e.Message(), "Stream write error");
+TEST(ExclusiveFile, FullDiskIsAStreamWriteErrorAndKeepsTheOlderFileWhole) {
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older file" : "a new name");
+    TempDir dir;
+    const auto path = dir / "f.bmp";
+    const std::vector<std::uint8_t> old_bytes(100, 0x55);
+    if (older) WriteBytes(path, old_bytes);
+    {
+      ExclusiveFile file = ExclusiveFile::Create(path);
+      FileSizeLimit limit(10);
+      try {
+        file.Write({ConstBytes{"01234", 5}, ConstBytes{"56789abcdefghij", 15}});
+        FAIL() << "no error";
+      } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Stream write error");
+        EXPECT_EQ(e.Detail(), "\"" + Utf8(path) + "\": Stream write error (" + SystemErrorText(EFBIG) + ")");
+      }
+    }
+    // Nothing of the new bytes anywhere: no torn file, no temporary file.
+    EXPECT_EQ(testing_support::SortedFileNames(dir.path()),
+              older ? std::vector<std::string>{"f.bmp"} : std::vector<std::string>{});
+    if (older) {
+      EXPECT_EQ(ReadBytes(path), old_bytes);
     }
   }
-  EXPECT_EQ(ReadBytes(path).size(), 10u);
-}
-
-// The new bytes go over an older, longer file from its start; when the disk
-// fills up part-way, the file is cut after the bytes written, and nothing of
-// the older file stays behind them.
-TEST(ExclusiveFile, FullDiskOverALongerFileKeepsOnlyWhatWasWritten) {
-  TempDir dir;
-  const auto path = dir / "f.bmp";
-  WriteBytes(path, std::vector<std::uint8_t>(100, 0x55));
-  {
-    ExclusiveFile file = ExclusiveFile::Create(path);
-    FileSizeLimit limit(10);
-    EXPECT_THROW(file.Write({ConstBytes{"01234", 5}, ConstBytes{"56789abcdefghij", 15}}), EWriteError);
-  }
-  const std::string expected = "0123456789";
-  EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(expected.begin(), expected.end()));
 }
 #endif
 
@@ -235,45 +237,180 @@ std::filesystem::path NotAFile(const TempDir& dir) {
 }
 
 #ifndef _WIN32
-// A name that is free is created, one that is taken is written over; either
-// way the file ends up holding exactly the new bytes, and a link is written
-// through, to the file it names, as ever.
-TEST(ExclusiveFile, NewAndTakenNamesEndWithTheNewBytesAlike) {
-  enum class Before { Nothing, LongerFile, EmptyFile, LinkToFile, DanglingLink };
+// Whatever stands at the name, the name ends up with a new file of its own
+// holding exactly the new bytes: a link is replaced, never written through,
+// a hard-linked name leaves the other name its bytes, and nothing is made
+// outside the folder.
+TEST(ExclusiveFile, EveryNameGetsANewFileOfItsOwn) {
+  enum class Before { Nothing, LongerFile, EmptyFile, LinkToFile, DanglingLink, HardLink };
   for (const Before before : {Before::Nothing, Before::LongerFile, Before::EmptyFile, Before::LinkToFile,
-                              Before::DanglingLink}) {
+                              Before::DanglingLink, Before::HardLink}) {
     SCOPED_TRACE(static_cast<int>(before));
     TempDir dir;
-    const auto path = dir / "0_0.bmp";
-    const auto target = dir / "target.bmp";
+    std::filesystem::create_directory(dir / "Export");
+    const auto path = dir / "Export" / "0_0.bmp";
+    const auto outside = dir / "notes.txt";
+    const std::vector<std::uint8_t> users(100, 'u');
     switch (before) {
       case Before::Nothing: break;
       case Before::LongerFile: WriteBytes(path, std::vector<std::uint8_t>(100, 'o')); break;
       case Before::EmptyFile: WriteBytes(path, {}); break;
       case Before::LinkToFile:
-        WriteBytes(target, std::vector<std::uint8_t>(100, 'o'));
-        std::filesystem::create_symlink(target, path);
+        WriteBytes(outside, users);
+        std::filesystem::create_symlink(outside, path);
         break;
-      case Before::DanglingLink: std::filesystem::create_symlink(target, path); break;
+      case Before::DanglingLink: std::filesystem::create_symlink(outside, path); break;
+      case Before::HardLink:
+        WriteBytes(outside, users);
+        std::filesystem::create_hard_link(outside, path);
+        break;
     }
     ExclusiveFile file = ExclusiveFile::Create(path);
-    EXPECT_THROW(ReadFileShared(path), EFOpenError) << "locked while open";
+    if (before == Before::LongerFile || before == Before::EmptyFile) {
+      EXPECT_THROW(ReadFileShared(path), EFOpenError) << "locked while open";
+    }
     file.Write({ConstBytes{"ne", 2}, ConstBytes{"w", 1}});
     file.Close();
     EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
-    const bool link = before == Before::LinkToFile || before == Before::DanglingLink;
-    EXPECT_EQ(std::filesystem::is_symlink(path), link);
-    if (link) {
-      EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(std::filesystem::hard_link_count(path), 1u);
+    // A new file of ours, with the default mode.
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    if (before == Before::DanglingLink) {
+      EXPECT_FALSE(std::filesystem::exists(outside));
+    } else if (before == Before::LinkToFile || before == Before::HardLink) {
+      EXPECT_EQ(ReadBytes(outside), users);
     }
+    EXPECT_EQ(testing_support::SortedFileNames(dir / "Export"), std::vector<std::string>{"0_0.bmp"});
   }
 }
+
+// A file the user may not write is refused before anything is made, as a
+// create of it would be, though the folder would let a rename replace it.
+TEST(ExclusiveFile, AReadOnlyFileIsRefusedAndKeepsItsBytes) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes through a missing write permission";
+  TempDir dir;
+  const auto path = dir / "liste.txt";
+  WriteBytes(path, {'o', 'l', 'd'});
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  try {
+    ExclusiveFile::Create(path);
+    ADD_FAILURE() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), CannotCreate(path, EACCES));
+  }
+  EXPECT_THROW(CheckReplaceable(path), EFCreateError);
+  EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(testing_support::SortedFileNames(dir.path()), std::vector<std::string>{"liste.txt"});
+}
 #endif
+
+// The new bytes wait in a hidden temporary file beside the name; a file
+// given up without Close leaves the name as it was and no temporary file.
+TEST(ExclusiveFile, WritesIntoAHiddenTemporaryFileUntilClosed) {
+  TempDir dir;
+  const auto path = dir / "0_0.bmp";
+  WriteBytes(path, {'o', 'l', 'd'});
+  auto expect_temporary_beside = [&] {
+    const std::vector<std::string> names = testing_support::SortedFileNames(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "0_0.bmp");
+    EXPECT_EQ(TemporaryFileOwner(names[0]), CurrentProcessId()) << names[0];
+  };
+  {
+    ExclusiveFile given_up = ExclusiveFile::Create(path);
+    given_up.Write("new", 3);
+    expect_temporary_beside();
+  }
+  EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(testing_support::SortedFileNames(dir.path()), std::vector<std::string>{"0_0.bmp"});
+  {
+    ExclusiveFile file = ExclusiveFile::Create(path);
+    file.Write("new", 3);
+    expect_temporary_beside();
+    EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    file.Close();
+  }
+  EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(testing_support::SortedFileNames(dir.path()), std::vector<std::string>{"0_0.bmp"});
+}
+
+// The id of a process that no longer runs.
+unsigned long EndedProcessId() {
+#ifdef _WIN32
+  // Windows gives ids in multiples of 4 from the bottom; this one is never
+  // reached.
+  return 0xFFFFFFF0ul;
+#else
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return static_cast<unsigned long>(child);
+#endif
+}
+
+TEST(TemporaryFiles, NamesTellTheirProcess) {
+  const std::string own = TemporaryPathBeside(std::filesystem::path("x") / "liste.txt").filename().string();
+  EXPECT_EQ(TemporaryFileOwner(own), CurrentProcessId());
+  EXPECT_EQ(TemporaryFileOwner(".tessevar-4242-7.tmp"), 4242u);
+  for (const char* none : {"0_0.bmp", "liste.txt", ".tessevar-.tmp", ".tessevar-12.tmp", ".tessevar-12-.tmp",
+                           ".tessevar-x-1.tmp", ".tessevar-1-2.tmpx", "tessevar-1-2.tmp", ".tessevar-staging-12"})
+    EXPECT_EQ(TemporaryFileOwner(none), 0u) << none;
+}
+
+// Only the temporary files of processes that no longer run go; ours, other
+// files and anything that is no regular file stay.
+TEST(TemporaryFiles, AStaleOneIsRemovedAndNothingElse) {
+  TempDir dir;
+  // A process id that no process has: one of a child that has ended.
+  const unsigned long gone = EndedProcessId();
+  const std::string stale = ".tessevar-" + std::to_string(gone) + "-0.tmp";
+  const std::string ours = TemporaryPathBeside(dir / "a").filename().string();
+  const std::string stale_folder = ".tessevar-" + std::to_string(gone) + "-1.tmp";
+  for (const std::string& name : {stale, ours, std::string("0_0.bmp"), std::string(".tessevar-x.tmp")})
+    WriteBytes(dir / name, {'x'});
+  std::filesystem::create_directory(dir / stale_folder);
+  RemoveStaleTemporaryFiles(dir.path());
+  std::vector<std::string> expected{ours, stale_folder, ".tessevar-x.tmp", "0_0.bmp"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(testing_support::SortedFileNames(dir.path()), expected);
+}
 
 TEST(ExclusiveFile, RefusesFoldersAndNonRegularFiles) {
   TempDir dir;
   EXPECT_THROW(ExclusiveFile::Create(dir.path()), EFCreateError);
   EXPECT_THROW(ExclusiveFile::Create(NotAFile(dir)), EFCreateError);
+}
+
+// One holder of a folder's lock at a time, whatever path leads to the
+// folder; another thread stands for another process (a Windows mutex is
+// its thread's, a Linux flock its descriptor's). With wait, the second
+// taker gets it once the first lets go.
+TEST(FolderLock, OneHolderAtATimeAndAWaiterGetsItAfterwards) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "Export");
+  std::optional<FolderLock> held = FolderLock::Take(dir / "Export", false);
+  ASSERT_TRUE(held.has_value());
+  bool second = true;
+  std::thread([&] { second = FolderLock::Take(dir.path() / "." / "Export", false).has_value(); }).join();
+  EXPECT_FALSE(second);
+  std::atomic<bool> got{false};
+  std::thread waiter([&] {
+    const std::optional<FolderLock> later = FolderLock::Take(dir / "Export", true);
+    got = later.has_value();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(got);
+  held.reset();
+  waiter.join();
+  EXPECT_TRUE(got);
+  EXPECT_THROW(FolderLock::Take(dir / "missing", false), Exception);
 }
 
 TEST(ReadFileShared, ReadsTheWholeFile) {

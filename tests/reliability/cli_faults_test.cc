@@ -1,5 +1,5 @@
 // The same faults through tessevar-convert, started as a user starts it: what
-// it prints (the message with a full stop added), its exit code, and what
+// it prints (the message as it is shown, with its full stop), its exit code, and what
 // stays on disk. The file size limit and the other user's id are the child's
 // alone.
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/expected_frames.h"
+#include "platform/display_text.h"
 #include "reliability/fault_fixture.h"
 #include "support/lock_holder.h"
 #include "support/run_program.h"
@@ -34,8 +35,9 @@ class CliFaultTest : public FaultTest {
   // A failed conversion: exit code 1, the message on stderr, nothing on
   // stdout. The message names the slot and its GIF (once) when the failure
   // came while converting slot 1, and neither when it came with liste.txt.
+  // `after`: the lines that follow it (that nothing was changed).
   static void ExpectFailure(const testing_support::ProgramResult& result, const std::string& message,
-                            const std::filesystem::path& slot_one_gif) {
+                            const std::filesystem::path& slot_one_gif, const std::string& after = "") {
     std::string where;
     if (!slot_one_gif.empty()) {
       std::string gif(1, '"');
@@ -46,36 +48,31 @@ class CliFaultTest : public FaultTest {
     }
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "tessevar-convert: " + where + message + ".\n");
+    EXPECT_EQ(result.err, "tessevar-convert: " + where + platform::DisplayText(message) + "\n" + after);
     EXPECT_EQ(result.out, "");
+  }
+
+  // What a failed run of the transaction tells last.
+  std::string NothingChanged() const {
+    return "tessevar-convert: nothing in \"" + export_folder.string() + "\" was changed\n";
   }
 
   std::filesystem::path program = bin / "tessevar-convert";
 };
 
-TEST_F(CliFaultTest, AFullDisk) {
-  const Bytes large = engine::reference::ExpectedFile(large_frames[10], true);
-  const Bytes liste = NewBytes(kListe);
-  struct Case {
-    const char* what;
-    std::filesystem::path gif;
-    std::uint64_t limit;
-    int failed;
-    Bytes failing_file;
-  };
-  const Case cases[] = {
-      {"during a frame file", large_gif, kFullInsideLargeFrame, 4,
-       Bytes(large.begin(), large.begin() + kFullInsideLargeFrame)},
-      {"during liste.txt", walk_gif, kFullInsideListe, kListe,
-       Bytes(liste.begin(), liste.begin() + kFullInsideListe)},
-  };
-  for (const Case& c : cases) {
+// The run is one transaction: a full disk anywhere leaves the export folder
+// as it was, the message names the file and the system's reason.
+TEST_F(CliFaultTest, AFullDiskChangesNothing) {
+  for (const FullDisk& c : FullDisks()) {
     SCOPED_TRACE(c.what);
     WriteEarlierRun();
     testing_support::ProgramOptions options;
     options.file_size_limit = c.limit;
-    ExpectFailure(Convert(c.gif, options), "Stream write error", c.failed == kListe ? std::filesystem::path() : c.gif);
-    ExpectFailedAt(c.failed, c.failing_file);
+    ExpectFailure(Convert(c.gif, options),
+                  "\"" + Output(c.failed).string() + "\": Stream write error (" + SystemText(EFBIG) + ")",
+                  c.failed == kListe ? std::filesystem::path() : c.gif, NothingChanged());
+    ExpectUntouched();
+    EXPECT_EQ(testing_support::SortedFileNames(export_folder).size(), static_cast<std::size_t>(kOutputCount));
   }
 }
 
@@ -92,7 +89,10 @@ TEST_F(CliFaultTest, AFullStandardOutputIsAFailure) {
 TEST_F(CliFaultTest, AFileNamedExportFailsAtTheFirstWrite) {
   std::filesystem::remove_all(export_folder);
   testing_support::WriteBytes(export_folder, {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'});
-  ExpectFailure(Convert(walk_gif), CannotCreate(export_folder / "0_0.bmp", ENOTDIR), walk_gif);
+  ExpectFailure(Convert(walk_gif),
+                "cannot create the export folder \"" + export_folder.string() + "\": " + SystemText(ENOTDIR) +
+                    "; nothing was written",
+                std::filesystem::path());
   EXPECT_EQ(testing_support::ReadBytes(export_folder).size(), 12u);
 }
 
@@ -105,7 +105,10 @@ TEST_F(CliFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
   const testing_support::ProgramResult result = Convert(walk_gif, options);
   if (options.user && result.exit_code == 127 && result.err.empty())
     GTEST_SKIP() << "running as root and cannot start the program under another user's id";
-  ExpectFailure(result, CannotCreate(Output(0), ENOENT), walk_gif);
+  ExpectFailure(result,
+                "cannot create the export folder \"" + export_folder.string() + "\": " + SystemText(EACCES) +
+                    "; nothing was written",
+                std::filesystem::path());
   EXPECT_FALSE(std::filesystem::exists(export_folder));
 }
 
@@ -115,10 +118,11 @@ TEST_F(CliFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
     WriteEarlierRun();
     {
       testing_support::LockHolder other(Output(held.output), held.hold);
-      ExpectFailure(Convert(walk_gif), CannotCreate(Output(held.output), EAGAIN),
-                    held.output == kListe ? std::filesystem::path() : walk_gif);
+      // Found before the swap, so nothing has changed.
+      ExpectFailure(Convert(walk_gif), CannotCreate(Output(held.output), EAGAIN), std::filesystem::path(),
+                    NothingChanged());
     }
-    ExpectFailedAt(held.output, OldBytes(held.output));
+    ExpectUntouched();
     const testing_support::ProgramResult again = Convert(walk_gif);
     EXPECT_EQ(again.exit_code, 0) << again.err;
     ExpectAllWritten();
@@ -142,7 +146,7 @@ TEST_F(CliFaultTest, ADeletedProgramFileFailsBeforeAnythingIsWritten) {
 TEST_F(CliFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {
   for (const auto& [path, error] : NotAFileGifPaths()) {
     SCOPED_TRACE(path.filename().string());
-    ExpectFailure(Convert(path), CannotOpen(path, error), path);
+    ExpectFailure(Convert(path), CannotOpen(path, error), path, NothingChanged());
     ExpectUntouched();
   }
 }

@@ -1,6 +1,7 @@
 // Failing disks, locked files and GIFs that change under the run, through the
 // engine with a window of plain values: the error the run raises (what the
 // failure display would show) and what stays on disk.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -37,25 +38,63 @@ class EngineFaultTest : public FaultTest {
   engine::FakeWindow window{bin / "tessevar"};
 };
 
-// The disk fills up when no file can grow past the limit.
-TEST_F(EngineFaultTest, AFullDiskDuringAFrameFileKeepsItTruncatedAndTheEarlierListe) {
-  window.SetPath(1, large_gif);
-  {
-    testing_support::FileSizeLimit full_disk(kFullInsideLargeFrame);
-    EXPECT_EQ(Convert(), "Stream write error");
+// The disk fills up when no file can grow past the limit: the file being
+// written keeps its older bytes whole, the files before it are this run's,
+// and no temporary file is left. The window's message stays the fixed text.
+TEST_F(EngineFaultTest, AFullDiskKeepsTheOlderFileWhole) {
+  for (const FullDisk& c : FullDisks()) {
+    SCOPED_TRACE(c.what);
+    WriteEarlierRun();
+    window.SetPath(1, c.gif);
+    {
+      testing_support::FileSizeLimit full_disk(c.limit);
+      EXPECT_EQ(Convert(), "Stream write error");
+    }
+    ExpectFailedAt(c.failed, OldBytes(c.failed));
+    EXPECT_EQ(testing_support::SortedFileNames(export_folder).size(), static_cast<std::size_t>(kOutputCount));
   }
-  const Bytes large = engine::reference::ExpectedFile(large_frames[10], true);
-  ExpectFailedAt(4, Bytes(large.begin(), large.begin() + kFullInsideLargeFrame));
 }
 
-TEST_F(EngineFaultTest, AFullDiskDuringListeKeepsEveryFrameFile) {
+// Links at the names of the export set: the window's run replaces them with
+// files of its own and leaves every file outside the folder as it was.
+TEST_F(EngineFaultTest, LinksAtTheNamesAreReplacedNotWrittenThrough) {
+  const std::filesystem::path notes = dir / "notes.txt";
+  const std::filesystem::path list = dir / "list.txt";
+  const std::filesystem::path fresh = dir / "new.txt";
+  const Bytes notes_bytes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+  const Bytes list_bytes = {'m', 'y', ' ', 'l', 'i', 's', 't'};
+  testing_support::WriteBytes(notes, notes_bytes);
+  testing_support::WriteBytes(list, list_bytes);
+  std::filesystem::remove(Output(0));
+  std::filesystem::create_symlink(notes, Output(0));
+  std::filesystem::remove(Output(1));
+  std::filesystem::create_symlink(fresh, Output(1));
+  std::filesystem::remove(Output(kListe));
+  std::filesystem::create_hard_link(list, Output(kListe));
   window.SetPath(1, walk_gif);
-  {
-    testing_support::FileSizeLimit full_disk(kFullInsideListe);
-    EXPECT_EQ(Convert(), "Stream write error");
-  }
-  const Bytes liste = NewBytes(kListe);
-  ExpectFailedAt(kListe, Bytes(liste.begin(), liste.begin() + kFullInsideListe));
+  EXPECT_EQ(Convert(), std::nullopt);
+  ExpectAllWritten();
+  for (const int k : {0, 1, kListe}) EXPECT_FALSE(std::filesystem::is_symlink(Output(k))) << k;
+  EXPECT_EQ(testing_support::ReadBytes(notes), notes_bytes);
+  EXPECT_EQ(testing_support::ReadBytes(list), list_bytes);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// A killed run's temporary files are removed by the next run of the window;
+// those of a process that still runs stay.
+TEST_F(EngineFaultTest, TheNextRunRemovesAKilledRunsTemporaryFiles) {
+  const std::string live = ".tessevar-1-0.tmp";  // init runs as long as the system does
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string stale = ".tessevar-" + std::to_string(child) + "-3.tmp";
+  testing_support::WriteBytes(export_folder / stale, {'B', 'M'});
+  testing_support::WriteBytes(export_folder / live, {'B', 'M'});
+  window.SetPath(1, walk_gif);
+  EXPECT_EQ(Convert(), std::nullopt);
+  ExpectAllWritten();
+  EXPECT_FALSE(std::filesystem::exists(export_folder / stale));
+  EXPECT_TRUE(std::filesystem::exists(export_folder / live));
 }
 
 // Root is exempt from permission bits; it takes another user's id for as
@@ -93,6 +132,27 @@ TEST_F(EngineFaultTest, AnExportFolderInAReadOnlyFolderFailsAtTheFirstWrite) {
   }
   EXPECT_EQ(message, CannotCreate(Output(0), ENOENT));
   EXPECT_FALSE(std::filesystem::exists(export_folder));
+}
+
+// A frame file the user may not write is refused as ever, though the
+// folder would let a rename replace it, and keeps its bytes.
+TEST_F(EngineFaultTest, AFileTheUserMayNotWriteIsRefusedAndKeepsItsBytes) {
+  using std::filesystem::perms;
+  for (const auto& folder : {dir.path(), work})
+    std::filesystem::permissions(folder, perms::owner_all | perms::group_read | perms::group_exec |
+                                             perms::others_read | perms::others_exec);
+  for (const auto& folder : {bin, export_folder}) std::filesystem::permissions(folder, perms::all);
+  std::filesystem::permissions(Output(0), perms::owner_read | perms::group_read | perms::others_read);
+  window.SetPath(1, walk_gif);
+  std::optional<std::string> message;
+  {
+    WithoutRootsRights user;
+    if (user.failed()) GTEST_SKIP() << "running as root and cannot take another user's id";
+    message = Convert();
+  }
+  EXPECT_EQ(message, CannotCreate(Output(0), EACCES));
+  ExpectUntouched();
+  EXPECT_EQ(testing_support::SortedFileNames(export_folder).size(), static_cast<std::size_t>(kOutputCount));
 }
 
 // Another program holds one of the files open, locked or not (a viewer, a

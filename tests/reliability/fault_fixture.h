@@ -51,6 +51,19 @@ class FaultTest : public ::testing::Test {
   void ExpectUntouched() const { ExpectFailedAt(0, OldBytes(0)); }
   void ExpectAllWritten() const { ExpectFailedAt(kOutputCount, {}); }
 
+  // The disk filling up inside a frame file (large.gif's 2_0.bmp, output
+  // 4) and inside liste.txt (after walk.gif's frame files).
+  struct FullDisk {
+    const char* what;
+    std::filesystem::path gif;
+    std::uint64_t limit;
+    int failed;  // the output being written
+  };
+  std::vector<FullDisk> FullDisks() const {
+    return {{"during a frame file", large_gif, kFullInsideLargeFrame, 4},
+            {"during liste.txt", walk_gif, kFullInsideListe, kListe}};
+  }
+
   // The export folder as an earlier run left it: every output holds
   // OldBytes. Done at the start of each test; a table's cases call it again.
   void WriteEarlierRun() const;

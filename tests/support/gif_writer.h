@@ -28,6 +28,11 @@ struct GifImage {
 // end code last), without the sub-block framing.
 GifBytes LzwEncode(const std::vector<std::uint8_t>& indices, int min_code_size);
 
+// The LZW codes of `pixels` values of index 0 with minimum code size 2, made
+// directly, without the sub-block framing: a huge frame of one colour in
+// about 100 KB for 2^28 pixels, where LzwEncode would first want the indices.
+GifBytes ConstantRunCodes(std::uint64_t pixels);
+
 // Frames the data as sub-blocks of at most 255 bytes, with the 0 terminator.
 GifBytes SubBlocks(const GifBytes& data);
 

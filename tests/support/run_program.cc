@@ -125,6 +125,11 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*options.file_size_limit);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    if (options.address_space_limit) {
+      rlimit limit{};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*options.address_space_limit);
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(*options.user)) != 0 ||
                          ::setuid(static_cast<uid_t>(*options.user)) != 0))
       _exit(127);

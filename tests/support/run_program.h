@@ -32,6 +32,9 @@ struct ProgramOptions {
   // grow past this many bytes, as if the disk filled up there. A write that
   // would cross the limit is cut short at it, and the next one fails.
   std::optional<std::uint64_t> file_size_limit;
+  // RLIMIT_AS for the child: its memory ends there, as on a machine
+  // without more.
+  std::optional<std::uint64_t> address_space_limit;
   // Runs the child under this user and group id instead of ours, for the
   // permission checks that root is exempt from.
   std::optional<unsigned> user;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "support/temp_dir.h"
 #include "ui/qt/application.h"
 #include "ui/qt/failure_display.h"

@@ -23,7 +23,7 @@ std::string SheetGeneratorTag();
 bool IsContactSheet(const std::vector<std::uint8_t>& page);
 
 // Why the sheet may not be written at `sheet`, or empty when it may: the
-// folder is missing, the path is a folder, one of the inputs, liste.txt or a
+// folder is missing (unless it is the export folder, which the run creates), the path is a folder, one of the inputs, liste.txt or a
 // frame file of the export folder, or an existing file that is not a sheet
 // of ours (a dangling link included).
 std::string SheetRefusal(const std::filesystem::path& sheet,

@@ -1,11 +1,11 @@
-#include "cli/sheet_file.h"
+#include "cli/sheet/sheet_file.h"
 
-#include <random>
 #include <system_error>
 
 #include "cli/export_folder.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace cli {
@@ -41,14 +41,16 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
                          const std::filesystem::path& export_folder,
                          const std::vector<std::filesystem::path>& inputs) {
   const std::string what = "the contact sheet " + Quoted(sheet);
-  const std::filesystem::path folder = NormalPath(sheet).parent_path();
-  if (!platform::FolderExists(folder))
+  const std::filesystem::path folder = platform::NormalPath(sheet).parent_path();
+  // The export folder itself may be missing yet: the run creates it, and the
+  // sheet is written only after a run that succeeded.
+  if (!platform::FolderExists(folder) && !platform::SameFile(folder, export_folder))
     return what + " cannot be written: its folder " + Quoted(folder) + " does not exist";
   std::error_code ignored;
   if (std::filesystem::is_directory(std::filesystem::status(sheet, ignored)))
     return what + " is a folder";
   for (const std::filesystem::path& input : inputs)
-    if (SameFile(sheet, input)) return what + " is an input GIF of this run";
+    if (platform::SameFile(sheet, input)) return what + " is an input GIF of this run";
   if (IsExportSetFile(sheet, export_folder))
     return what + " is a file of the export folder (liste.txt or a frame file)";
   const std::filesystem::file_status status = std::filesystem::symlink_status(sheet, ignored);
@@ -66,30 +68,9 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
 }
 
 void WriteSheetFile(const std::filesystem::path& sheet, const std::string& text) {
-  // Beside the sheet, so that the rename stays on one file system; a random
-  // name that nothing has yet, since creating the file would empty one of
-  // the user's, and two runs never share one.
-  std::filesystem::path temporary;
-  std::random_device random;
-  for (;;) {
-    std::filesystem::path name(".");
-    name += sheet.filename();
-    name += ".tmp" + std::to_string(random());
-    temporary = sheet;
-    temporary.replace_filename(name);
-    std::error_code unknown;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(temporary, unknown))) break;
-  }
-  try {
-    platform::ExclusiveFile file = platform::ExclusiveFile::Create(temporary);
-    file.Write(text.data(), text.size());
-    file.Close();
-    if (const int error = platform::RenameReplacing(temporary, sheet); error != 0)
-      throw platform::EFCreateError(sheet, error);
-  } catch (...) {
-    platform::RemoveFile(temporary);
-    throw;
-  }
+  // Replaced whole, as every file the program writes: a failure leaves an
+  // old sheet whole, a link at the path is replaced, not written through.
+  platform::WriteWholeFile(sheet, {platform::ConstBytes{text.data(), text.size()}});
 }
 
 }  // namespace cli

@@ -1,0 +1,356 @@
+#include "cli/convert_command.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/background_export.h"
+#include "cli/console_host.h"
+#include "cli/console_printer.h"
+#include "cli/export_folder.h"
+#include "cli/export_transaction.h"
+#include "cli/report/report_collector.h"
+#include "cli/report/report_json.h"
+#include "cli/report/report_table.h"
+#include "cli/report/run_outcome.h"
+#include "cli/report/warning_words.h"
+#include "cli/sheet/sheet_file.h"
+#include "cli/sheet/sheet_html.h"
+#include "engine/conversion_run.h"
+#include "engine/export_names.h"
+#include "engine/slot_table.h"
+#include "platform/display_text.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+
+namespace cli {
+namespace {
+
+// The folder as given (UTF-8), without separators at its end, since file
+// names are joined to it with one. Windows takes "/" as a separator too.
+std::filesystem::path ExportFolderArgument(std::string folder) {
+  auto is_separator = [](char c) { return c == platform::kPathDelimiter || c == '/'; };
+  while (folder.size() > 1 && is_separator(folder.back())) folder.pop_back();
+  return platform::PathFromUtf8(folder);
+}
+
+// The message as the window shows it, with the slot and its GIF named
+// before it. A message that already names the GIF (a file that cannot be
+// opened) names it once.
+std::string FailureLine(const Failure& failure) {
+  std::string line = "tessevar-convert: ";
+  if (failure.slot > 0) {
+    if (failure.message.find("\"" + failure.gif + "\"") != std::string::npos)
+      line += SlotName(failure.slot) + ": ";
+    else
+      line += SlotLabel(failure.slot, failure.gif) + ": ";
+  }
+  return line + failure.message;
+}
+
+// The frame files the new liste.txt lists: those this run wrote.
+std::set<engine::FrameFileNumbers> ListedFrameFiles(const std::vector<WrittenFrame>& frames) {
+  std::set<engine::FrameFileNumbers> numbers;
+  for (const WrittenFrame& f : frames) numbers.insert({f.group, f.frame_number});
+  return numbers;
+}
+
+// The slots given on the command line, with their GIFs as paths.
+struct GivenSlot {
+  int slot = 0;
+  std::filesystem::path gif;
+};
+
+std::vector<GivenSlot> GivenSlots(const std::array<std::u16string, engine::kSlotCount>& texts) {
+  std::vector<GivenSlot> given;
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
+    const std::u16string& text = texts[static_cast<std::size_t>(slot - 1)];
+    if (text == engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]) continue;
+    const std::optional<std::filesystem::path> path = platform::PathFromText(text);
+    given.push_back(GivenSlot{slot, path.value_or(std::filesystem::path())});
+  }
+  return given;
+}
+
+// Why the run may not start: an input GIF that is a file the run itself may
+// write (liste.txt, or a frame file of a given slot's groups), which would
+// be lost before or after it is read. Which frame numbers a slot writes is
+// known only once its GIF is loaded, so every frame file of its groups
+// counts. Empty when none is.
+std::string InputRefusal(const std::vector<GivenSlot>& given, const std::filesystem::path& folder) {
+  std::set<int> groups;
+  for (const GivenSlot& g : given)
+    for (int k = 0; k < engine::kGroupsPerSlot; ++k) groups.insert(engine::FirstGroupNumber(g.slot) + k);
+  std::vector<std::filesystem::path> gifs;
+  std::vector<const GivenSlot*> slots;
+  for (const GivenSlot& g : given)
+    if (!g.gif.empty()) {
+      gifs.push_back(g.gif);
+      slots.push_back(&g);
+    }
+  if (const std::optional<std::size_t> first = FirstExportSetFile(gifs, folder, groups)) {
+    const GivenSlot& g = *slots[*first];
+    return SlotLabel(g.slot, platform::DisplayPath(g.gif)) +
+           ": the GIF is a file that this run may write into the export folder (liste.txt or a "
+           "frame file of the given slots' groups); nothing was written";
+  }
+  return {};
+}
+
+ConsolePrinter::Progress ProgressOf(const ConvertOptions& options) {
+  if (options.quiet) return ConsolePrinter::Progress::None;
+  return ::isatty(STDERR_FILENO) ? ConsolePrinter::Progress::Bar : ConsolePrinter::Progress::Lines;
+}
+
+// One run of the command: what it is given, who watches the conversion, and
+// what it came to, each step of the story a method of its own.
+class ConvertCommand {
+ public:
+  explicit ConvertCommand(const ConvertOptions& options)
+      : options_(options),
+        given_(GivenSlots(options.slot_texts)),
+        progress_(ProgressOf(options)),
+        collector_(options.slot_texts),
+        printer_(progress_, static_cast<int>(given_.size()), std::cerr, &collector_),
+        host_(options.slot_texts, options.clamp) {
+    // The report first: the printer tells its findings when a slot ends.
+    hooks_.observers.Add(&collector_);
+    hooks_.observers.Add(&printer_);
+    if (options.check) hooks_.sink = &no_export_;
+    // The report tells where the directions begin and which frames are drawn
+    // over frames; the options take them into the conversion.
+    hooks_.find_in_pictures = true;
+    hooks_.blocks_found = options.blocks_found;
+    hooks_.compose = options.compose;
+  }
+
+  int Run() {
+    FormExportFolder();
+    if (const std::string refusal = Refusal(); !refusal.empty()) {
+      std::cerr << "tessevar-convert: " << refusal << '\n';
+      if (options_.json) std::cout << ErrorJson("refused", refusal) << std::flush;
+      return kExitUsage;
+    }
+    Stage();
+    Convert();
+    Swap();
+    const bool clean_failed = TellLeftovers();
+    WriteSheet();
+    return Summary(clean_failed);
+  }
+
+ private:
+  void ReportFailure(Failure failure) {
+    printer_.FinishOutput();
+    // Its numbers stop where the failure stopped them.
+    collector_.Drop(failure.slot);
+    if (failure.slot > 0) {
+      const std::optional<std::filesystem::path> gif =
+          platform::PathFromText(options_.slot_texts[static_cast<std::size_t>(failure.slot - 1)]);
+      failure.gif = gif ? platform::DisplayPath(*gif) : std::string();
+    }
+    std::cerr << FailureLine(failure) << '\n';
+    run_.failures.push_back(std::move(failure));
+  }
+
+  void FormExportFolder() {
+    try {
+      run_.export_folder = options_.export_folder.empty() ? engine::ExportFolder(platform::ExeName())
+                                                          : ExportFolderArgument(options_.export_folder);
+    } catch (const platform::Exception& e) {
+      ReportFailure(Failure{0, platform::DisplayText(e), {}});
+    }
+  }
+
+  // Everything that could cost the user a file is decided here, before the
+  // run writes anything: the converter writes only the files of its export
+  // set and the sheet it was asked for, never an input or a file of the
+  // user's. Empty when the run may go on.
+  std::string Refusal() const {
+    if (!run_.failures.empty() || options_.check) return {};
+    std::string refusal = InputRefusal(given_, run_.export_folder);
+    if (refusal.empty() && !options_.sheet.empty()) {
+      std::vector<std::filesystem::path> inputs;
+      for (const GivenSlot& g : given_) inputs.push_back(g.gif);
+      refusal = SheetRefusal(platform::PathFromUtf8(options_.sheet), run_.export_folder, inputs);
+      if (!refusal.empty()) refusal += "; nothing was written";
+    }
+    return refusal;
+  }
+
+  // The run is one transaction on the export folder: staged, swapped in
+  // once every slot has converted, one run per folder at a time.
+  void Stage() {
+    if (!run_.failures.empty() || options_.check) return;
+    std::set<int> slots;
+    for (const GivenSlot& g : given_) slots.insert(g.slot);
+    transaction_.emplace(run_.export_folder,
+                         ExportTransaction::Options{options_.wait, options_.keep_others, slots});
+    try {
+      for (const std::string& line : transaction_->Begin()) std::cerr << "tessevar-convert: " << line << '\n';
+      background_.StageInto(&*transaction_);
+      staged_ = true;
+    } catch (const platform::Exception& e) {
+      ReportFailure(Failure{0, platform::DisplayText(e), {}});
+    }
+  }
+
+  // A normal run stops at its first failing slot, as the window's does;
+  // --check writes nothing, so it goes on with the slots after it.
+  void Convert() {
+    while (run_.failures.empty() || (options_.check && run_.failures.back().slot > 0)) {
+      std::optional<Failure> failure;
+      try {
+        // --check writes nothing; a real run's frame files go to the writer
+        // thread, behind the decoding of the next frames.
+        if (options_.check)
+          engine::RunConversion(host_, run_.export_folder, hooks_);
+        else
+          // Only the bar tells of every finished group; the lines and a
+          // quiet run tell of slots alone.
+          background_.RunConversion(host_, run_.export_folder, hooks_,
+                                    progress_ == ConsolePrinter::Progress::Bar ? engine::CatchUpAt::EveryGroup
+                                                                               : engine::CatchUpAt::EverySlot);
+      } catch (const platform::EWriteError& e) {
+        // The window shows the fixed text; here the file and the reason too.
+        failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(e.Detail()), {}};
+      } catch (const platform::Exception& e) {
+        failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(e), {}};
+      } catch (const std::bad_alloc&) {
+        // Storage for a frame, however it was asked for, as the window says it.
+        failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(platform::kCantAllocateDIBHandle), {}};
+      } catch (const std::exception& e) {
+        failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(e.what()), {}};
+      }
+      if (!failure) break;
+      host_.SkipThrough(failure->slot);
+      ReportFailure(std::move(*failure));
+    }
+    printer_.FinishOutput();
+  }
+
+  // Every slot converted: the staged export swapped in; otherwise the
+  // staging folder discarded and the folder left as it was.
+  void Swap() {
+    if (staged_) {
+      if (run_.failures.empty()) {
+        try {
+          transaction_->Commit();
+        } catch (const platform::Exception& e) {
+          ReportFailure(Failure{0, platform::DisplayText(e), {}});
+        }
+      }
+      if (!run_.failures.empty())
+        if (const std::string line = transaction_->Abandon(); !line.empty())
+          std::cerr << "tessevar-convert: " << line << '\n';
+    }
+    run_.liste_written = run_.failures.empty() && !options_.check;
+    if (!run_.failures.empty() && !options_.check)
+      for (const GivenSlot& g : given_)
+        if (run_.failures.front().slot > 0 && g.slot > run_.failures.front().slot)
+          run_.not_reached.push_back(g.slot);
+  }
+
+  // Leftovers are told, and with --clean removed, only after a run that
+  // wrote every slot and liste.txt: a failed run removes nothing. Whether a
+  // leftover could not be removed.
+  bool TellLeftovers() {
+    if (!run_.liste_written) return false;
+    const std::filesystem::path& folder = run_.export_folder;
+    std::vector<platform::FileIdentity> inputs;
+    for (const GivenSlot& g : given_)
+      if (const auto identity = platform::IdentityOf(g.gif)) inputs.push_back(*identity);
+    std::set<engine::FrameFileNumbers> listed = ListedFrameFiles(collector_.Frames());
+    listed.insert(transaction_->KeptFrames().begin(), transaction_->KeptFrames().end());
+    run_.leftovers = transaction_->OwnLeftovers(Leftovers(folder, listed, inputs));
+    std::string folder_shown = "\"";
+    folder_shown.append(platform::DisplayPath(folder)).push_back('"');
+    if (!options_.clean) {
+      if (!run_.leftovers.empty())
+        std::cerr << "tessevar-convert: warning: " << folder_shown << " holds "
+                  << Counted(static_cast<long long>(run_.leftovers.size()), "frame file", "frame files")
+                  << " from earlier runs that liste.txt does not list (--clean removes them)\n";
+      return false;
+    }
+    const Removal removal = RemoveFiles(folder, run_.leftovers);
+    std::cerr << "tessevar-convert: removed "
+              << Counted(static_cast<long long>(removal.removed.size()), "leftover frame file", "leftover frame files")
+              << " from " << folder_shown << '\n';
+    for (const auto& [name, reason] : removal.not_removed)
+      std::cerr << "tessevar-convert: cannot remove \"" << platform::DisplayPath(engine::PathInFolder(folder, name))
+                << "\": " << reason << '\n';
+    run_.clean = CleanOutcome{removal.removed, removal.not_removed};
+    // What is left: the files --clean could not remove.
+    run_.leftovers.clear();
+    for (const auto& [name, reason] : removal.not_removed) run_.leftovers.push_back(name);
+    return !removal.not_removed.empty();
+  }
+
+  void WriteSheet() {
+    if (!run_.failures.empty() || options_.sheet.empty()) return;
+    const std::filesystem::path sheet = platform::PathFromUtf8(options_.sheet);
+    try {
+      WriteContactSheet(sheet, run_.export_folder, collector_.Slots(), collector_.Frames());
+      // The page's absolute path, as the report's other paths are.
+      run_.sheet = std::filesystem::absolute(sheet);
+    } catch (const platform::Exception& e) {
+      ReportFailure(Failure{0, platform::DisplayText(e), {}});
+    }
+  }
+
+  // The report and the summary on standard output; the exit code.
+  int Summary(bool clean_failed) {
+    const std::filesystem::path& folder = run_.export_folder;
+    const std::string folder_text = folder.empty() ? std::string() : platform::DisplayPath(folder);
+    if (options_.json) {
+      std::cout << ReportJson(collector_.Slots(), run_);
+    } else {
+      if (options_.check || options_.report) std::cout << ReportTable(collector_.Slots(), run_.failures);
+      if (run_.failures.empty()) {
+        const int frames = printer_.WrittenFrames();
+        if (options_.check)
+          std::cout << "Checked " << Counted(printer_.ConvertedSlots(), "slot", "slots") << ": "
+                    << Counted(frames, "frame", "frames") << " would be written into \"" << folder_text << "\"\n";
+        else
+          std::cout << "Converted " << Counted(printer_.ConvertedSlots(), "slot", "slots") << ", "
+                    << Counted(frames, "frame", "frames") << " into \"" << folder_text << "\"\n";
+      }
+    }
+    // A script that reads the summary from a file on a full disk must not be
+    // told that all went well when the line never arrived.
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "tessevar-convert: cannot write the summary to standard output\n";
+      return kExitConversionFailed;
+    }
+    return run_.failures.empty() && !clean_failed ? 0 : kExitConversionFailed;
+  }
+
+  const ConvertOptions& options_;
+  const std::vector<GivenSlot> given_;
+  const ConsolePrinter::Progress progress_;
+  ReportCollector collector_;
+  ConsolePrinter printer_;
+  ConsoleHost host_;
+  engine::NoExport no_export_;
+  // The frame files are written on a thread of their own, behind the run.
+  BackgroundExport background_;
+  engine::RunHooks hooks_;
+  RunSummary run_;
+  std::optional<ExportTransaction> transaction_;
+  bool staged_ = false;  // the files go to the transaction's staging folder
+};
+
+}  // namespace
+
+int RunConvertCommand(const ConvertOptions& options) { return ConvertCommand(options).Run(); }
+
+}  // namespace cli

@@ -1,0 +1,279 @@
+#include "cli/export_transaction.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "cli/export_folder.h"
+#include "engine/convert_animation.h"
+#include "engine/slot_table.h"
+#include "formats/bitmap_file.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+
+namespace cli {
+namespace {
+
+// In a staging folder: written once every staged file is complete, right
+// before the swap begins. A staging folder without it was never swapped.
+constexpr const char* kCompleteMark = ".complete";
+
+std::string Quoted(const std::filesystem::path& path) {
+  std::string text(1, '"');
+  text += platform::DisplayPath(path);
+  text += '"';
+  return text;
+}
+
+std::string Reason(const std::error_code& error) { return platform::TrimSystemText(error.message()); }
+
+bool Exists(const std::filesystem::path& path) { return platform::EntryExists(path); }
+
+// The staged files in the order they move in: the frame files, then
+// liste.txt last. Temporary files of a write that never finished and the
+// mark are no part of the export.
+std::vector<std::string> StagedNames(const std::filesystem::path& staging) {
+  std::vector<std::string> frames;
+  bool liste = false;
+  for (const platform::FolderEntry& entry : platform::ListFolder(staging)) {
+    const std::string& name = entry.name;
+    if (name == engine::kFrameListName)
+      liste = true;
+    else if (engine::ParseFrameFileName(name))
+      frames.push_back(name);
+  }
+  std::sort(frames.begin(), frames.end());
+  if (liste) frames.emplace_back(engine::kFrameListName);
+  return frames;
+}
+
+// Renames every staged file over its name in the folder, liste.txt last.
+void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder) {
+  for (const std::string& name : StagedNames(staging)) {
+    const std::filesystem::path target = engine::PathInFolder(folder, name);
+    if (const int error = platform::RenameReplacing(engine::PathInFolder(staging, name), target); error != 0)
+      throw platform::EFCreateError(target, error);
+  }
+}
+
+// A staging folder holds files of this program alone, no folder.
+void RemoveFolder(const std::filesystem::path& staging) {
+  for (const platform::FolderEntry& entry : platform::ListFolder(staging))
+    platform::RemoveFile(engine::PathInFolder(staging, entry.name));
+  platform::RemoveEmptyFolder(staging);
+}
+
+// Whether the file is a frame file of this program: a regular file (a link
+// is never followed) that begins with the header it writes.
+bool IsOurFrameFile(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) return false;
+  std::vector<std::uint8_t> bytes(formats::kBitmapHeaderSize);
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return false;
+  return formats::IsFrameFileHeader(bytes);
+}
+
+// A number of a record's first line, decimal digits alone, or -1.
+int Number(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(text);
+}
+
+std::optional<engine::FrameFileNumbers> RecordNumbers(const std::string& line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const int group = Number(line.substr(0, colon));
+  const int frame = Number(line.substr(colon + 1));
+  if (group < 0 || group > engine::kLastGroupNumber || frame < 0) return std::nullopt;
+  return engine::FrameFileNumbers{group, frame};
+}
+
+int SlotOfGroup(int group) { return group / 5 + 1; }
+
+}  // namespace
+
+bool IsStagingFolderName(const std::string& name) {
+  const std::string prefix = kStagingPrefix;
+  return name.size() > prefix.size() && name.starts_with(prefix) &&
+         name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder) {
+  std::vector<std::string> told;
+  std::vector<std::filesystem::path> stagings;
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder))
+    if (entry.folder && IsStagingFolderName(entry.name)) stagings.push_back(engine::PathInFolder(folder, entry.name));
+  std::sort(stagings.begin(), stagings.end());
+  const std::filesystem::path liste = engine::PathInFolder(folder, engine::kFrameListName);
+  for (const std::filesystem::path& staging : stagings) {
+    const bool complete = Exists(engine::PathInFolder(staging, kCompleteMark));
+    const bool staged_liste = Exists(engine::PathInFolder(staging, engine::kFrameListName));
+    if (complete && !Exists(liste)) {
+      // The swap was under way: the old liste.txt is gone, so finishing it
+      // is the only way to a folder whose list matches its frame files.
+      MoveStagedIn(staging, folder);
+      told.push_back("finished the swap of an earlier run that was stopped in " + Quoted(folder));
+    } else if (complete && !staged_liste) {
+      // Everything had moved in; only the staging folder was left.
+      told.push_back("finished the swap of an earlier run that was stopped in " + Quoted(folder));
+    } else if (complete) {
+      told.push_back("discarded the staged export of an earlier run that was stopped in " + Quoted(folder) +
+                     ": liste.txt was written since");
+    } else {
+      told.push_back("discarded the staged export of an earlier run that was stopped before its swap in " +
+                     Quoted(folder));
+    }
+    RemoveFolder(staging);
+  }
+  return told;
+}
+
+ExportTransaction::ExportTransaction(std::filesystem::path folder, Options options)
+    : folder_(std::move(folder)), options_(std::move(options)) {}
+
+ExportTransaction::~ExportTransaction() {
+  if (!done_) Abandon();
+}
+
+std::vector<std::string> ExportTransaction::Begin() {
+  if (!platform::FolderExists(folder_)) {
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    if (error)
+      throw platform::Exception("cannot create the export folder " + Quoted(folder_) + ": " + Reason(error) +
+                                "; nothing was written");
+    made_folder_ = true;
+  }
+  std::optional<platform::FolderLock> taken = platform::FolderLock::Take(folder_, options_.wait);
+  if (taken) lock_.emplace(std::move(*taken));
+  if (!lock_) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
+  std::vector<std::string> told = SettleStoppedRuns(folder_);
+  platform::RemoveStaleTemporaryFiles(folder_);
+
+  if (options_.keep_others) {
+    const std::filesystem::path liste = engine::PathInFolder(folder_, engine::kFrameListName);
+    if (Exists(liste)) {
+      std::vector<std::uint8_t> bytes = platform::ReadFileShared(liste);
+      std::string text(bytes.begin(), bytes.end());
+      if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+      std::vector<std::string> lines;
+      bool whole = text.empty() || text.ends_with("\r\n");
+      for (std::size_t at = 0; whole && at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+      }
+      whole = whole && lines.size() % 3 == 0;
+      for (std::size_t i = 0; whole && i < lines.size(); i += 3) {
+        const std::optional<engine::FrameFileNumbers> numbers = RecordNumbers(lines[i]);
+        if (!numbers || !lines[i + 1].starts_with("CenterX:") || lines[i + 2] != "CenterY:0") {
+          whole = false;
+          break;
+        }
+        const int slot = SlotOfGroup(numbers->group);
+        if (options_.slots.count(slot) > 0) continue;
+        // A record is kept only where its frame file is there and ours.
+        if (!IsOurFrameFile(engine::PathInFolder(folder_, engine::FrameFileName(numbers->group, numbers->frame))))
+          continue;
+        auto& kept = kept_lines_[static_cast<std::size_t>(slot - 1)];
+        kept.insert(kept.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
+                    lines.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        kept_frames_.insert(*numbers);
+      }
+      // Keeping part of a list we cannot read would lose the rest.
+      if (!whole)
+        throw platform::Exception(Quoted(liste) +
+                                  " is not a frame list this program wrote, so --keep-others cannot keep its "
+                                  "records; nothing was written");
+    }
+  }
+
+  staging_ = engine::PathInFolder(folder_, kStagingPrefix + std::to_string(platform::CurrentProcessId()));
+  std::error_code error;
+  if (!std::filesystem::create_directory(staging_, error) || error) {
+    const std::string reason = error ? Reason(error) : platform::SystemErrorText(EEXIST);
+    staging_.clear();
+    throw platform::Exception("cannot create a staging folder in " + Quoted(folder_) + ": " + reason +
+                              "; nothing was written");
+  }
+  return told;
+}
+
+std::filesystem::path ExportTransaction::StagedPath(const std::filesystem::path& path) const {
+  return staging_ / path.filename();
+}
+
+void ExportTransaction::WriteFrameList(const platform::TStringList& list) {
+  const std::filesystem::path liste = engine::PathInFolder(folder_, engine::kFrameListName);
+  if (!options_.keep_others) {
+    list.SaveToFile(StagedPath(liste), liste);
+    return;
+  }
+  std::vector<std::vector<std::string>> by_slot(engine::kSlotCount);
+  const std::vector<std::string>& lines = list.Lines();
+  for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
+    const std::optional<engine::FrameFileNumbers> numbers = RecordNumbers(lines[i]);
+    const int slot = numbers ? SlotOfGroup(numbers->group) : 1;
+    auto& records = by_slot[static_cast<std::size_t>(slot - 1)];
+    records.insert(records.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
+                   lines.begin() + static_cast<std::ptrdiff_t>(i + 3));
+  }
+  platform::TStringList merged;
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
+    const auto& records = options_.slots.count(slot) > 0 ? by_slot[static_cast<std::size_t>(slot - 1)]
+                                                         : kept_lines_[static_cast<std::size_t>(slot - 1)];
+    for (const std::string& line : records) merged.Add(line);
+  }
+  merged.SaveToFile(StagedPath(liste), liste);
+}
+
+std::vector<std::string> ExportTransaction::OwnLeftovers(std::vector<std::string> leftovers) const {
+  if (!options_.keep_others) return leftovers;
+  std::erase_if(leftovers, [&](const std::string& name) {
+    const std::optional<engine::FrameFileNumbers> numbers = engine::ParseFrameFileName(name);
+    return !numbers || options_.slots.count(SlotOfGroup(numbers->group)) == 0;
+  });
+  return leftovers;
+}
+
+void ExportTransaction::Commit() {
+  const std::vector<std::string> names = StagedNames(staging_);
+  // Everything that could refuse the swap is asked before anything moves.
+  for (const std::string& name : names) platform::CheckReplaceable(engine::PathInFolder(folder_, name));
+  platform::WriteWholeFile(engine::PathInFolder(staging_, kCompleteMark), {});
+  swap_begun_ = true;
+  try {
+    // The old list goes first: from here on the folder holds no liste.txt
+    // until the new one arrives, so no list ever stands beside frame files
+    // of another run.
+    const std::filesystem::path liste = engine::PathInFolder(folder_, engine::kFrameListName);
+    if (Exists(liste)) {
+      if (const std::string reason = platform::RemoveFile(liste); !reason.empty())
+        throw platform::Exception("Cannot remove " + Quoted(liste) + ". " + reason);
+    }
+    MoveStagedIn(staging_, folder_);
+  } catch (const platform::Exception& e) {
+    throw platform::Exception(e.Message() + "; the swap into " + Quoted(folder_) +
+                              " stopped part-way, and the next run into the folder finishes it");
+  }
+  RemoveFolder(staging_);
+  done_ = true;
+}
+
+std::string ExportTransaction::Abandon() {
+  if (done_) return {};
+  done_ = true;
+  if (staging_.empty() && !made_folder_) return {};
+  // After a begun swap the staging folder is what the next run finishes.
+  if (swap_begun_) return {};
+  if (!staging_.empty()) RemoveFolder(staging_);
+  if (made_folder_) platform::RemoveEmptyFolder(folder_);  // only while it is empty
+  return "nothing in " + Quoted(folder_) + " was changed";
+}
+
+}  // namespace cli

@@ -1,0 +1,109 @@
+// The converter's run as one transaction on its export folder. The frame
+// files and liste.txt of the run are staged in a hidden folder of the run's
+// own inside the export folder (the same file system, so that each file
+// moves in by a rename) and swapped in only once every slot has converted:
+//
+// - a run that fails for any reason leaves the export folder as it was and
+//   removes its staging folder;
+// - the swap first marks the staging folder as complete, then removes the
+//   old liste.txt, renames every staged frame file over its name and
+//   liste.txt last, so that at every moment the folder holds the old export,
+//   the new one, or no liste.txt at all: never a list beside frame files of
+//   another run;
+// - a run that was killed leaves its staging folder; the next converter run
+//   finishes a swap that was under way (marked complete, no liste.txt in the
+//   folder) or discards the staging folder (never marked, or the folder has
+//   moved on: a liste.txt written since, by the window say);
+// - one converter run per export folder at a time: the run holds the
+//   folder's lock from the moment the folder exists until it ends.
+//
+// It lives with the converter: the window keeps its own rules (it writes
+// into Export as it goes, and a failure leaves what was written).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/export_names.h"
+#include "platform/folder_lock.h"
+#include "platform/string_list.h"
+
+namespace cli {
+
+// The name of a run's staging folder in the export folder, and whether a
+// name is one.
+inline constexpr const char* kStagingPrefix = ".tessevar-staging-";
+bool IsStagingFolderName(const std::string& name);
+
+class ExportTransaction {
+ public:
+  struct Options {
+    bool wait = false;         // --wait: wait for another run's lock
+    bool keep_others = false;  // --keep-others
+    std::set<int> slots;       // the slots the run converts
+  };
+
+  ExportTransaction(std::filesystem::path folder, Options options);
+  // A transaction never committed is abandoned.
+  ~ExportTransaction();
+  ExportTransaction(const ExportTransaction&) = delete;
+  ExportTransaction& operator=(const ExportTransaction&) = delete;
+
+  // Before the first slot: creates the export folder when it is missing,
+  // takes its lock, settles what a killed run left (the lines to tell are
+  // returned), removes stale temporary files, reads the records kept by
+  // --keep-others and makes the staging folder. Raises platform::Exception
+  // with the whole sentence to tell when the run may not go on; nothing in
+  // the folder was changed then (but for the settling of a killed run's
+  // staging folder, which is told).
+  std::vector<std::string> Begin();
+
+  // Where the run's file for `path` (a file of the export folder) is written.
+  std::filesystem::path StagedPath(const std::filesystem::path& path) const;
+
+  // Stages liste.txt: the run's records, and with --keep-others those of
+  // every other slot whose frame files are there, in slot order. Errors name
+  // the export folder's liste.txt.
+  void WriteFrameList(const platform::TStringList& list);
+
+  // The frame files --keep-others keeps listed.
+  const std::set<engine::FrameFileNumbers>& KeptFrames() const { return kept_frames_; }
+
+  // The leftovers that are this run's to tell of and to clean: all of them,
+  // or with --keep-others those of the given slots' groups alone.
+  std::vector<std::string> OwnLeftovers(std::vector<std::string> leftovers) const;
+
+  // Swaps the staged files in. Every name is checked first (a file held
+  // open, read-only, a folder): a refusal raises its EFCreateError with
+  // nothing changed. Raises platform::Exception should the swap itself stop
+  // part-way (the next run finishes it).
+  void Commit();
+
+  // After a failed run: removes the staging folder (and an export folder
+  // this run made, if it is empty) and returns the line to tell: nothing
+  // was changed, or, after a swap that stopped part-way, that the next run
+  // finishes it. Empty when there is nothing to tell.
+  std::string Abandon();
+
+ private:
+  std::filesystem::path folder_;
+  Options options_;
+  std::filesystem::path staging_;
+  std::optional<platform::FolderLock> lock_;
+  bool made_folder_ = false;
+  bool swap_begun_ = false;
+  bool done_ = false;
+  // Per slot (index 0 for slot 1), the records kept from the old liste.txt.
+  std::vector<std::vector<std::string>> kept_lines_ = std::vector<std::vector<std::string>>(13);
+  std::set<engine::FrameFileNumbers> kept_frames_;
+};
+
+// What a killed run's staging folder in `folder` is made into: finished,
+// discarded, or left (nothing to settle). Raises platform errors when a file
+// cannot be moved in.
+std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder);
+
+}  // namespace cli

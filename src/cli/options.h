@@ -1,0 +1,50 @@
+// The command line of tessevar-convert: its options, their help, and the
+// checks of how they go together, giving either the plain options of a run
+// or the exit of a usage error (or of --help and --version).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/slot_table.h"
+
+namespace cli {
+
+inline constexpr int kExitConversionFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct ConvertOptions {
+  std::array<std::u16string, engine::kSlotCount> slot_texts;  // the fields' texts
+  std::string export_folder;  // as given (UTF-8); empty: Export beside the program
+  std::string sheet;          // as given (UTF-8); empty: no sheet
+  bool clamp = true;
+  bool quiet = false;
+  bool check = false;
+  bool report = false;
+  bool json = false;
+  bool clean = false;
+  // --blocks found: the kept directions each from where the pictures show
+  // it begins; otherwise the even split.
+  bool blocks_found = false;
+  bool compose = false;  // every image as the GIF shows it when it plays
+  // Keep liste.txt's records of the slots not given whose frame files are
+  // there.
+  bool keep_others = false;
+  bool wait = false;  // wait for another run writing into the folder
+};
+
+// What the command line asks for: a run, or an exit with its code once the
+// help, the version or the usage error has been printed.
+struct ParsedCommandLine {
+  std::optional<ConvertOptions> options;
+  int exit_code = 0;
+};
+
+// Parses the arguments (argv as main gets it; on Windows they are read again
+// from the system in UTF-16). A usage error goes to standard error, and with
+// --json among the arguments also as one JSON object to standard output.
+ParsedCommandLine ParseCommandLine(int argc, char** argv);
+
+}  // namespace cli

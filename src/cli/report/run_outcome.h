@@ -1,0 +1,41 @@
+// What a run of the converter came to, besides the slots' reports: the
+// failures, the slots a failure kept the run from, liste.txt, the sheet,
+// the leftovers and what --clean did. The command fills it in as the run
+// goes; the table and the JSON report print it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+// A failed run: the slot being converted (0 when the failure came outside
+// any slot: the export folder, liste.txt, the sheet) and the message as
+// shown.
+struct Failure {
+  int slot = 0;
+  std::string message;
+  std::string gif;  // the slot's GIF as shown, empty for slot 0
+};
+
+// What --clean did: the names removed, and those it could not remove with
+// the system's reason.
+struct CleanOutcome {
+  std::vector<std::string> removed;
+  std::vector<std::pair<std::string, std::string>> not_removed;
+};
+
+struct RunSummary {
+  std::filesystem::path export_folder;  // empty when it was never formed
+  std::vector<Failure> failures;        // the first is "failed"
+  std::vector<int> not_reached;         // given slots a failure kept the run from
+  bool liste_written = false;
+  std::optional<std::filesystem::path> sheet;
+  std::vector<std::string> leftovers;  // after --clean, those it could not remove
+  std::optional<CleanOutcome> clean;
+};
+
+}  // namespace cli

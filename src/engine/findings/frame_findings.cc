@@ -1,0 +1,53 @@
+#include "engine/findings/frame_findings.h"
+
+#include "engine/findings/halo.h"
+#include "platform/bitmap32.h"
+
+namespace engine {
+
+bool TouchesBorder(const CropBox& box, int width, int height) {
+  return box.Left == 0 || box.Top == 0 || box.Right == width - 1 || box.Bottom == height - 1;
+}
+
+unsigned FrameFindings::Marks() const {
+  unsigned marks = 0;
+  if (empty) marks |= kMarkEmpty;
+  if (edge) marks |= kMarkEdge;
+  if (damaged) marks |= kMarkDamaged;
+  if (halo_pixels > 0) marks |= kMarkHalo;
+  if (partial) marks |= kMarkPartial;
+  return marks;
+}
+
+FrameFindings FindInFrame(const FrameObservation& frame, const PartialImage* played, bool composed) {
+  FrameFindings found;
+  found.damaged = frame.damage.Any();
+  found.partial = played != nullptr && played->differs;
+  if (!frame.has_figure) {
+    found.empty = true;
+    return found;
+  }
+  const bool at_border_as_played =
+      composed || played == nullptr || !played->looked_at || played->figure_at_border;
+  found.edge = !found.damaged && at_border_as_played &&
+               TouchesBorder(frame.box, frame.source.Width(), frame.source.Height());
+  found.halo_pixels = CountHaloPixels(frame.source, frame.box);
+  return found;
+}
+
+bool ImageDataEndsEarly(const formats::TGIFFrame& frame) {
+  try {
+    formats::FrameDamage damage;
+    // Indices are given only where every pixel is decoded: a quarter of the
+    // memory of the assign, and the usual answer.
+    formats::IndexedPixels indices;
+    if (frame.DecodeIndices(indices, damage)) return false;
+    platform::TBitmap32 scratch;
+    frame.AssignTo(scratch, damage);
+    return damage.data_ended_early;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace engine

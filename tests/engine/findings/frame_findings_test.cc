@@ -1,0 +1,70 @@
+#include "engine/findings/frame_findings.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace engine {
+namespace {
+
+using platform::TColor32;
+
+constexpr TColor32 g = 0xFFAAAAAA, f = 0xFF402010, near = 0xFFA2B2AA;
+
+// The plain reference of the border rule: a figure pixel in the first or
+// last row or column.
+bool ReferenceTouchesBorder(const std::vector<TColor32>& pixels, int width, int height) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (pixels[static_cast<std::size_t>(y * width + x)] != g &&
+          (x == 0 || y == 0 || x == width - 1 || y == height - 1))
+        return true;
+  return false;
+}
+
+struct Case {
+  const char* what;
+  std::vector<TColor32> pixels;  // 4 x 3
+  bool damaged;
+  FrameFindings expected;
+};
+
+TEST(FrameFindings, EmptyEdgeDamagedAndHaloOfOneFrame) {
+  const Case cases[] = {
+      {"all gray", {g, g, g, g, g, g, g, g, g, g, g, g}, false, {true, false, false, 0}},
+      {"inside", {g, g, g, g, g, f, f, g, g, g, g, g}, false, {false, false, false, 0}},
+      {"at the left", {g, g, g, g, f, f, g, g, g, g, g, g}, false, {false, true, false, 0}},
+      {"at the bottom", {g, g, g, g, g, g, g, g, g, f, g, g}, false, {false, true, false, 0}},
+      {"damaged at the border is damaged, not cut off", {f, g, g, g, g, g, g, g, g, g, g, g}, true,
+       {false, false, true, 0}},
+      {"a halo pixel beside the gray", {g, g, g, g, g, near, f, g, g, g, g, g}, false, {false, false, false, 1}},
+      {"empty and damaged", {g, g, g, g, g, g, g, g, g, g, g, g}, true, {true, false, true, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::TBitmap32 raster;
+    raster.SetSize(4, 3);
+    std::copy(c.pixels.begin(), c.pixels.end(), raster.Bits());
+    CropBox box;
+    const bool has_figure = FindCropBox(raster, 4, 3, box);
+    formats::FrameDamage damage;
+    if (c.damaged) damage.data_ended_early = true;
+    const platform::TBitmap32 written;
+    const FrameFindings found = FindInFrame(FrameObservation{0, 0, SourceFrame(raster), box, has_figure, damage, written});
+    EXPECT_EQ(found.empty, c.expected.empty);
+    EXPECT_EQ(found.edge, c.expected.edge);
+    EXPECT_EQ(found.damaged, c.expected.damaged);
+    EXPECT_EQ(found.halo_pixels, c.expected.halo_pixels);
+    if (has_figure) {
+      EXPECT_EQ(TouchesBorder(box, 4, 3), ReferenceTouchesBorder(c.pixels, 4, 3));
+    }
+    // The marks are the findings, one bit each.
+    EXPECT_EQ((found.Marks() & kMarkEmpty) != 0, found.empty);
+    EXPECT_EQ((found.Marks() & kMarkEdge) != 0, found.edge);
+    EXPECT_EQ((found.Marks() & kMarkDamaged) != 0, found.damaged);
+    EXPECT_EQ((found.Marks() & kMarkHalo) != 0, found.halo_pixels > 0);
+  }
+}
+
+}  // namespace
+}  // namespace engine
