@@ -293,10 +293,26 @@ TEST_F(HostileCasesTest, TheLeftoverWarningCountsWhatCleanWouldRemove) {
 }
 
 #ifndef _WIN32
+// AddressSanitizer and ThreadSanitizer reserve terabytes of shadow memory at
+// start, which an address-space limit forbids.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 // Frames larger than the memory the converter may have: the message is the
 // allocation error the window shows, whatever asked for the memory, and the
 // export folder is as it was.
 TEST_F(HostileCasesTest, AFrameTooLargeForTheMemoryIsTheAllocationError) {
+  if (kUnderSanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space this case allows";
   testing_support::GifBuilder gif;
   gif.Screen(16384, 16384).GlobalTable({testing_support::kGifGray, 0x000000, 0xFF0000, 0x00FF00});
   const testing_support::GifBytes codes =
