@@ -6,7 +6,9 @@
 #include <string>
 
 #include "engine/export_names.h"
+#include "engine/findings/fringe.h"
 #include "engine/frame_passes.h"
+#include "engine/halo_mend.h"
 #include "formats/gif_image.h"
 #include "platform/display_text.h"
 #include "platform/errors.h"
@@ -45,13 +47,17 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
   platform::TBitmap32 frame;
   CropBox box;
   bool has_figure = false;
+  bool clamp = false;  // the check box, read once for a frame with a figure
   std::optional<SourceFrame> seen;
   if (!window.ShowsPreview() && source.DecodeIndices(indexed, damage)) {
     // Nobody sees the preview: the box, the cut-out and both passes straight
     // from the indices, with the same result as the road below.
     box = ScanCropBox(indexed);
     has_figure = box.Left <= box.Right && box.Top <= box.Bottom;
-    if (has_figure) CopyRecolored(frame, indexed, box, window.ClampChecked());
+    if (has_figure) {
+      clamp = window.ClampChecked();
+      CopyRecolored(frame, indexed, box, clamp);
+    }
     seen.emplace(indexed);
   } else {
     platform::TBitmap32& preview = window.PreviewRaster();
@@ -68,7 +74,8 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
       const int h = frame.Height();
       frame.CopyRect(platform::TRect{0, 0, w, h}, preview,
                      platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
-      RecolorFrame(frame, window.ClampChecked());
+      clamp = window.ClampChecked();
+      RecolorFrame(frame, clamp);
     }
     seen.emplace(preview);
   }
@@ -78,10 +85,18 @@ void ConvertFrame(WindowOperations& window, const formats::TGIFFrame& source, in
     frame.SetSize(1, 1);
     frame.SetPixelS(0, 0, kBlack);
   }
+  // The mend works on the recoloured cut-out, whichever road made it, so
+  // both roads give the same bytes.
+  std::vector<MendedPixel> mended;
+  if (hooks.mend_halo && has_figure) {
+    const std::vector<FringePixel> fringe =
+        seen->Raster() != nullptr ? FindFringe(*seen->Raster(), box) : FindFringe(*seen->Indexed(), box);
+    mended = MendHalo(frame, box, fringe, clamp);
+  }
 
   if (hooks.observer != nullptr)
-    hooks.observer->FrameConverted(
-        FrameObservation{group, frame_number, *seen, box, has_figure, damage, frame});
+    hooks.observer->FrameConverted(FrameObservation{group, frame_number, *seen, box, has_figure, damage,
+                                                    frame, hooks.mend_halo ? &mended : nullptr});
 
   window.ProcessMessages();
 

@@ -12,6 +12,9 @@ namespace engine {
 struct RunHooks {
   ExportSink* sink = &DiskExport();
   ConversionObserver* observer = nullptr;  // none: nothing is watched
+  // Mend the halo of every kept frame (engine/halo_mend.h); the window
+  // never does, and the converter only when asked to.
+  bool mend_halo = false;
 };
 
 }  // namespace engine

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "engine/frame_passes.h"
+#include "engine/halo_mend.h"
 #include "formats/gif_image.h"
 #include "platform/bitmap32.h"
 
@@ -43,6 +46,9 @@ struct FrameObservation {
   bool has_figure = false;  // false: written as one black pixel
   formats::FrameDamage damage;
   const platform::TBitmap32& written;  // the frame as it goes into its file
+  // When the run mends the halo: every pixel the mend changed (none, for a
+  // frame without a fringe). Null when the run does not mend.
+  const std::vector<MendedPixel>* mended = nullptr;
 };
 
 class ConversionObserver {
