@@ -97,7 +97,14 @@ figure.f figcaption { font: 11px monospace; margin-top: 10px; line-height: 1.3; 
 .m-halo .frame { outline: 2px solid #1e88e5; outline-offset: 1px; }
 .m-edge .frame { outline: 2px solid #e67e00; outline-offset: 1px; }
 .m-damaged .frame { outline: 2px solid #d50000; outline-offset: 1px; }
+.m-mended .frame { outline: 2px solid #2e7d32; outline-offset: 1px; }
 .m-empty .mk, .m-halo .mk { color: #1565c0; }
+.m-mended .mk { color: #2e7d32; }
+.frame.before, .ba { display: none; }
+body.mend .frame.before { display: inline-block; margin-right: 8px; }
+body.mend .ba { display: block; color: #555; }
+.frame canvas.was { position: absolute; left: 0; top: 0; image-rendering: pixelated;
+  width: calc(var(--w) * var(--z) * 1px); height: calc(var(--h) * var(--z) * 1px); }
 .m-edge .mk { color: #b45f00; }
 .m-damaged .mk { color: #d50000; }
 body:not(.raw) img.k { filter: url(#key); }
@@ -139,6 +146,33 @@ constexpr const char* kScript = R"(<script>
   const showRaw = () => body.classList.toggle("raw", raw.checked);
   raw.addEventListener("change", showRaw);
   showRaw();
+  // Before and after the halo's mend: the frame file, with the pixels the
+  // mend changed painted over it as they were (x, y and red, green, blue,
+  // 7 bytes each). Painted from the page's own data: the frame files'
+  // pixels are never read.
+  const mend = document.getElementById("mend");
+  const paintBefore = () => {
+    for (const canvas of document.querySelectorAll("canvas.was")) {
+      if (canvas.dataset.painted) continue;
+      const bytes = Uint8Array.from(atob(canvas.dataset.was), (c) => c.charCodeAt(0));
+      const image = new ImageData(canvas.width, canvas.height);
+      for (let i = 0; i + 7 <= bytes.length; i += 7) {
+        const at = 4 * ((bytes[i + 2] | bytes[i + 3] << 8) * canvas.width + (bytes[i] | bytes[i + 1] << 8));
+        image.data.set([bytes[i + 4], bytes[i + 5], bytes[i + 6], 255], at);
+      }
+      canvas.getContext("2d").putImageData(image, 0, 0);
+      canvas.dataset.painted = "yes";
+    }
+  };
+  if (mend) {
+    mend.checked = options.has("mend");
+    const showMend = () => {
+      body.classList.toggle("mend", mend.checked);
+      if (mend.checked) paintBefore();
+    };
+    mend.addEventListener("change", showMend);
+    showMend();
+  }
   for (const radio of document.querySelectorAll("input[name=zoom]")) {
     if (options.get("zoom") === radio.value) radio.checked = true;
     const apply = () => { if (radio.checked) body.style.setProperty("--z", radio.value); };
@@ -159,7 +193,7 @@ constexpr const char* kScript = R"(<script>
   // A player's frame i: the strip's image, its places and its delay.
   const show = (p, i) => {
     const f = p.frames[i];
-    const img = f.querySelector("img");
+    const img = f.querySelector(".frame:not(.before) img");
     p.images.forEach((shown, k) => {
       const [x, y] = f.dataset[k === 0 ? "drawn" : "placed"].split(" ");
       shown.src = img.src;
@@ -232,6 +266,7 @@ constexpr const char* kScript = R"(<script>
 
 const char* MarkWord(const std::string& kind) {
   if (kind == "empty") return "empty";
+  if (kind == "mended") return "halo mended";
   if (kind == "edge") return "cut off";
   if (kind == "damaged") return "damaged";
   return "halo";
@@ -308,6 +343,27 @@ void Players(std::ostringstream& page, const SheetGroup& g, const Stage& stage,
        << " px<br>drift y " << g.drift_y << " px</div></div>\n</div>\n";
 }
 
+// The pixels the mend changed as they were before it: x and y (16 bits
+// each, low byte first), red, green and blue, in base64.
+std::string BeforeMendData(const std::vector<engine::MendedPixel>& mended) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  for (const engine::MendedPixel& p : mended)
+    for (const unsigned v : {static_cast<unsigned>(p.x) & 0xFF, static_cast<unsigned>(p.x) >> 8 & 0xFF,
+                             static_cast<unsigned>(p.y) & 0xFF, static_cast<unsigned>(p.y) >> 8 & 0xFF,
+                             p.before >> 16 & 0xFF, p.before >> 8 & 0xFF, p.before & 0xFF})
+      bytes += static_cast<char>(v);
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    unsigned word = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      word = word << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) text += k <= n ? kDigits[word >> (18 - 6 * k) & 0x3F] : '=';
+  }
+  return text;
+}
+
 // A frame of the strip; it carries what the players need of it: its places
 // on their stage and its delay.
 void Frame(std::ostringstream& page, const SheetFrame& f, const Stage& stage,
@@ -318,13 +374,20 @@ void Frame(std::ostringstream& page, const SheetFrame& f, const Stage& stage,
   page << "<figure class=\"f";
   for (const std::string& kind : f.marks) page << " m-" << kind;
   page << "\" data-label=\"" << label << "\" data-drawn=\"" << dx << " " << dy
-       << "\" data-placed=\"" << px << " " << py << "\" data-ms=\"" << f.delay_ms
-       << "\"><div class=\"frame checker\" style=\"--w:" << f.width << ";--h:" << f.height
+       << "\" data-placed=\"" << px << " " << py << "\" data-ms=\"" << f.delay_ms << "\">";
+  if (!f.mended.empty())
+    page << "<div class=\"frame checker before\" style=\"--w:" << f.width << ";--h:" << f.height
+         << ";--cx:" << f.width / 2 << "\"><img class=\"k\" data-src=\"" << Escaped(folder) << FileName(f)
+         << "\" width=\"" << f.width << "\" height=\"" << f.height << "\" alt=\"" << label
+         << " before the mend\"><canvas class=\"was\" width=\"" << f.width << "\" height=\"" << f.height
+         << "\" data-was=\"" << BeforeMendData(f.mended) << "\"></canvas></div>";
+  page << "<div class=\"frame checker\" style=\"--w:" << f.width << ";--h:" << f.height
        << ";--cx:" << f.width / 2 << "\"><img class=\"k\" data-src=\"" << Escaped(folder)
        << FileName(f) << "\" width=\"" << f.width << "\" height=\"" << f.height << "\" alt=\""
        << label << "\"></div><figcaption>" << label << "<br>" << f.width << " &times; "
        << f.height;
   for (const std::string& kind : f.marks) page << "<span class=\"mk\">" << MarkWord(kind) << "</span>";
+  if (!f.mended.empty()) page << "<span class=\"ba\">before, after</span>";
   page << "</figcaption></figure>\n";
 }
 
@@ -363,11 +426,13 @@ std::vector<SheetSlot> SheetSlots(const std::vector<SlotReport>& slots,
         s.groups.back().group = w.group;
       }
       SheetFrame f{w.group, w.frame_number, w.width, w.height, w.source_width, w.source_height,
-                   w.left, w.top, w.has_figure, PlayerDelayMs(w.delay), {}};
+                   w.left, w.top, w.has_figure, PlayerDelayMs(w.delay), {}, {}};
       if (w.marks & kMarkEmpty) f.marks.push_back("empty");
       if (w.marks & kMarkEdge) f.marks.push_back("edge");
       if (w.marks & kMarkDamaged) f.marks.push_back("damaged");
       if (w.marks & kMarkHalo) f.marks.push_back("halo");
+      if (w.marks & kMarkMended) f.marks.push_back("mended");
+      f.mended = w.mended;
       s.groups.back().frames.push_back(std::move(f));
     }
     for (SheetGroup& g : s.groups) {
@@ -403,6 +468,18 @@ std::vector<SheetSlot> SheetSlots(const std::vector<SlotReport>& slots,
   return sheet;
 }
 
+namespace {
+
+bool AnyMended(const std::vector<SheetSlot>& slots) {
+  for (const SheetSlot& s : slots)
+    for (const SheetGroup& g : s.groups)
+      for (const SheetFrame& f : g.frames)
+        if (!f.mended.empty()) return true;
+  return false;
+}
+
+}  // namespace
+
 // How far down the page (in pixels at 1x) every group is laid out at once.
 constexpr int kLaidOutAtOnce = 2400;
 
@@ -414,6 +491,7 @@ std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::str
        << kKeyFilter
        << "<header class=\"bar\"><h1>Tessevar contact sheet</h1>"
        << "<label><input type=\"checkbox\" id=\"raw\"> raw frames (black not keyed)</label>"
+       << (AnyMended(slots) ? "<label><input type=\"checkbox\" id=\"mend\"> before and after the halo's mend</label>" : "")
        << "<span>zoom";
   for (const char* z : {"1", "2", "4"})
     page << " <label><input type=\"radio\" name=\"zoom\" value=\"" << z << "\""

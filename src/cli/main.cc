@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
   bool report = false;
   bool json = false;
   bool clean = false;
+  bool mend_halo = false;
   app.add_option("SLOT=GIF", slot_arguments, SlotHelp());
   app.add_option("-o,--export", export_folder,
                  "export folder (default: the folder Export beside the program)");
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
   app.add_flag("--clean", clean,
                "after a successful run, remove the frame files of earlier runs that the new "
                "liste.txt does not list (only frame files this program wrote)");
+  app.add_flag("--mend-halo", mend_halo,
+               "mend the gray fringe of figures anti-aliased against the background: the key "
+               "black where the figure covers less than half of a pixel, else the figure's colour");
   app.set_version_flag("--version", "Tessevar 1.3.0");
 
   // Paths may hold any letters: parse the arguments in UTF-8.
@@ -208,10 +212,12 @@ int main(int argc, char** argv) {
   cli::BackgroundExport background;
   engine::RunHooks hooks;
   hooks.observer = &host;
+  hooks.mend_halo = mend_halo;
   if (check) hooks.sink = &no_export;
 
   const std::vector<GivenSlot> given = GivenSlots(texts);
   cli::RunSummary run;
+  run.mend_halo = mend_halo;
   std::filesystem::path& folder = run.export_folder;
   auto report_failure = [&](cli::Failure failure) {
     host.FinishOutput();

@@ -8,99 +8,24 @@
 #include "cli/slot_arguments.h"
 #include "engine/convert_animation.h"
 #include "engine/export_names.h"
+#include "engine/findings/fringe.h"
 #include "platform/display_text.h"
 #include "platform/errors.h"
 
 namespace cli {
 namespace {
 
-using platform::TColor32;
-
-bool IsBackground(TColor32 p) { return p == engine::kBackgroundGray || p == engine::kGray173; }
-
-// Red, green and blue each within 8 of 170, and neither gray itself.
-TColor32 HaloColour(TColor32 p) {
-  const TColor32 r = ((p >> 16) & 0xFF) - 162u;
-  const TColor32 g = ((p >> 8) & 0xFF) - 162u;
-  const TColor32 b = (p & 0xFF) - 162u;
-  return TColor32{r <= 16u} & TColor32{g <= 16u} & TColor32{b <= 16u} &
-         TColor32{p != engine::kBackgroundGray} & TColor32{p != engine::kGray173};
-}
-
 const char* ActionName(int slot) { return kSlotNames[static_cast<std::size_t>(slot - 1)]; }
-
-// A cheaper test that every halo colour passes (each channel within 160 to
-// 191, and neither gray): one mask and three comparisons, without branches,
-// so that a sweep over a row vectorises.
-TColor32 MaybeHaloColour(TColor32 p) {
-  return TColor32{(p & 0xE0E0E0u) == 0xA0A0A0u} & TColor32{p != engine::kBackgroundGray} &
-         TColor32{p != engine::kGray173};
-}
-
-// The halo rule over the box, for pixels of any form: row(y) gives a row,
-// halo(p) and background(p) test one of its pixels, and may_hold(row, left,
-// right) may tell quickly that a row holds no halo pixel at all.
-template <class Row, class Halo, class Background, class MayHold>
-long long CountHalo(int width, int height, const engine::CropBox& box, Row row_at, Halo halo,
-                    Background background, MayHold may_hold) {
-  const int left = std::max(box.Left, 0);
-  const int right = std::min(box.Right, width - 1);
-  const int top = std::max(box.Top, 0);
-  const int bottom = std::min(box.Bottom, height - 1);
-  long long count = 0;
-  for (int y = top; y <= bottom; ++y) {
-    const auto* row = row_at(y);
-    if (!may_hold(row, left, right)) continue;
-    const auto* above = y > 0 ? row_at(y - 1) : nullptr;
-    const auto* below = y + 1 < height ? row_at(y + 1) : nullptr;
-    for (int x = left; x <= right; ++x) {
-      if (!halo(row[x])) continue;
-      if ((x > 0 && background(row[x - 1])) || (x + 1 < width && background(row[x + 1])) ||
-          (above != nullptr && background(above[x])) || (below != nullptr && background(below[x])))
-        ++count;
-    }
-  }
-  return count;
-}
-
-// The count on indices: whether an index is a halo colour or background is
-// known once per frame, and a frame whose colours hold no halo colour at all
-// needs no look at its pixels.
-long long CountHaloIndices(const formats::IndexedPixels& source, const engine::CropBox& box) {
-  std::array<bool, 256> halo{};
-  std::array<bool, 256> background{};
-  bool any_halo = false;
-  for (std::size_t i = 0; i < 256; ++i) {
-    halo[i] = HaloColour(source.colours[i]) != 0;
-    background[i] = IsBackground(source.colours[i]);
-    any_halo = any_halo || halo[i];
-  }
-  if (!any_halo) return 0;
-  return CountHalo(
-      source.width, source.height, box, [&](int y) { return source.Row(y); },
-      [&](std::uint8_t index) { return halo[index]; }, [&](std::uint8_t index) { return background[index]; },
-      [](const std::uint8_t*, int, int) { return true; });
-}
 
 }  // namespace
 
 long long CountHaloPixels(const platform::TBitmap32& source, const engine::CropBox& box) {
-  return CountHalo(
-      source.Width(), source.Height(), box, [&](int y) { return source.ScanLine(y); },
-      [](TColor32 p) { return HaloColour(p) != 0; }, IsBackground,
-      [](const TColor32* row, int left, int right) {
-        // Most rows of a figure hold no pixel of such a colour at all: one
-        // quick sweep tells, and only the others are looked at pixel by
-        // pixel.
-        TColor32 any = 0;
-        for (int x = left; x <= right; ++x) any |= MaybeHaloColour(row[x]);
-        return any != 0;
-      });
+  return static_cast<long long>(engine::FindFringe(source, box).size());
 }
 
 long long CountHaloPixels(const engine::SourceFrame& source, const engine::CropBox& box) {
   if (source.Raster() != nullptr) return CountHaloPixels(*source.Raster(), box);
-  return CountHaloIndices(*source.Indexed(), box);
+  return static_cast<long long>(engine::FindFringe(*source.Indexed(), box).size());
 }
 
 ReportCollector::ReportCollector(std::array<std::u16string, engine::kSlotCount> slot_texts)
@@ -172,6 +97,7 @@ void ReportCollector::AnimationLoaded(std::uint8_t first_group_number,
 
 void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
   SlotReport& report = slots_.back();
+  if (frame.mended != nullptr) report.mend_halo = true;
   const int width = frame.source.Width();
   const int height = frame.source.Height();
   const std::string label = engine::FrameLabel(frame.group, frame.frame_number);
@@ -191,13 +117,17 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
       report.edge_list.push_back(label);
       marks |= kMarkEdge;
     }
-    const long long halo = CountHaloPixels(frame.source, box);
+    // A run that mends has found the fringe already: every fringe pixel is
+    // mended, so the count and the mend always agree.
+    const long long halo = frame.mended != nullptr ? static_cast<long long>(frame.mended->size())
+                                                   : CountHaloPixels(frame.source, box);
     report.halo_pixels += halo;
     if (halo > 0) {
       ++report.halo_frames;
       report.halo_list.push_back(label);
-      marks |= kMarkHalo;
+      marks |= frame.mended != nullptr ? kMarkMended : kMarkHalo;
     }
+    if (frame.mended != nullptr) report.halo_mended += halo;
     const int centre = box.Left + (box.Right - box.Left + 1) / 2;
     if (drift_group_ != frame.group) {
       drift_group_ = frame.group;
@@ -229,7 +159,8 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
                                  frame.source.Width(), frame.source.Height(),
                                  frame.has_figure ? frame.box.Left : 0,
                                  frame.has_figure ? frame.box.Top : 0, frame.has_figure,
-                                 image < delays_.size() ? delays_[image] : -1, marks});
+                                 image < delays_.size() ? delays_[image] : -1, marks,
+                                 frame.mended != nullptr ? *frame.mended : std::vector<engine::MendedPixel>{}});
 }
 
 const SlotReport* ReportCollector::Find(int slot) const {
@@ -313,7 +244,11 @@ std::vector<Warning> Warnings(const SlotReport& r) {
     add("halo", r.halo_pixels, r.halo_list,
         Counted(r.halo_pixels, "halo pixel", "halo pixels") + " in " +
             Counted(r.halo_frames, "kept frame", "kept frames") +
-            ": near-gray fringe beside the background, which stays visible");
+            (r.mend_halo
+                 ? ": fringe blended with the background gray, mended: each pixel became the key "
+                   "black where the figure covers less than half of it, else the figure's colour"
+                 : ": fringe blended with the background gray, which the game shows as a gray rim "
+                   "(--mend-halo mends it)"));
   return warnings;
 }
 
@@ -363,6 +298,7 @@ std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& r
       run.export_folder.empty() ? std::string() : platform::DisplayPath(run.export_folder);
   report["export"] = folder;
   report["export_exact"] = platform::IsUtf8(folder);
+  report["mend_halo"] = run.mend_halo;
   report["slots"] = nlohmann::ordered_json::array();
   for (const SlotReport& r : slots) {
     nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
@@ -386,6 +322,7 @@ std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& r
         {"damaged_frames", r.damaged_frames},
         {"halo_pixels", r.halo_pixels},
         {"halo_frames", r.halo_frames},
+        {"halo_mended", r.halo_mended},
         {"warnings", warnings},
         {"drift_x", r.drift_x},
         {"drift_y", r.drift_y},

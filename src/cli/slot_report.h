@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/halo_mend.h"
 #include "engine/run_hooks.h"
 #include "engine/slot_table.h"
 #include "platform/bitmap32.h"
@@ -32,8 +33,10 @@ struct SlotReport {
   int empty_frames = 0;    // kept frames of background gray alone
   int edge_frames = 0;     // undamaged kept frames whose figure touches the border
   int damaged_frames = 0;  // kept frames the reader had to patch with black
-  long long halo_pixels = 0;
+  long long halo_pixels = 0;  // fringe pixels (engine/findings/fringe.h)
   int halo_frames = 0;  // kept frames holding halo pixels
+  bool mend_halo = false;     // the run mended the fringe (--mend-halo)
+  long long halo_mended = 0;  // pixels the mend changed
   // The "g:n" labels of the kept frames behind each count, in run order.
   std::vector<std::string> empty_list, edge_list, damaged_list, halo_list;
   std::vector<std::string> cut_list;  // the kept frame the file ends in, if any
@@ -51,6 +54,7 @@ enum FrameMark : unsigned {
   kMarkEdge = 2,     // the figure's box touches the border
   kMarkDamaged = 4,  // the reader patched it with black
   kMarkHalo = 8,     // halo pixels
+  kMarkMended = 16,  // halo pixels, mended
 };
 
 // One warning of a slot: its kind (the JSON name), its count, every frame it
@@ -79,6 +83,9 @@ struct WrittenFrame {
   bool has_figure = false;
   int delay = -1;
   unsigned marks = 0;  // FrameMark bits
+  // What the mend changed in the frame file, for the sheet's before and
+  // after; empty without the mend.
+  std::vector<engine::MendedPixel> mended;
 };
 
 // "<group>_<frame>.bmp", as the run names the file.
@@ -92,11 +99,9 @@ struct Failure {
   std::string gif;  // the slot's GIF as shown, empty for slot 0
 };
 
-// Pixels inside the box whose red, green and blue each lie within 8 of 170,
-// that are neither of the two background grays, and that have a background
-// gray (170 or 173) among their four neighbours inside the raster: the
-// fringe an anti-aliased figure leaves on the gray, which the conversion
-// keeps.
+// The fringe pixels inside the box (engine/findings/fringe.h): the blend of
+// the figure and the gray that an anti-aliased figure leaves along its
+// outline, which the game shows as a gray rim unless the run mends it.
 long long CountHaloPixels(const platform::TBitmap32& source, const engine::CropBox& box);
 // The same of a source frame in either of its forms.
 long long CountHaloPixels(const engine::SourceFrame& source, const engine::CropBox& box);
@@ -166,11 +171,14 @@ struct RunSummary {
   std::optional<std::filesystem::path> sheet;
   std::vector<std::string> leftovers;
   std::optional<CleanOutcome> clean;
+  bool mend_halo = false;  // --mend-halo
 };
 
 // The version of the JSON report's keys (docs/report-json.md): raised only
 // when a key changes its meaning or goes; new keys may come within one.
-inline constexpr int kReportFormat = 1;
+// 2: halo_pixels counts the fringe as engine/findings/fringe.h finds it
+// (before, only pixels within 8 of the gray), and halo_mended is new.
+inline constexpr int kReportFormat = 2;
 
 // The report as one JSON object (indented, ending in a line end).
 std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& run);

@@ -50,13 +50,13 @@ std::vector<Picture> SixteenWith(const std::vector<std::pair<int, Picture>>& rep
   return pictures;
 }
 
-// A figure in the middle of a 12 x 8 frame with near-gray pixels placed
-// around it: `halo` of them beside the background.
+// A figure in the middle of a 12 x 8 frame with `halo` pixels around it
+// that blend a quarter of its colour with the gray.
 Picture HaloFrame(int halo) {
   Picture p(12, 8);
   p.Fill(4, 2, 8, 6, kFigure);
   const std::pair<int, int> places[] = {{3, 3}, {8, 4}, {5, 1}, {6, 6}};
-  for (int k = 0; k < halo; ++k) p.at(places[k].first, places[k].second) = 0xA5AEAA;
+  for (int k = 0; k < halo; ++k) p.at(places[k].first, places[k].second) = 0x908884;
   return p;
 }
 
@@ -163,58 +163,6 @@ INSTANTIATE_TEST_SUITE_P(
                    // a damaged frame is reported as damaged, not as cut off
                    16, 2, 10, 0, 0, 0, 2, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The halo rule pixel by pixel, on a 6 x 3 raster.
-TEST(HaloPixels, NearGrayBesideEitherGrayInsideTheFrameOnly) {
-  using platform::TColor32;
-  constexpr TColor32 g = 0xFFAAAAAA, s = 0xFFADADAD, f = 0xFF402010;
-  constexpr TColor32 near = 0xFFA2B2AA;  // 162, 178, 170: the limits themselves
-  struct Case {
-    const char* what;
-    std::vector<TColor32> pixels;
-    engine::CropBox box;
-    long long halo;
-  };
-  const Case cases[] = {
-      {"beside background gray", {g, g, g, g, g, g, g, near, f, f, g, g, g, g, g, g, g, g}, {1, 1, 3, 1}, 1},
-      {"beside gray 173", {f, f, f, f, f, f, f, near, s, f, f, f, f, f, f, f, f, f}, {0, 0, 5, 2}, 1},
-      {"only figure around it", {f, f, f, f, f, f, f, near, f, f, f, f, f, f, f, f, f, f}, {0, 0, 5, 2}, 0},
-      {"the grays themselves are no halo", {g, g, g, g, g, g, g, s, f, g, g, g, g, g, g, g, g, g}, {1, 1, 2, 1}, 0},
-      {"one step beyond the limits",
-       {g, g, g, g, g, g, g, 0xFFA1AAAA, 0xFFAAB3AA, f, g, g, g, g, g, g, g, g},
-       {1, 1, 3, 1},
-       0},
-      {"outside the box", {near, g, g, g, g, g, g, f, f, f, g, g, g, g, g, g, g, g}, {1, 1, 3, 1}, 0},
-      {"at the border, the outside is no neighbour",
-       {near, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, near},
-       {0, 0, 5, 2},
-       0},
-      {"every pixel of the box",
-       {g, g, g, g, g, g, g, near, near, near, near, g, g, g, g, g, g, g},
-       {1, 1, 4, 1},
-       4},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    platform::TBitmap32 raster;
-    raster.SetSize(6, 3);
-    std::copy(c.pixels.begin(), c.pixels.end(), raster.Bits());
-    EXPECT_EQ(CountHaloPixels(raster, c.box), c.halo);
-    // The same frame as indices, one per distinct colour.
-    formats::IndexedPixels indexed;
-    indexed.width = 6;
-    indexed.height = 3;
-    std::vector<TColor32> table;
-    for (const TColor32 p : c.pixels) {
-      auto at = std::find(table.begin(), table.end(), p);
-      if (at == table.end()) at = table.insert(table.end(), p);
-      indexed.indices.push_back(static_cast<std::uint8_t>(at - table.begin()));
-    }
-    std::copy(table.begin(), table.end(), indexed.colours.begin());
-    EXPECT_EQ(CountHaloPixels(engine::SourceFrame(indexed), c.box), c.halo);
-    EXPECT_EQ(CountHaloPixels(engine::SourceFrame(raster), c.box), c.halo);
-  }
-}
 
 // The bytes of the pictures' GIF up to the cut: `image` whole images, then
 // `into` bytes of the next one (its block: separator, descriptor, a local
@@ -388,9 +336,16 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
                 at + "the figure touches the border in 2 kept frames: probably cut off; frames 21:0, 23:1",
                 at + "1 kept frame is damaged (image data ends early or uses colours beyond the "
                      "table): the damage shows black in the frame files; frames 24:1",
-                at + "37 halo pixels in 3 kept frames: near-gray fringe beside the background, which "
-                     "stays visible; frames 20:0, 22:0, 22:1",
+                at + "37 halo pixels in 3 kept frames: fringe blended with the background gray, which the "
+                     "game shows as a gray rim (--mend-halo mends it); frames 20:0, 22:0, 22:1",
             }));
+  // With the mend, the same pixels, told as mended.
+  r.mend_halo = true;
+  r.halo_mended = 37;
+  EXPECT_EQ(Warnings(r).back().text,
+            at + "37 halo pixels in 3 kept frames: fringe blended with the background gray, mended: each "
+                 "pixel became the key black where the figure covers less than half of it, else the "
+                 "figure's colour; frames 20:0, 22:0, 22:1");
 
   // Fewer than 8 frames: all of them unused, said once.
   SlotReport few;
@@ -421,7 +376,8 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
   run.liste_written = true;
   run.leftovers = {"7_3.bmp"};
   const auto ok = nlohmann::json::parse(ReportJson({r}, run));
-  EXPECT_EQ(ok["format"], 1);
+  EXPECT_EQ(ok["format"], 2);
+  EXPECT_EQ(ok["mend_halo"], false);
   EXPECT_EQ(ok["export"], testing_support::Utf8(platform::DisplayPath("/out")));
   EXPECT_EQ(ok["export_exact"], true);
   EXPECT_TRUE(ok["failed"].is_null());
@@ -437,8 +393,8 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
                 "first_group": 5, "frames": 17, "images": 16, "block_length": 2, "frames_written": 10,
                 "unused_frames": 1, "unused_images": 0, "ends_early": false,
                 "empty_frames": 0, "edge_frames": 0, "damaged_frames": 0, "halo_pixels": 3,
-                "halo_frames": 1, "drift_x": 0, "drift_y": 0, "warnings": [{"kind": "halo", "count": 3, "frames": ["5:1"],
-                "text": "slot 2 (run), \"/g/run.gif\": warning: 3 halo pixels in 1 kept frame: near-gray fringe beside the background, which stays visible; frames 5:1"}]})"));
+                "halo_frames": 1, "halo_mended": 0, "drift_x": 0, "drift_y": 0, "warnings": [{"kind": "halo", "count": 3, "frames": ["5:1"],
+                "text": "slot 2 (run), \"/g/run.gif\": warning: 3 halo pixels in 1 kept frame: fringe blended with the background gray, which the game shows as a gray rim (--mend-halo mends it); frames 5:1"}]})"));
 
   RunSummary failed_run;
   failed_run.failures = {Failure{7, "Invalid GIF data.", "/g/a.gif"}, Failure{9, "Premature end of data.", "/g/b.gif"}};
