@@ -102,6 +102,7 @@ figure.f figcaption { font: 11px monospace; margin-top: 10px; line-height: 1.3; 
 .m-mended .mk { color: #2e7d32; }
 .frame.before, .ba { display: none; }
 body.mend .frame.before { display: inline-block; margin-right: 8px; }
+body.mend figure.f { white-space: nowrap; }
 body.mend .ba { display: block; color: #555; }
 .frame canvas.was { position: absolute; left: 0; top: 0; image-rendering: pixelated;
   width: calc(var(--w) * var(--z) * 1px); height: calc(var(--h) * var(--z) * 1px); }

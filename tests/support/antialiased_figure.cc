@@ -168,6 +168,8 @@ std::string CreatureName(int creature) { return kCreatures[static_cast<std::size
 FigureSpec Creature(int creature, int phase, int size) {
   const CreatureColours& c = kCreatures[static_cast<std::size_t>(creature) % 4];
   const double s = size / 200.0;
+  // Each creature of its own build, a little larger than the one before.
+  const double build = 1.0 + 0.07 * (creature % 4);
   const double angle = 2 * std::numbers::pi * phase / 12;
   const double cx = (100 + 5 * std::sin(angle)) * s, cy = (108 + 2 * std::cos(2 * angle)) * s;
   FigureSpec spec;
@@ -187,8 +189,8 @@ FigureSpec Creature(int creature, int phase, int size) {
   // inside.
   add(Kind::Stroke, cx + 36 * s, cy - 4 * s, cx + 70 * s, cy - 40 * s + 6 * std::sin(angle) * s, 0.55 * s, c.thin);
   add(Kind::Stroke, cx - 60 * s, cy + 40 * s, cx + 10 * s, cy - 75 * s, 1.0 * s, c.legs);
-  add(Kind::Ellipse, cx, cy, 40.3 * s, 29.7 * s, 0, c.body);
-  add(Kind::Ellipse, cx - 44 * s, cy - 38 * s, 19.2 * s, 16.6 * s, 0, c.head);
+  add(Kind::Ellipse, cx, cy, 40.3 * s * build, 29.7 * s, 0, c.body);
+  add(Kind::Ellipse, cx - 44 * s, cy - 38 * s, 19.2 * s, 16.6 * s * build, 0, c.head);
   // Armour of near-gray well inside the body, and an eye in the head.
   add(Kind::Ellipse, cx + 2 * s, cy - 2 * s, 21 * s, 13 * s, 0, c.armour);
   add(Kind::Ellipse, cx - 50 * s, cy - 41 * s, 3.3 * s, 2.7 * s, 0, c.eye);

@@ -1,0 +1,184 @@
+// The halo's figures: how much of an anti-aliased creature's outline comes
+// out of the conversion as the game should show it, by default and with
+// --mend-halo, and what the mend costs.
+//
+// Quality: four generated creatures (rendered at 4 x 4 samples onto the
+// gray, coverage and colour kept), 24 frames of 200 x 200 each, converted by
+// the engine with and without the mend; over every outline pixel (covered in
+// part) the share as the ideal frame (the figure's colour within 24 where
+// it covers half or more, the key black elsewhere), the pixels that show
+// gray-tinted by default, the halo the report counts, and the pixels of full
+// coverage the mend changed. Targets: 0.90 of the outline as the ideal
+// frame with the mend, at most 0.2 % of the outline pixels of full coverage
+// changed, the halo count within 25 % of the gray-tinted pixels.
+//
+// Cost: tessevar-convert on a full creature of 13 slots (96 frames of
+// 200 x 200 each), plain and with --mend-halo, best of the rounds by
+// processor time; target at most 1.3 x. Once on the anti-aliased creatures,
+// once on the hard-edged creature of the other benchmarks.
+//
+//   halo_mend_bench [rounds]      (default 5)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/creature_animations.h"
+#include "engine/findings/fringe.h"
+#include "support/antialiased_figure.h"
+#include "support/figure_conversion.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ConversionChoice;
+using testing_support::OutlineMeasure;
+using testing_support::RenderedFigure;
+
+struct Times {
+  double wall = 1e9;
+  double cpu = 1e9;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// One run of the program, its output to /dev/null; the child's processor
+// time (user and system) and the wall clock.
+Times RunOnce(const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = arguments;
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "halo_mend_bench: cannot start %s\n", argv[0]);
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "halo_mend_bench: the converter failed (status %d)\n", status);
+    std::exit(1);
+  }
+  return Times{wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
+}
+
+// The 13 slots of anti-aliased creatures: slot k shows creature k mod 4,
+// twelve phases in each of the eight blocks.
+std::vector<fs::path> WriteAntialiasedCreature(const fs::path& folder) {
+  std::vector<std::vector<RenderedFigure>> phases(4);
+  for (int creature = 0; creature < 4; ++creature)
+    for (int phase = 0; phase < bench::kFramesPerBlock; ++phase)
+      phases[static_cast<std::size_t>(creature)].push_back(
+          testing_support::RenderFigure(testing_support::Creature(creature, phase, bench::kSize)));
+  std::vector<fs::path> gifs;
+  for (int slot = 1; slot <= 13; ++slot) {
+    const auto& own = phases[static_cast<std::size_t>((slot - 1) % 4)];
+    std::vector<RenderedFigure> frames;
+    for (int block = 0; block < bench::kBlocks; ++block) frames.insert(frames.end(), own.begin(), own.end());
+    const fs::path gif = folder / ("aa" + std::to_string(slot) + ".gif");
+    const testing_support::GifBytes bytes = testing_support::FigureGif(frames);
+    std::FILE* file = std::fopen(gif.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+      std::fprintf(stderr, "halo_mend_bench: cannot write %s\n", gif.c_str());
+      std::exit(1);
+    }
+    gifs.push_back(gif);
+  }
+  return gifs;
+}
+
+void Cost(const char* what, const fs::path& program, const std::vector<fs::path>& gifs, const fs::path& out,
+          int rounds) {
+  std::vector<std::string> plain = {program.string(), "-q", "-o", out.string()};
+  for (std::size_t i = 0; i < gifs.size(); ++i) plain.push_back(std::to_string(i + 1) + "=" + gifs[i].string());
+  std::vector<std::string> mend = plain;
+  mend.insert(mend.begin() + 1, "--mend-halo");
+  Times best_plain, best_mend;
+  // Turn about, so that a busy moment of the machine falls on both.
+  for (int round = 0; round < rounds; ++round) {
+    const Times p = RunOnce(plain);
+    const Times m = RunOnce(mend);
+    best_plain = Times{std::min(best_plain.wall, p.wall), std::min(best_plain.cpu, p.cpu)};
+    best_mend = Times{std::min(best_mend.wall, m.wall), std::min(best_mend.cpu, m.cpu)};
+  }
+  std::printf("  %s:\n", what);
+  std::printf("    plain conversion: %.3f s processor, %.3f s wall\n", best_plain.cpu, best_plain.wall);
+  std::printf("    --mend-halo:      %.3f s processor, %.3f s wall\n", best_mend.cpu, best_mend.wall);
+  std::printf("    --mend-halo / plain: %.2f x processor, %.2f x wall (target at most 1.30 x)\n",
+              best_mend.cpu / best_plain.cpu, best_mend.wall / best_plain.wall);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const fs::path work = fs::temp_directory_path() / ("tessevar-halo-bench-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+
+  std::printf("halo of anti-aliased creatures, 24 frames of 200 x 200 each (5 x 3 kept)\n");
+  std::printf("  %-12s %8s %8s %8s  %13s %13s  %s\n", "creature", "outline", "tinted", "halo", "ideal default",
+              "ideal mended", "full coverage changed");
+  OutlineMeasure all_plain, all_mended;
+  long long all_halo = 0;
+  for (int creature = 0; creature < 4; ++creature) {
+    std::vector<RenderedFigure> renders;
+    for (int k = 0; k < 24; ++k)
+      renders.push_back(testing_support::RenderFigure(testing_support::Creature(creature, k % 12, bench::kSize)));
+    const fs::path gif = work / "creature.gif";
+    const auto plain = testing_support::ConvertFigures(renders, gif, ConversionChoice{false, true, false});
+    const auto mended = testing_support::ConvertFigures(renders, gif, ConversionChoice{true, true, false});
+    OutlineMeasure p, m;
+    long long halo = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const RenderedFigure& truth = renders[static_cast<std::size_t>(plain[i].source_index)];
+      p += testing_support::MeasureOutline(truth, plain[i].file, true);
+      OutlineMeasure after = testing_support::MeasureOutline(truth, mended[i].file, true);
+      after.full_changed = testing_support::MeasureChanged(truth, plain[i].file, mended[i].file);
+      m += after;
+      halo += mended[i].mended;
+    }
+    std::printf("  %-12s %8lld %8lld %8lld  %13.3f %13.3f  %lld (%.3f %%)\n",
+                testing_support::CreatureName(creature).c_str(), p.outline, p.tinted, halo, p.ShareAsIdeal(),
+                m.ShareAsIdeal(), m.full_changed,
+                100.0 * static_cast<double>(m.full_changed) / static_cast<double>(m.outline));
+    all_plain += p;
+    all_mended += m;
+    all_halo += halo;
+  }
+  std::printf("  %-12s %8lld %8lld %8lld  %13.3f %13.3f  %lld (%.3f %%)\n", "all", all_plain.outline,
+              all_plain.tinted, all_halo, all_plain.ShareAsIdeal(), all_mended.ShareAsIdeal(),
+              all_mended.full_changed,
+              100.0 * static_cast<double>(all_mended.full_changed) / static_cast<double>(all_mended.outline));
+  std::printf("  targets: ideal mended at least 0.900; full coverage changed at most 0.2 %%; halo within 25 %% "
+              "of tinted (here %+.1f %%)\n",
+              100.0 * (static_cast<double>(all_halo) - static_cast<double>(all_plain.tinted)) /
+                  static_cast<double>(all_plain.tinted));
+
+  std::printf("cost of --mend-halo on a full creature (13 slots, 96 frames of 200 x 200), best of %d\n", rounds);
+  const fs::path program = TESSEVAR_CONVERT_PROGRAM;
+  Cost("anti-aliased creatures", program, WriteAntialiasedCreature(work), work / "out-aa", rounds);
+  Cost("hard-edged creature of the other benchmarks", program, bench::WriteCreatureGifs(work), work / "out-hard",
+       rounds);
+  fs::remove_all(work);
+  return 0;
+}
