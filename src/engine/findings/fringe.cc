@@ -47,6 +47,33 @@ Fit FitBlend(TColor32 c, TColor32 f) {
   return Fit{true, a, residual, contrast};
 }
 
+// FitBlend depends on the two colours alone, and a frame's fringe asks for
+// the same few pairs again and again (a figure has few colours): the
+// answers are kept, one per slot of a table, the last pair wins its slot.
+class FitCache {
+ public:
+  const Fit& Get(TColor32 c, TColor32 f) {
+    const std::uint32_t hash = (c * 0x9E3779B1u) ^ (f * 0x85EBCA77u);
+    Entry& e = entries_[(hash ^ (hash >> 15)) & (kSize - 1)];
+    if (!e.used || e.c != c || e.f != f) e = Entry{c, f, true, FitBlend(c, f)};
+    return e.fit;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 13;
+  struct Entry {
+    TColor32 c = 0, f = 0;
+    bool used = false;
+    Fit fit;
+  };
+  std::array<Entry, kSize> entries_{};
+};
+
+FitCache& Fits() {
+  thread_local FitCache cache;
+  return cache;
+}
+
 int LargestChannelDistance(TColor32 p, TColor32 q) {
   return std::max({std::abs(Red(p) - Red(q)), std::abs(Green(p) - Green(q)), std::abs(Blue(p) - Blue(q))});
 }
@@ -57,62 +84,94 @@ template <class Pixels>
 class FringeSearch {
  public:
   FringeSearch(const Pixels& pixels, int width, int height, const CropBox& box)
-      : pixels_(pixels), box_(box) {
+      : pixels_(pixels), box_(box), fits_(Fits()) {
     left_ = box.Left - kMargin;
     top_ = box.Top - kMargin;
     map_width_ = box.Right - box.Left + 1 + 2 * kMargin;
     map_height_ = box.Bottom - box.Top + 1 + 2 * kMargin;
-    depth_.assign(static_cast<std::size_t>(map_width_) * static_cast<std::size_t>(map_height_),
-                  kBackground);
+    const std::size_t size = static_cast<std::size_t>(map_width_) * static_cast<std::size_t>(map_height_);
+    Scratch& s = scratch();
+    s.figure.assign(size, 0);
+    s.background.assign(size, 0);
+    s.near.resize(size);
+    s.across.resize(size);
     // Within the frame and outside the box every pixel is background gray
     // (the box holds all the others); beyond the frame nothing is known.
+    const int frame_from = std::max(0, -left_), frame_to = std::min(map_width_, width - left_);
     for (int my = 0; my < map_height_; ++my) {
       const int y = top_ + my;
-      std::uint8_t* row = DepthRow(my);
-      if (y < 0 || y >= height) {
-        std::fill(row, row + map_width_, kBeyondFrame);
-        continue;
-      }
-      for (int mx = 0; mx < map_width_; ++mx) {
-        const int x = left_ + mx;
-        if (x < 0 || x >= width) row[mx] = kBeyondFrame;
-      }
+      if (y < 0 || y >= height) continue;
+      std::uint8_t* figure = s.figure.data() + MapIndex(0, my);
+      std::uint8_t* background = s.background.data() + MapIndex(0, my);
+      std::fill(background + frame_from, background + frame_to, std::uint8_t{1});
       if (y < box.Top || y > box.Bottom) continue;
-      for (int x = box.Left; x <= box.Right; ++x)
-        if (!pixels_.IsBackground(x, y)) row[x - left_] = kInside;
+      pixels_.FigureMask(y, box.Left, box.Right, figure + (box.Left - left_));
+      const std::uint8_t* __restrict in = figure + (box.Left - left_);
+      std::uint8_t* __restrict out = background + (box.Left - left_);
+      for (int k = 0; k <= box.Right - box.Left; ++k) out[k] = static_cast<std::uint8_t>(1 - in[k]);
     }
-    // Figure pixels next to the background are depth 1, next to those 2.
-    for (std::uint8_t depth = 1; depth < kInside; ++depth)
-      for (int my = 1; my + 1 < map_height_; ++my) {
-        std::uint8_t* row = DepthRow(my);
-        for (int mx = 1; mx + 1 < map_width_; ++mx) {
-          if (row[mx] != kInside) continue;
-          if (NextTo(mx, my, depth - 1)) row[mx] = depth;
-        }
+    // Depth 1: figure with background among its eight neighbours; depth 2:
+    // figure with depth 1 among them. Each a 3 x 3 spread of a mask, done as
+    // a row spread then a column spread, plain sweeps over bytes.
+    depth_.resize(size);
+    Spread(s.background, s.across, s.near);
+    {
+      // Byte pointers may alias anything; these do not, which lets the
+      // sweeps run on whole vectors of bytes.
+      std::uint8_t* __restrict near = s.near.data();
+      const std::uint8_t* __restrict figure = s.figure.data();
+      for (std::size_t i = 0; i < size; ++i) near[i] = static_cast<std::uint8_t>(near[i] & figure[i]);
+    }
+    s.first.assign(s.near.begin(), s.near.end());
+    Spread(s.first, s.across, s.near);
+    {
+      std::uint8_t* __restrict depth = depth_.data();
+      const std::uint8_t* __restrict first = s.first.data();
+      const std::uint8_t* __restrict near = s.near.data();
+      const std::uint8_t* __restrict figure = s.figure.data();
+      const std::uint8_t* __restrict background = s.background.data();
+      for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t inner = first[i] ? std::uint8_t{1} : (near[i] ? std::uint8_t{2} : kInside);
+        depth[i] = figure[i] ? inner : (background[i] ? kBackground : kBeyondFrame);
       }
+    }
   }
 
   std::vector<FringePixel> Find() {
-    // Depth 1 first, since a pixel of depth 2 is fringe only next to a
-    // fringe pixel of depth 1; the result then in row order.
-    std::vector<std::uint8_t> is_fringe(depth_.size(), 0);
-    std::vector<FringePixel> found;
-    for (std::uint8_t depth = 1; depth < kInside; ++depth)
-      for (int y = box_.Top; y <= box_.Bottom; ++y) {
-        const std::uint8_t* row = DepthRow(y - top_);
-        for (int x = box_.Left; x <= box_.Right; ++x) {
-          const int mx = x - left_;
-          if (row[mx] != depth) continue;
-          if (depth > 1 && !NextToFringe(is_fringe, mx, y - top_)) continue;
+    // Depth 1 first, since a pixel of depth 2 is fringe only beside a fringe
+    // pixel of depth 1; then both in row order.
+    Scratch& s = scratch();
+    s.is_fringe.assign(depth_.size(), 0);
+    std::vector<FringePixel> first;
+    for (int y = box_.Top; y <= box_.Bottom; ++y) {
+      const std::uint8_t* row = DepthRow(y - top_);
+      const std::uint8_t* end = row + (box_.Right - left_) + 1;
+      for (const std::uint8_t* at = row + (box_.Left - left_);
+           (at = std::find(at, end, std::uint8_t{1})) != end; ++at) {
+        const int x = static_cast<int>(at - row) + left_;
+        FringePixel p;
+        if (!Classify(x, y, 1, p)) continue;
+        s.is_fringe[MapIndex(x - left_, y - top_)] = 1;
+        first.push_back(p);
+      }
+    }
+    if (first.empty()) return first;
+    std::vector<FringePixel> fringe;
+    fringe.reserve(first.size() + first.size() / 2);
+    std::size_t next = 0;
+    for (int y = box_.Top; y <= box_.Bottom; ++y) {
+      const std::uint8_t* row = DepthRow(y - top_);
+      for (int x = box_.Left; x <= box_.Right; ++x) {
+        const std::uint8_t depth = row[x - left_];
+        if (depth == 1) {
+          if (next < first.size() && first[next].x == x && first[next].y == y) fringe.push_back(first[next++]);
+        } else if (depth == 2 && NextToFringe(s.is_fringe, x - left_, y - top_)) {
           FringePixel p;
-          if (!Classify(x, y, depth, p)) continue;
-          is_fringe[MapIndex(mx, y - top_)] = 1;
-          found.push_back(p);
+          if (Classify(x, y, 2, p)) fringe.push_back(p);
         }
       }
-    std::sort(found.begin(), found.end(),
-              [](const FringePixel& a, const FringePixel& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-    return found;
+    }
+    return fringe;
   }
 
  private:
@@ -123,12 +182,35 @@ class FringeSearch {
   const std::uint8_t* DepthRow(int my) const { return depth_.data() + MapIndex(0, my); }
   std::uint8_t Depth(int mx, int my) const { return depth_[MapIndex(mx, my)]; }
 
-  bool NextTo(int mx, int my, std::uint8_t depth) const {
-    for (int dy = -1; dy <= 1; ++dy) {
-      const std::uint8_t* row = DepthRow(my + dy);
-      if (row[mx - 1] == depth || row[mx] == depth || row[mx + 1] == depth) return true;
+  // The masks of one search, kept from frame to frame so that a run of
+  // frames allocates them once.
+  struct Scratch {
+    std::vector<std::uint8_t> figure, background, near, across, first, is_fringe;
+  };
+  static Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+  }
+
+  // out = the 3 x 3 spread of in (1 where any of the nine is 1); `across`
+  // holds the row spread. The three are distinct.
+  void Spread(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& across,
+              std::vector<std::uint8_t>& out) const {
+    const int w = map_width_;
+    for (int my = 0; my < map_height_; ++my) {
+      const std::uint8_t* __restrict a = in.data() + MapIndex(0, my);
+      std::uint8_t* __restrict b = across.data() + MapIndex(0, my);
+      b[0] = static_cast<std::uint8_t>(a[0] | a[1]);
+      for (int mx = 1; mx + 1 < w; ++mx) b[mx] = static_cast<std::uint8_t>(a[mx - 1] | a[mx] | a[mx + 1]);
+      b[w - 1] = static_cast<std::uint8_t>(a[w - 2] | a[w - 1]);
     }
-    return false;
+    for (int my = 0; my < map_height_; ++my) {
+      const std::uint8_t* above = across.data() + MapIndex(0, my > 0 ? my - 1 : my);
+      const std::uint8_t* here = across.data() + MapIndex(0, my);
+      const std::uint8_t* below = across.data() + MapIndex(0, my + 1 < map_height_ ? my + 1 : my);
+      std::uint8_t* __restrict o = out.data() + MapIndex(0, my);
+      for (int mx = 0; mx < w; ++mx) o[mx] = static_cast<std::uint8_t>(above[mx] | here[mx] | below[mx]);
+    }
   }
 
   bool NextToFringe(const std::vector<std::uint8_t>& is_fringe, int mx, int my) const {
@@ -148,8 +230,11 @@ class FringeSearch {
     // Of the colours the pixel is a blend of, the one farthest from the
     // gray: a blend of a blend lies on the same line, and only the figure's
     // own colour ends it.
+    TColor32 last = c;  // neighbours often share a colour: each is tried once in a row
     auto consider = [&](TColor32 f) {
-      const Fit fit = FitBlend(c, f);
+      if (f == last) return;
+      last = f;
+      const Fit& fit = fits_.Get(c, f);
       if (!fit.valid || fit.coverage >= 1) return;
       if (!best.valid || fit.contrast > best.contrast ||
           (fit.contrast == best.contrast && fit.residual < best.residual)) {
@@ -157,17 +242,21 @@ class FringeSearch {
         best_colour = f;
       }
     };
-    // The colours farther in, within two steps. A pixel of the same colour
-    // as one just inside it belongs to that part of the figure.
+    // A pixel of the colour of one just inside it belongs to that part of
+    // the figure (the usual case along a hard edge, told at once).
     bool same_as_inside = false;
+    ForRing(mx, my, 1, [&](int qx, int qy, std::uint8_t q_depth) {
+      if (q_depth != kBeyondFrame && q_depth > depth &&
+          LargestChannelDistance(c, pixels_.Colour(qx + left_, qy + top_)) <= kFitSlack)
+        same_as_inside = true;
+    });
+    if (same_as_inside) return false;
+    // The colours farther in, within two steps.
     for (int ring = 1; ring <= 2; ++ring)
       ForRing(mx, my, ring, [&](int qx, int qy, std::uint8_t q_depth) {
         if (q_depth == kBeyondFrame || q_depth <= depth) return;
-        const TColor32 f = pixels_.Colour(qx + left_, qy + top_);
-        if (ring == 1 && LargestChannelDistance(c, f) <= kFitSlack) same_as_inside = true;
-        consider(f);
+        consider(pixels_.Colour(qx + left_, qy + top_));
       });
-    if (same_as_inside) return false;
     // A part too thin to have an inside: the colours around it.
     if (!best.valid)
       for (int ring = 1; ring <= 2; ++ring)
@@ -198,16 +287,22 @@ class FringeSearch {
 
   const Pixels& pixels_;
   CropBox box_;
+  FitCache& fits_;
   int left_ = 0, top_ = 0, map_width_ = 0, map_height_ = 0;
   std::vector<std::uint8_t> depth_;
 };
 
 bool IsGray(TColor32 p) { return p == kBackgroundGray || p == kGray173; }
 
+// The frame in either form: a pixel's colour, and a row's figure mask
+// (1 where the pixel is neither gray) from left to right, inclusive.
 struct RasterPixels {
   const platform::TBitmap32& raster;
   TColor32 Colour(int x, int y) const { return raster.ScanLine(y)[x]; }
-  bool IsBackground(int x, int y) const { return IsGray(Colour(x, y)); }
+  void FigureMask(int y, int left, int right, std::uint8_t* out) const {
+    const TColor32* row = raster.ScanLine(y);
+    for (int x = left; x <= right; ++x) out[x - left] = static_cast<std::uint8_t>(!IsGray(row[x]));
+  }
 };
 
 struct IndexedPixelsView {
@@ -217,7 +312,10 @@ struct IndexedPixelsView {
     for (std::size_t i = 0; i < background.size(); ++i) background[i] = IsGray(s.colours[i]);
   }
   TColor32 Colour(int x, int y) const { return source.Colour(x, y); }
-  bool IsBackground(int x, int y) const { return background[source.Row(y)[x]]; }
+  void FigureMask(int y, int left, int right, std::uint8_t* out) const {
+    const std::uint8_t* row = source.Row(y);
+    for (int x = left; x <= right; ++x) out[x - left] = static_cast<std::uint8_t>(!background[row[x]]);
+  }
 };
 
 bool HoldsFigure(const CropBox& box, int width, int height) {
