@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_times.h"
 #include "bench/creature_animations.h"
 #include "engine/findings/fringe.h"
 #include "support/antialiased_figure.h"
@@ -45,11 +46,7 @@ namespace fs = std::filesystem;
 using testing_support::ConversionChoice;
 using testing_support::OutlineMeasure;
 using testing_support::RenderedFigure;
-
-struct Times {
-  double wall = 1e9;
-  double cpu = 1e9;
-};
+using bench::Times;
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
