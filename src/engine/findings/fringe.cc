@@ -13,9 +13,15 @@ namespace {
 constexpr std::uint8_t kBackground = 0;
 constexpr std::uint8_t kInside = 3;  // three or more: inside the figure
 constexpr std::uint8_t kBeyondFrame = 255;
-// The map reaches this far beyond the box, so that the depth of every pixel
-// of the box is known without tests at the map's edges.
+// The search goes over the box in bands of rows, so that its masks stay a
+// few bytes a pixel of one band however large a frame is. The map of a band
+// reaches kMargin columns beyond the box and kRowMargin rows beyond the band:
+// a pixel's fringe depends on the depths two steps around it, and each
+// depth on the pixels two steps around that, so every depth read is known
+// without tests at the map's edges.
 constexpr int kMargin = 3;
+constexpr int kRowMargin = 5;
+constexpr int kBandRows = 64;
 
 int Red(TColor32 p) { return static_cast<int>((p >> 16) & 0xFF); }
 int Green(TColor32 p) { return static_cast<int>((p >> 8) & 0xFF); }
@@ -83,12 +89,13 @@ int LargestChannelDistance(TColor32 p, TColor32 q) {
 template <class Pixels>
 class FringeSearch {
  public:
-  FringeSearch(const Pixels& pixels, int width, int height, const CropBox& box)
-      : pixels_(pixels), box_(box), fits_(Fits()) {
+  // The search of the box's rows `from` to `to`.
+  FringeSearch(const Pixels& pixels, int width, int height, const CropBox& box, int from, int to)
+      : pixels_(pixels), box_(box), from_(from), to_(to), fits_(Fits()) {
     left_ = box.Left - kMargin;
-    top_ = box.Top - kMargin;
+    top_ = from - kRowMargin;
     map_width_ = box.Right - box.Left + 1 + 2 * kMargin;
-    map_height_ = box.Bottom - box.Top + 1 + 2 * kMargin;
+    map_height_ = to - from + 1 + 2 * kRowMargin;
     const std::size_t size = static_cast<std::size_t>(map_width_) * static_cast<std::size_t>(map_height_);
     Scratch& s = scratch();
     s.figure.assign(size, 0);
@@ -137,13 +144,16 @@ class FringeSearch {
     }
   }
 
-  std::vector<FringePixel> Find() {
+  // Appends the band's fringe pixels, in row order.
+  void Find(std::vector<FringePixel>& fringe) {
     // Depth 1 first, since a pixel of depth 2 is fringe only beside a fringe
-    // pixel of depth 1; then both in row order.
+    // pixel of depth 1 (in the band or a row beyond it); then both in row
+    // order.
     Scratch& s = scratch();
     s.is_fringe.assign(depth_.size(), 0);
-    std::vector<FringePixel> first;
-    for (int y = box_.Top; y <= box_.Bottom; ++y) {
+    std::vector<FringePixel>& first = s.first_found;
+    first.clear();
+    for (int y = std::max(box_.Top, from_ - 1); y <= std::min(box_.Bottom, to_ + 1); ++y) {
       const std::uint8_t* row = DepthRow(y - top_);
       const std::uint8_t* end = row + (box_.Right - left_) + 1;
       for (const std::uint8_t* at = row + (box_.Left - left_);
@@ -155,11 +165,10 @@ class FringeSearch {
         first.push_back(p);
       }
     }
-    if (first.empty()) return first;
-    std::vector<FringePixel> fringe;
-    fringe.reserve(first.size() + first.size() / 2);
+    if (first.empty()) return;
     std::size_t next = 0;
-    for (int y = box_.Top; y <= box_.Bottom; ++y) {
+    while (next < first.size() && first[next].y < from_) ++next;
+    for (int y = from_; y <= to_; ++y) {
       const std::uint8_t* row = DepthRow(y - top_);
       for (int x = box_.Left; x <= box_.Right; ++x) {
         const std::uint8_t depth = row[x - left_];
@@ -171,7 +180,6 @@ class FringeSearch {
         }
       }
     }
-    return fringe;
   }
 
  private:
@@ -186,6 +194,7 @@ class FringeSearch {
   // frames allocates them once.
   struct Scratch {
     std::vector<std::uint8_t> figure, background, near, across, first, is_fringe;
+    std::vector<FringePixel> first_found;
   };
   static Scratch& scratch() {
     thread_local Scratch s;
@@ -287,6 +296,7 @@ class FringeSearch {
 
   const Pixels& pixels_;
   CropBox box_;
+  int from_ = 0, to_ = 0;
   FitCache& fits_;
   int left_ = 0, top_ = 0, map_width_ = 0, map_height_ = 0;
   std::vector<std::uint8_t> depth_;
@@ -323,18 +333,23 @@ bool HoldsFigure(const CropBox& box, int width, int height) {
          box.Right < width && box.Bottom < height;
 }
 
+template <class Pixels>
+std::vector<FringePixel> FindInBands(const Pixels& pixels, int width, int height, const CropBox& box) {
+  std::vector<FringePixel> fringe;
+  if (!HoldsFigure(box, width, height)) return fringe;
+  for (int from = box.Top; from <= box.Bottom; from += kBandRows)
+    FringeSearch<Pixels>(pixels, width, height, box, from, std::min(from + kBandRows - 1, box.Bottom)).Find(fringe);
+  return fringe;
+}
+
 }  // namespace
 
 std::vector<FringePixel> FindFringe(const platform::TBitmap32& source, const CropBox& box) {
-  if (!HoldsFigure(box, source.Width(), source.Height())) return {};
-  const RasterPixels pixels{source};
-  return FringeSearch<RasterPixels>(pixels, source.Width(), source.Height(), box).Find();
+  return FindInBands(RasterPixels{source}, source.Width(), source.Height(), box);
 }
 
 std::vector<FringePixel> FindFringe(const formats::IndexedPixels& source, const CropBox& box) {
-  if (!HoldsFigure(box, source.width, source.height)) return {};
-  const IndexedPixelsView pixels(source);
-  return FringeSearch<IndexedPixelsView>(pixels, source.width, source.height, box).Find();
+  return FindInBands(IndexedPixelsView(source), source.width, source.height, box);
 }
 
 }  // namespace engine

@@ -12,15 +12,16 @@
 //   rendered at any angle blends at most two pixels deep; a pixel deeper than
 //   that is inside the figure and never fringe, whatever its colour (armour
 //   of near-gray inside a body is figure).
-// - Its figure colour F is looked for among the pixels farther from the
-//   background than itself, the nearest first (its eight neighbours, then
-//   the ring around them); on a part too thin to have an inside, among the
-//   pixels around it whose colour lies farthest from the gray. C fits F when
-//   it lies on the line from G to F within kFitSlack + |F - G| / 24 in every
-//   channel (integer rounding of the blend, and the slight shading of a real
-//   render); of several fitting colours the closest fit wins. A fit with a
-//   at 1 or beyond (C is F itself, or stronger than it) means the pixel is
-//   figure, not fringe.
+// - Its figure colour F is looked for among the pixels up to two steps away
+//   that lie farther from the background than itself; on a part too thin to
+//   have an inside, among the pixels around it. C fits F when it lies on the
+//   line from G to F within kFitSlack + |F - G| / 24 in every channel
+//   (integer rounding of the blend, and the slight shading of a real
+//   render), with a by projection onto that line. Of several fitting
+//   colours the one farthest from the gray wins: a blend of a blend lies on
+//   the same line, and only the figure's own colour ends it. A fit with a at
+//   1 or beyond (C as strong as F or stronger) tells nothing, and a pixel of
+//   the colour of one just inside it (within kFitSlack) is figure.
 // - The pixel is fringe when the fit has 0 < a < 1 and either a < 1/2 (the
 //   game should not draw it at all) or C lies more than kVisibleTint from F
 //   in some channel. A blend within kVisibleTint of its figure colour reads

@@ -127,6 +127,29 @@ TEST(Fringe, ThinPartsFindTheirColourAmongThemselves) {
   }
 }
 
+// The search goes over the box in bands of rows: a lone pixel far above a
+// tall figure moves the box's top, and so where every band begins, and
+// leaves the figure's fringe as it is.
+TEST(Fringe, TheSameWhereverTheBandsOfRowsBegin) {
+  FigureSpec spec{90, 300, {}, true};
+  spec.shapes.push_back(FigureShape{FigureShape::Kind::Ellipse, 45.3, 160.2, 38.4, 130.6, 0, 0xC83214});
+  spec.shapes.push_back(FigureShape{FigureShape::Kind::Stroke, 10.2, 40.7, 80.3, 280.1, 0.8, 0x2040C0});
+  const RenderedFigure r = testing_support::RenderFigure(spec);
+  platform::TBitmap32 raster;
+  Fill(raster, r);
+  const std::vector<FringePixel> alone = FindFringe(raster, BoxOf(raster));
+  ASSERT_GT(alone.size(), 500u);
+  for (int top = 0; top < 24; top += 7) {
+    SCOPED_TRACE(top);
+    platform::TBitmap32 moved;
+    Fill(moved, r);
+    moved.SetPixelS(0, top, 0xFF102030);
+    const std::vector<FringePixel> fringe = FindFringe(moved, BoxOf(moved));
+    EXPECT_EQ(fringe, alone);
+    EXPECT_EQ(FindFringe(Indexed(moved), BoxOf(moved)), alone);
+  }
+}
+
 // Against the generator's truth over whole creatures: no pixel inside the
 // figure is ever fringe, the estimated share lies near the true coverage,
 // and the count lies within a quarter of the outline pixels that show
