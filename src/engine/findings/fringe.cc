@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -22,6 +23,14 @@ constexpr std::uint8_t kBeyondFrame = 255;
 constexpr int kMargin = 3;
 constexpr int kRowMargin = 5;
 constexpr int kBandRows = 64;
+
+// The pixels one step around a pixel, then the ring two steps around it,
+// row by row from the top.
+constexpr std::array<std::pair<int, int>, 24> kRings = {{
+    {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1},
+    {-2, -2}, {-1, -2}, {0, -2}, {1, -2}, {2, -2}, {-2, -1}, {2, -1}, {-2, 0},
+    {2, 0}, {-2, 1}, {2, 1}, {-2, 2}, {-1, 2}, {0, 2}, {1, 2}, {2, 2},
+}};
 
 int Red(TColor32 p) { return static_cast<int>((p >> 16) & 0xFF); }
 int Green(TColor32 p) { return static_cast<int>((p >> 8) & 0xFF); }
@@ -112,10 +121,12 @@ class FringeSearch {
       std::uint8_t* background = s.background.data() + MapIndex(0, my);
       std::fill(background + frame_from, background + frame_to, std::uint8_t{1});
       if (y < box.Top || y > box.Bottom) continue;
-      pixels_.FigureMask(y, box.Left, box.Right, figure + (box.Left - left_));
-      const std::uint8_t* __restrict in = figure + (box.Left - left_);
-      std::uint8_t* __restrict out = background + (box.Left - left_);
-      for (int k = 0; k <= box.Right - box.Left; ++k) out[k] = static_cast<std::uint8_t>(1 - in[k]);
+      const int box_left = box.Left, box_right = box.Right;
+      pixels_.FigureMask(y, box_left, box_right, figure + (box_left - left_));
+      const std::uint8_t* __restrict in = figure + (box_left - left_);
+      std::uint8_t* __restrict out = background + (box_left - left_);
+      const int count = box_right - box_left + 1;
+      for (int k = 0; k < count; ++k) out[k] = static_cast<std::uint8_t>(1 - in[k]);
     }
     // Depth 1: figure with background among its eight neighbours; depth 2:
     // figure with depth 1 among them. Each a 3 x 3 spread of a mask, done as
@@ -137,9 +148,13 @@ class FringeSearch {
       const std::uint8_t* __restrict near = s.near.data();
       const std::uint8_t* __restrict figure = s.figure.data();
       const std::uint8_t* __restrict background = s.background.data();
+      // As plain arithmetic on bytes (each mask 0 or 1, first only where
+      // near): figure 3 - 2 first - (near - first), background 0, beyond
+      // the frame 255.
       for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t inner = first[i] ? std::uint8_t{1} : (near[i] ? std::uint8_t{2} : kInside);
-        depth[i] = figure[i] ? inner : (background[i] ? kBackground : kBeyondFrame);
+        const auto inner = static_cast<std::uint8_t>(kInside - first[i] - near[i]);
+        const auto outer = static_cast<std::uint8_t>((background[i] - 1) & kBeyondFrame);
+        depth[i] = static_cast<std::uint8_t>(figure[i] ? inner : outer);
       }
     }
   }
@@ -279,18 +294,17 @@ class FringeSearch {
     return true;
   }
 
-  // Calls visit(mx, my, depth) for the pixels at exactly `ring` steps.
+  // Calls visit(mx, my, depth) for the pixels at exactly `ring` steps, in
+  // the order of kRings. The map's margins hold every such pixel of a pixel
+  // the search asks about, so none is tested against the map's edges.
   template <class Visit>
   void ForRing(int mx, int my, int ring, Visit visit) const {
-    for (int dy = -ring; dy <= ring; ++dy) {
-      const int qy = my + dy;
-      if (qy < 0 || qy >= map_height_) continue;
-      const int step = (dy == -ring || dy == ring) ? 1 : 2 * ring;
-      for (int dx = -ring; dx <= ring; dx += step) {
-        const int qx = mx + dx;
-        if (qx < 0 || qx >= map_width_) continue;
-        visit(qx, qy, Depth(qx, qy));
-      }
+    const std::size_t from = ring == 1 ? 0 : 8, to = ring == 1 ? 8 : kRings.size();
+    const std::size_t at = MapIndex(mx, my);
+    for (std::size_t k = from; k < to; ++k) {
+      const auto [dx, dy] = kRings[k];
+      const std::size_t q = at + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(dy) * map_width_ + dx);
+      visit(mx + dx, my + dy, depth_[q]);
     }
   }
 
@@ -309,22 +323,45 @@ bool IsGray(TColor32 p) { return p == kBackgroundGray || p == kGray173; }
 struct RasterPixels {
   const platform::TBitmap32& raster;
   TColor32 Colour(int x, int y) const { return raster.ScanLine(y)[x]; }
-  void FigureMask(int y, int left, int right, std::uint8_t* out) const {
-    const TColor32* row = raster.ScanLine(y);
-    for (int x = left; x <= right; ++x) out[x - left] = static_cast<std::uint8_t>(!IsGray(row[x]));
+  void FigureMask(int y, int left, int right, std::uint8_t* __restrict out) const {
+    const TColor32* __restrict row = raster.ScanLine(y) + left;
+    for (int k = 0; k <= right - left; ++k) out[k] = static_cast<std::uint8_t>(!IsGray(row[k]));
   }
 };
 
 struct IndexedPixelsView {
   const formats::IndexedPixels& source;
   std::array<bool, 256> background{};
+  // The background's indices where there are at most two (one for each
+  // gray, the usual case): then a row's mask is two comparisons a byte,
+  // which run on whole vectors, instead of a look-up.
+  int gray_count = 0;
+  std::uint8_t gray[2] = {0, 0};
   explicit IndexedPixelsView(const formats::IndexedPixels& s) : source(s) {
-    for (std::size_t i = 0; i < background.size(); ++i) background[i] = IsGray(s.colours[i]);
+    for (std::size_t i = 0; i < background.size(); ++i) {
+      background[i] = IsGray(s.colours[i]);
+      if (background[i] && gray_count < 3) {
+        if (gray_count < 2) gray[gray_count] = static_cast<std::uint8_t>(i);
+        ++gray_count;
+      }
+    }
   }
   TColor32 Colour(int x, int y) const { return source.Colour(x, y); }
-  void FigureMask(int y, int left, int right, std::uint8_t* out) const {
-    const std::uint8_t* row = source.Row(y);
-    for (int x = left; x <= right; ++x) out[x - left] = static_cast<std::uint8_t>(!background[row[x]]);
+  void FigureMask(int y, int left, int right, std::uint8_t* __restrict out) const {
+    const std::uint8_t* __restrict row = source.Row(y) + left;
+    const int count = right - left + 1;
+    if (gray_count == 0) {
+      std::fill(out, out + count, std::uint8_t{1});
+      return;
+    }
+    if (gray_count <= 2) {
+      // With one gray index, both comparisons are with it.
+      const std::uint8_t a = gray[0], b = gray_count == 2 ? gray[1] : gray[0];
+      for (int k = 0; k < count; ++k) out[k] = static_cast<std::uint8_t>((row[k] != a) & (row[k] != b));
+      return;
+    }
+    const bool* __restrict table = background.data();
+    for (int k = 0; k < count; ++k) out[k] = static_cast<std::uint8_t>(!table[row[k]]);
   }
 };
 

@@ -150,6 +150,33 @@ TEST(Fringe, TheSameWhereverTheBandsOfRowsBegin) {
   }
 }
 
+// The indices may give the background by one index, by two (one a gray), by
+// several of the same colour, or not at all: the same fringe each time.
+TEST(Fringe, AnyIndicesOfTheBackground) {
+  const RenderedFigure r = testing_support::RenderFigure(testing_support::Creature(3, 5, 60));
+  platform::TBitmap32 raster;
+  Fill(raster, r);
+  const CropBox box = BoxOf(raster);
+  const std::vector<FringePixel> expected = FindFringe(raster, box);
+  ASSERT_FALSE(expected.empty());
+  formats::IndexedPixels indexed = Indexed(raster);
+  ASSERT_EQ(indexed.colours[0], G);  // the first pixel is the gray
+  EXPECT_EQ(FindFringe(indexed, box), expected);
+  // Three more indices of the grays, two of them used by every third gray
+  // pixel each.
+  for (const std::size_t unused : {253u, 254u, 255u}) ASSERT_EQ(indexed.colours[unused], 0u);
+  indexed.colours[255] = G;
+  indexed.colours[254] = G;
+  indexed.colours[253] = kGray173;
+  for (std::size_t i = 0; i < indexed.indices.size(); ++i)
+    if (indexed.indices[i] == 0 && i % 3 != 0) indexed.indices[i] = static_cast<std::uint8_t>(i % 3 == 1 ? 255 : 254);
+  EXPECT_EQ(FindFringe(indexed, box), expected);
+  // A frame of figure alone: nothing beside a background.
+  platform::TBitmap32 full;
+  Fill(full, 3, 2, std::vector<TColor32>(6, 0xFFB28C85));
+  EXPECT_TRUE(FindFringe(Indexed(full), BoxOf(full)).empty());
+}
+
 // Against the generator's truth over whole creatures: no pixel inside the
 // figure is ever fringe, the estimated share lies near the true coverage,
 // and the count lies within a quarter of the outline pixels that show
