@@ -15,9 +15,16 @@
 // Cost: tessevar-convert on a full creature of 13 slots (96 frames of
 // 200 x 200 each), plain and with --mend-halo, best of the rounds by
 // processor time; target at most 1.3 x. Once on the anti-aliased creatures,
-// once on the hard-edged creature of the other benchmarks.
+// once on the hard-edged creature of the other benchmarks. Given a second
+// program (a converter whose report has no fringe rule), the plain
+// conversion of the anti-aliased creature is set against it as its floor;
+// target at most 1.3 x.
 //
-//   halo_mend_bench [rounds]      (default 5)
+// Hostile: --check on a 4000 x 4000 checkerboard of figure and gray (every
+// figure pixel beside the background), 8 images; processor time and peak
+// memory, and the same against the floor program when given.
+//
+//   halo_mend_bench [rounds] [floor-program]      (default 5 rounds)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/best_times.h"
@@ -37,6 +45,7 @@
 #include "engine/findings/fringe.h"
 #include "support/antialiased_figure.h"
 #include "support/figure_conversion.h"
+#include "support/gif_writer.h"
 
 extern char** environ;
 
@@ -49,6 +58,8 @@ using testing_support::RenderedFigure;
 using bench::Times;
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+long last_peak_kb = 0;  // the last run's peak resident memory
 
 // One run of the program, its output to /dev/null; the child's processor
 // time (user and system) and the wall clock.
@@ -76,6 +87,7 @@ Times RunOnce(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "halo_mend_bench: the converter failed (status %d)\n", status);
     std::exit(1);
   }
+  last_peak_kb = usage.ru_maxrss;
   return Times{wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
 }
 
@@ -105,7 +117,7 @@ std::vector<fs::path> WriteAntialiasedCreature(const fs::path& folder) {
 }
 
 void Cost(const char* what, const fs::path& program, const std::vector<fs::path>& gifs, const fs::path& out,
-          int rounds) {
+          int rounds, const fs::path& floor_program = {}) {
   std::vector<std::string> plain = {program.string(), "-q", "-o", out.string()};
   for (std::size_t i = 0; i < gifs.size(); ++i) plain.push_back(std::to_string(i + 1) + "=" + gifs[i].string());
   std::vector<std::string> mend = plain;
@@ -123,12 +135,70 @@ void Cost(const char* what, const fs::path& program, const std::vector<fs::path>
   std::printf("    --mend-halo:      %.3f s processor, %.3f s wall\n", best_mend.cpu, best_mend.wall);
   std::printf("    --mend-halo / plain: %.2f x processor, %.2f x wall (target at most 1.30 x)\n",
               best_mend.cpu / best_plain.cpu, best_mend.wall / best_plain.wall);
+  if (floor_program.empty()) return;
+  std::vector<std::string> floor = plain;
+  floor[0] = floor_program.string();
+  Times best_floor;
+  for (int round = 0; round < rounds; ++round) {
+    const Times f = RunOnce(floor);
+    best_floor = Times{std::min(best_floor.wall, f.wall), std::min(best_floor.cpu, f.cpu)};
+  }
+  std::printf("    floor (no fringe rule): %.3f s processor, %.3f s wall\n", best_floor.cpu, best_floor.wall);
+  std::printf("    plain / floor: %.2f x processor, %.2f x wall (target at most 1.30 x)\n",
+              best_plain.cpu / best_floor.cpu, best_plain.wall / best_floor.wall);
+}
+
+// A 4000 x 4000 checkerboard of a figure colour and the gray, 8 images:
+// every figure pixel is beside the background, the most a frame can ask of
+// the fringe's search.
+fs::path WriteCheckerboard(const fs::path& folder) {
+  constexpr int kSide = 4000;
+  testing_support::GifImage image;
+  image.width = kSide;
+  image.height = kSide;
+  image.indices.resize(static_cast<std::size_t>(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      image.indices[static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>((x + y) % 2 == 0 ? 1 : 0);
+  testing_support::GifBuilder builder;
+  builder.Screen(kSide, kSide).GlobalTable({0xAAAAAAu, 0x8C7864u});
+  for (int k = 0; k < 8; ++k) builder.GraphicControl(8).Image(image);
+  const fs::path gif = folder / "checkerboard.gif";
+  builder.Trailer().WriteTo(gif);
+  return gif;
+}
+
+void Hostile(const fs::path& program, const fs::path& gif, int rounds, const fs::path& floor_program) {
+  std::printf("hostile: --check on a 4000 x 4000 checkerboard of figure and gray, 8 images, %lld bytes, best of %d\n",
+              static_cast<long long>(fs::file_size(gif)), rounds);
+  auto best = [&](const fs::path& converter) {
+    const std::vector<std::string> check = {converter.string(), "--check", "-q", "1=" + gif.string()};
+    Times times;
+    long peak = 0;
+    for (int round = 0; round < rounds; ++round) {
+      const Times t = RunOnce(check);
+      times = Times{std::min(times.wall, t.wall), std::min(times.cpu, t.cpu)};
+      peak = std::max(peak, last_peak_kb);
+    }
+    return std::pair{times, peak};
+  };
+  const auto [times, peak] = best(program);
+  std::printf("  this converter: %.3f s processor, %.3f s wall, peak memory %.1f MB\n", times.cpu, times.wall,
+              static_cast<double>(peak) / 1024.0);
+  if (floor_program.empty()) return;
+  const auto [floor_times, floor_peak] = best(floor_program);
+  std::printf("  floor (no fringe rule): %.3f s processor, %.3f s wall, peak memory %.1f MB\n", floor_times.cpu,
+              floor_times.wall, static_cast<double>(floor_peak) / 1024.0);
+  std::printf("  this / floor: %.2f x processor, %.2f x peak memory\n", times.cpu / floor_times.cpu,
+              static_cast<double>(peak) / static_cast<double>(floor_peak));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const fs::path floor_program = argc > 2 ? fs::path(argv[2]) : fs::path();
   const fs::path work = fs::temp_directory_path() / ("tessevar-halo-bench-" + std::to_string(::getpid()));
   fs::create_directories(work);
 
@@ -173,9 +243,10 @@ int main(int argc, char** argv) {
 
   std::printf("cost of --mend-halo on a full creature (13 slots, 96 frames of 200 x 200), best of %d\n", rounds);
   const fs::path program = TESSEVAR_CONVERT_PROGRAM;
-  Cost("anti-aliased creatures", program, WriteAntialiasedCreature(work), work / "out-aa", rounds);
+  Cost("anti-aliased creatures", program, WriteAntialiasedCreature(work), work / "out-aa", rounds, floor_program);
   Cost("hard-edged creature of the other benchmarks", program, bench::WriteCreatureGifs(work), work / "out-hard",
        rounds);
-  fs::remove_all(work);
+  Hostile(program, WriteCheckerboard(work), rounds, floor_program);
+  if (std::getenv("HALO_BENCH_KEEP") == nullptr) fs::remove_all(work);
   return 0;
 }

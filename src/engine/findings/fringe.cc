@@ -100,7 +100,7 @@ class FringeSearch {
  public:
   // The search of the box's rows `from` to `to`.
   FringeSearch(const Pixels& pixels, int width, int height, const CropBox& box, int from, int to)
-      : pixels_(pixels), box_(box), from_(from), to_(to), fits_(Fits()) {
+      : pixels_(pixels), box_(box), from_(from), to_(to) {
     left_ = box.Left - kMargin;
     top_ = from - kRowMargin;
     map_width_ = box.Right - box.Left + 1 + 2 * kMargin;
@@ -162,10 +162,10 @@ class FringeSearch {
   // Appends the band's fringe pixels, in row order.
   void Find(std::vector<FringePixel>& fringe) {
     // Depth 1 first, since a pixel of depth 2 is fringe only beside a fringe
-    // pixel of depth 1 (in the band or a row beyond it); then both in row
-    // order.
+    // pixel of depth 1 (in the band or a row beyond it): only the pixels of
+    // depth 2 around those are looked at, not the whole box again. Then
+    // both are merged in row order.
     Scratch& s = scratch();
-    s.is_fringe.assign(depth_.size(), 0);
     std::vector<FringePixel>& first = s.first_found;
     first.clear();
     for (int y = std::max(box_.Top, from_ - 1); y <= std::min(box_.Bottom, to_ + 1); ++y) {
@@ -175,26 +175,40 @@ class FringeSearch {
            (at = std::find(at, end, std::uint8_t{1})) != end; ++at) {
         const int x = static_cast<int>(at - row) + left_;
         FringePixel p;
-        if (!Classify(x, y, 1, p)) continue;
-        s.is_fringe[MapIndex(x - left_, y - top_)] = 1;
+        if (!pixels_.MayBeFringe(pixels_.KeyAt(x, y)) || !Classify(x, y, 1, p)) continue;
         first.push_back(p);
       }
     }
     if (first.empty()) return;
+    // The pixels of depth 2 beside a fringe pixel, each once (the mark map
+    // is all zero between searches: every mark set here is cleared below).
+    std::vector<std::uint8_t>& queued = s.queued;
+    if (queued.size() < depth_.size()) queued.resize(depth_.size(), 0);
+    std::vector<std::pair<int, int>>& second = s.second;
+    second.clear();
+    for (const FringePixel& p : first)
+      for (int k = 0; k < 8; ++k) {
+        const int x = p.x + kRings[static_cast<std::size_t>(k)].first;
+        const int y = p.y + kRings[static_cast<std::size_t>(k)].second;
+        if (y < from_ || y > to_) continue;
+        const std::size_t at = MapIndex(x - left_, y - top_);
+        if (depth_[at] != 2 || queued[at] != 0) continue;
+        queued[at] = 1;
+        second.emplace_back(y, x);
+      }
+    for (const auto& [y, x] : second) queued[MapIndex(x - left_, y - top_)] = 0;
+    std::sort(second.begin(), second.end());
     std::size_t next = 0;
     while (next < first.size() && first[next].y < from_) ++next;
-    for (int y = from_; y <= to_; ++y) {
-      const std::uint8_t* row = DepthRow(y - top_);
-      for (int x = box_.Left; x <= box_.Right; ++x) {
-        const std::uint8_t depth = row[x - left_];
-        if (depth == 1) {
-          if (next < first.size() && first[next].x == x && first[next].y == y) fringe.push_back(first[next++]);
-        } else if (depth == 2 && NextToFringe(s.is_fringe, x - left_, y - top_)) {
-          FringePixel p;
-          if (Classify(x, y, 2, p)) fringe.push_back(p);
-        }
-      }
+    for (const auto& [y, x] : second) {
+      FringePixel p;
+      if (!pixels_.MayBeFringe(pixels_.KeyAt(x, y)) || !Classify(x, y, 2, p)) continue;
+      while (next < first.size() && first[next].y <= to_ &&
+             (first[next].y < y || (first[next].y == y && first[next].x < x)))
+        fringe.push_back(first[next++]);
+      fringe.push_back(p);
     }
+    while (next < first.size() && first[next].y <= to_) fringe.push_back(first[next++]);
   }
 
  private:
@@ -208,8 +222,9 @@ class FringeSearch {
   // The masks of one search, kept from frame to frame so that a run of
   // frames allocates them once.
   struct Scratch {
-    std::vector<std::uint8_t> figure, background, near, across, first, is_fringe;
+    std::vector<std::uint8_t> figure, background, near, across, first, queued;
     std::vector<FringePixel> first_found;
+    std::vector<std::pair<int, int>> second;  // (y, x)
   };
   static Scratch& scratch() {
     thread_local Scratch s;
@@ -237,28 +252,25 @@ class FringeSearch {
     }
   }
 
-  bool NextToFringe(const std::vector<std::uint8_t>& is_fringe, int mx, int my) const {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (is_fringe[MapIndex(mx + dx, my + dy)]) return true;
-    return false;
-  }
-
   // Whether the pixel at (x, y), of the given depth, is fringe; if so its
   // estimate in `out`.
   bool Classify(int x, int y, std::uint8_t depth, FringePixel& out) const {
-    const TColor32 c = pixels_.Colour(x, y);
+    const auto key = pixels_.KeyAt(x, y);
+    const TColor32 c = pixels_.ColourOf(key);
     const int mx = x - left_, my = y - top_;
     Fit best;
     TColor32 best_colour = 0;
     // Of the colours the pixel is a blend of, the one farthest from the
     // gray: a blend of a blend lies on the same line, and only the figure's
     // own colour ends it.
-    TColor32 last = c;  // neighbours often share a colour: each is tried once in a row
-    auto consider = [&](TColor32 f) {
-      if (f == last) return;
-      last = f;
-      const Fit& fit = fits_.Get(c, f);
+    // Neighbours often share a colour: each is tried once in a row. (Two
+    // keys of one colour give one fit, which cannot change the best twice.)
+    auto last = key;
+    auto consider = [&](auto f_key) {
+      if (f_key == last) return;
+      last = f_key;
+      const TColor32 f = pixels_.ColourOf(f_key);
+      const Fit& fit = pixels_.FitOf(key, f_key);
       if (!fit.valid || fit.coverage >= 1) return;
       if (!best.valid || fit.contrast > best.contrast ||
           (fit.contrast == best.contrast && fit.residual < best.residual)) {
@@ -279,14 +291,14 @@ class FringeSearch {
     for (int ring = 1; ring <= 2; ++ring)
       ForRing(mx, my, ring, [&](int qx, int qy, std::uint8_t q_depth) {
         if (q_depth == kBeyondFrame || q_depth <= depth) return;
-        consider(pixels_.Colour(qx + left_, qy + top_));
+        consider(pixels_.KeyAt(qx + left_, qy + top_));
       });
     // A part too thin to have an inside: the colours around it.
     if (!best.valid)
       for (int ring = 1; ring <= 2; ++ring)
         ForRing(mx, my, ring, [&](int qx, int qy, std::uint8_t q_depth) {
           if (q_depth == kBeyondFrame || q_depth == kBackground) return;
-          consider(pixels_.Colour(qx + left_, qy + top_));
+          consider(pixels_.KeyAt(qx + left_, qy + top_));
         });
     if (!best.valid) return false;
     if (best.coverage >= 0.5f && LargestChannelDistance(c, best_colour) <= kVisibleTint) return false;
@@ -311,7 +323,6 @@ class FringeSearch {
   const Pixels& pixels_;
   CropBox box_;
   int from_ = 0, to_ = 0;
-  FitCache& fits_;
   int left_ = 0, top_ = 0, map_width_ = 0, map_height_ = 0;
   std::vector<std::uint8_t> depth_;
 };
@@ -320,17 +331,97 @@ bool IsGray(TColor32 p) { return p == kBackgroundGray || p == kGray173; }
 
 // The frame in either form: a pixel's colour, and a row's figure mask
 // (1 where the pixel is neither gray) from left to right, inclusive.
+// A pixel is named by a key: its colour, or its index, which KeyAt gives,
+// ColourOf turns into the colour and FitOf fits to another's; MayBeFringe
+// false tells at once that a pixel of that key is never fringe.
 struct RasterPixels {
   const platform::TBitmap32& raster;
+  FitCache& fits = Fits();
   TColor32 Colour(int x, int y) const { return raster.ScanLine(y)[x]; }
+  TColor32 KeyAt(int x, int y) const { return Colour(x, y); }
+  static TColor32 ColourOf(TColor32 key) { return key; }
+  const Fit& FitOf(TColor32 c, TColor32 f) const { return fits.Get(c, f); }
+  static bool MayBeFringe(TColor32) { return true; }
   void FigureMask(int y, int left, int right, std::uint8_t* __restrict out) const {
     const TColor32* __restrict row = raster.ScanLine(y) + left;
     for (int k = 0; k <= right - left; ++k) out[k] = static_cast<std::uint8_t>(!IsGray(row[k]));
   }
 };
 
+// What a colour table tells of the fringe, worked out once for a table and
+// kept while the frames keep it (a GIF's frames mostly share one): the fit
+// of each pair of indices, and whether a pixel of an index can be fringe at
+// all. Both depend on the table's colours alone, so a frame with another
+// table starts afresh.
+class TableFits {
+ public:
+  // Readies the cache for the table; false when no index of it can be
+  // fringe, and so no frame with it has any.
+  bool Use(const std::array<TColor32, 256>& colours, const std::array<bool, 256>& background) {
+    if (!ready_ || colours != colours_) {
+      ready_ = true;
+      colours_ = colours;
+      known_.assign(known_.size(), 0);
+      may_be_fringe_.fill(kUnknown);
+      // The colours a figure pixel can be fitted to, each once: the
+      // non-background colours of the table.
+      figure_keys_.clear();
+      std::array<bool, 256> seen{};
+      for (std::size_t j = 0; j < 256; ++j) {
+        if (background[j]) continue;
+        bool repeated = false;
+        for (std::uint8_t k : figure_keys_) repeated = repeated || colours[k] == colours[j];
+        if (!repeated) figure_keys_.push_back(static_cast<std::uint8_t>(j));
+        seen[j] = true;
+      }
+      any_ = false;
+      for (std::size_t i = 0; i < 256 && !any_; ++i) any_ = seen[i] && MayBeFringe(static_cast<std::uint8_t>(i));
+    }
+    return any_;
+  }
+  const Fit& Get(std::uint8_t c, std::uint8_t f) {
+    const std::size_t at = static_cast<std::size_t>(c) * 256 + f;
+    if (known_[at] == 0) {
+      known_[at] = 1;
+      fits_[at] = FitBlend(colours_[c], colours_[f]);
+    }
+    return fits_[at];
+  }
+  // Whether some colour of the table (not the background's) fits the
+  // index's colour with a share below 1: the search considers no other
+  // figure colour, so without one a pixel of this index is never fringe.
+  bool MayBeFringe(std::uint8_t c) {
+    if (may_be_fringe_[c] == kUnknown) {
+      bool may = false;
+      for (std::size_t k = 0; k < figure_keys_.size() && !may; ++k) {
+        const Fit& fit = Get(c, figure_keys_[k]);
+        may = fit.valid && fit.coverage < 1;
+      }
+      may_be_fringe_[c] = may ? 1 : 0;
+    }
+    return may_be_fringe_[c] == 1;
+  }
+
+ private:
+  static constexpr std::int8_t kUnknown = -1;
+  bool ready_ = false;
+  bool any_ = false;
+  std::array<TColor32, 256> colours_{};
+  std::vector<Fit> fits_ = std::vector<Fit>(256 * 256);
+  std::vector<std::uint8_t> known_ = std::vector<std::uint8_t>(256 * 256, 0);
+  std::array<std::int8_t, 256> may_be_fringe_{};
+  std::vector<std::uint8_t> figure_keys_;
+};
+
+TableFits& TableFitsOfThread() {
+  thread_local TableFits fits;
+  return fits;
+}
+
 struct IndexedPixelsView {
   const formats::IndexedPixels& source;
+  TableFits& fits = TableFitsOfThread();
+  bool any_fringe = false;  // whether any index of the table can be fringe
   std::array<bool, 256> background{};
   // The background's indices where there are at most two (one for each
   // gray, the usual case): then a row's mask is two comparisons a byte,
@@ -345,8 +436,13 @@ struct IndexedPixelsView {
         ++gray_count;
       }
     }
+    any_fringe = fits.Use(s.colours, background);
   }
   TColor32 Colour(int x, int y) const { return source.Colour(x, y); }
+  std::uint8_t KeyAt(int x, int y) const { return source.Row(y)[x]; }
+  TColor32 ColourOf(std::uint8_t key) const { return source.colours[key]; }
+  const Fit& FitOf(std::uint8_t c, std::uint8_t f) const { return fits.Get(c, f); }
+  bool MayBeFringe(std::uint8_t key) const { return fits.MayBeFringe(key); }
   void FigureMask(int y, int left, int right, std::uint8_t* __restrict out) const {
     const std::uint8_t* __restrict row = source.Row(y) + left;
     const int count = right - left + 1;
@@ -386,7 +482,11 @@ std::vector<FringePixel> FindFringe(const platform::TBitmap32& source, const Cro
 }
 
 std::vector<FringePixel> FindFringe(const formats::IndexedPixels& source, const CropBox& box) {
-  return FindInBands(IndexedPixelsView(source), source.width, source.height, box);
+  const IndexedPixelsView pixels(source);
+  // A table none of whose colours can be a blend leaves no fringe: no look
+  // at the pixels at all.
+  if (!pixels.any_fringe) return {};
+  return FindInBands(pixels, source.width, source.height, box);
 }
 
 }  // namespace engine
