@@ -149,9 +149,11 @@ void Cost(const char* what, const fs::path& program, const std::vector<fs::path>
 }
 
 // A 4000 x 4000 checkerboard of a figure colour and the gray, 8 images:
-// every figure pixel is beside the background, the most a frame can ask of
-// the fringe's search.
-fs::path WriteCheckerboard(const fs::path& folder) {
+// every figure pixel is beside the background. With `blends`, every other
+// row of the figure's squares is the half blend of its colour with the
+// gray: then half the figure is fringe, the most a frame can ask of the
+// fringe's search.
+fs::path WriteCheckerboard(const fs::path& folder, bool blends) {
   constexpr int kSide = 4000;
   testing_support::GifImage image;
   image.width = kSide;
@@ -160,17 +162,18 @@ fs::path WriteCheckerboard(const fs::path& folder) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x)
       image.indices[static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>((x + y) % 2 == 0 ? 1 : 0);
+          static_cast<std::uint8_t>((x + y) % 2 != 0 ? 0 : (blends && y % 2 == 1) ? 2 : 1);
   testing_support::GifBuilder builder;
-  builder.Screen(kSide, kSide).GlobalTable({0xAAAAAAu, 0x8C7864u});
+  builder.Screen(kSide, kSide).GlobalTable({0xAAAAAAu, 0x8C7864u, 0x9B9187u});
   for (int k = 0; k < 8; ++k) builder.GraphicControl(8).Image(image);
-  const fs::path gif = folder / "checkerboard.gif";
+  const fs::path gif = folder / (blends ? "checkerboard-blends.gif" : "checkerboard.gif");
   builder.Trailer().WriteTo(gif);
   return gif;
 }
 
-void Hostile(const fs::path& program, const fs::path& gif, int rounds, const fs::path& floor_program) {
-  std::printf("hostile: --check on a 4000 x 4000 checkerboard of figure and gray, 8 images, %lld bytes, best of %d\n",
+void Hostile(const char* what, const fs::path& program, const fs::path& gif, int rounds,
+             const fs::path& floor_program) {
+  std::printf("hostile: --check on a 4000 x 4000 checkerboard of %s, 8 images, %lld bytes, best of %d\n", what,
               static_cast<long long>(fs::file_size(gif)), rounds);
   auto best = [&](const fs::path& converter) {
     const std::vector<std::string> check = {converter.string(), "--check", "-q", "1=" + gif.string()};
@@ -246,7 +249,8 @@ int main(int argc, char** argv) {
   Cost("anti-aliased creatures", program, WriteAntialiasedCreature(work), work / "out-aa", rounds, floor_program);
   Cost("hard-edged creature of the other benchmarks", program, bench::WriteCreatureGifs(work), work / "out-hard",
        rounds);
-  Hostile(program, WriteCheckerboard(work), rounds, floor_program);
+  Hostile("figure and gray", program, WriteCheckerboard(work, false), rounds, floor_program);
+  Hostile("figure, its half blend and gray", program, WriteCheckerboard(work, true), rounds, floor_program);
   if (std::getenv("HALO_BENCH_KEEP") == nullptr) fs::remove_all(work);
   return 0;
 }

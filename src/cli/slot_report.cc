@@ -20,12 +20,12 @@ const char* ActionName(int slot) { return kSlotNames[static_cast<std::size_t>(sl
 }  // namespace
 
 long long CountHaloPixels(const platform::TBitmap32& source, const engine::CropBox& box) {
-  return static_cast<long long>(engine::FindFringe(source, box).size());
+  return engine::CountFringe(source, box);
 }
 
 long long CountHaloPixels(const engine::SourceFrame& source, const engine::CropBox& box) {
   if (source.Raster() != nullptr) return CountHaloPixels(*source.Raster(), box);
-  return static_cast<long long>(engine::FindFringe(*source.Indexed(), box).size());
+  return engine::CountFringe(*source.Indexed(), box);
 }
 
 ReportCollector::ReportCollector(std::array<std::u16string, engine::kSlotCount> slot_texts)

@@ -105,6 +105,9 @@ class FringeSearch {
     top_ = from - kRowMargin;
     map_width_ = box.Right - box.Left + 1 + 2 * kMargin;
     map_height_ = to - from + 1 + 2 * kRowMargin;
+    for (std::size_t k = 0; k < kRings.size(); ++k)
+      ring_offsets_[k] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(kRings[k].second) * map_width_ +
+                                                  kRings[k].first);
     const std::size_t size = static_cast<std::size_t>(map_width_) * static_cast<std::size_t>(map_height_);
     Scratch& s = scratch();
     s.figure.assign(size, 0);
@@ -159,8 +162,10 @@ class FringeSearch {
     }
   }
 
-  // Appends the band's fringe pixels, in row order.
-  void Find(std::vector<FringePixel>& fringe) {
+  // Appends the band's fringe pixels to `fringe` (a vector, or anything
+  // else with push_back), in row order.
+  template <class Out>
+  void Find(Out& fringe) {
     // Depth 1 first, since a pixel of depth 2 is fringe only beside a fringe
     // pixel of depth 1 (in the band or a row beyond it): only the pixels of
     // depth 2 around those are looked at, not the whole box again. Then
@@ -278,46 +283,38 @@ class FringeSearch {
         best_colour = f;
       }
     };
-    // A pixel of the colour of one just inside it belongs to that part of
-    // the figure (the usual case along a hard edge, told at once).
-    bool same_as_inside = false;
-    ForRing(mx, my, 1, [&](int qx, int qy, std::uint8_t q_depth) {
-      if (q_depth != kBeyondFrame && q_depth > depth &&
-          LargestChannelDistance(c, pixels_.Colour(qx + left_, qy + top_)) <= kFitSlack)
-        same_as_inside = true;
-    });
-    if (same_as_inside) return false;
-    // The colours farther in, within two steps.
-    for (int ring = 1; ring <= 2; ++ring)
-      ForRing(mx, my, ring, [&](int qx, int qy, std::uint8_t q_depth) {
-        if (q_depth == kBeyondFrame || q_depth <= depth) return;
-        consider(pixels_.KeyAt(qx + left_, qy + top_));
-      });
+    // The depths around the pixel, read once, ring by ring.
+    const std::size_t at = MapIndex(mx, my);
+    std::array<std::uint8_t, kRings.size()> depths;
+    for (std::size_t k = 0; k < kRings.size(); ++k) depths[k] = depth_[at + ring_offsets_[k]];
+    // One step around it: a pixel of the colour of one just inside it
+    // belongs to that part of the figure (the usual case along a hard edge,
+    // told at once), and the colours just inside are the first it may be a
+    // blend of; a pixel found to be figure drops what they gave.
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::uint8_t q_depth = depths[k];
+      if (q_depth == kBeyondFrame || q_depth <= depth) continue;
+      const auto q_key = pixels_.KeyAt(x + kRings[k].first, y + kRings[k].second);
+      if (pixels_.Close(key, q_key)) return false;
+      consider(q_key);
+    }
+    // Two steps around it, farther in.
+    for (std::size_t k = 8; k < kRings.size(); ++k) {
+      const std::uint8_t q_depth = depths[k];
+      if (q_depth == kBeyondFrame || q_depth <= depth) continue;
+      consider(pixels_.KeyAt(x + kRings[k].first, y + kRings[k].second));
+    }
     // A part too thin to have an inside: the colours around it.
     if (!best.valid)
-      for (int ring = 1; ring <= 2; ++ring)
-        ForRing(mx, my, ring, [&](int qx, int qy, std::uint8_t q_depth) {
-          if (q_depth == kBeyondFrame || q_depth == kBackground) return;
-          consider(pixels_.KeyAt(qx + left_, qy + top_));
-        });
+      for (std::size_t k = 0; k < kRings.size(); ++k) {
+        const std::uint8_t q_depth = depths[k];
+        if (q_depth == kBeyondFrame || q_depth == kBackground) continue;
+        consider(pixels_.KeyAt(x + kRings[k].first, y + kRings[k].second));
+      }
     if (!best.valid) return false;
     if (best.coverage >= 0.5f && LargestChannelDistance(c, best_colour) <= kVisibleTint) return false;
     out = FringePixel{x, y, best.coverage, c, best_colour};
     return true;
-  }
-
-  // Calls visit(mx, my, depth) for the pixels at exactly `ring` steps, in
-  // the order of kRings. The map's margins hold every such pixel of a pixel
-  // the search asks about, so none is tested against the map's edges.
-  template <class Visit>
-  void ForRing(int mx, int my, int ring, Visit visit) const {
-    const std::size_t from = ring == 1 ? 0 : 8, to = ring == 1 ? 8 : kRings.size();
-    const std::size_t at = MapIndex(mx, my);
-    for (std::size_t k = from; k < to; ++k) {
-      const auto [dx, dy] = kRings[k];
-      const std::size_t q = at + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(dy) * map_width_ + dx);
-      visit(mx + dx, my + dy, depth_[q]);
-    }
   }
 
   const Pixels& pixels_;
@@ -325,6 +322,10 @@ class FringeSearch {
   int from_ = 0, to_ = 0;
   int left_ = 0, top_ = 0, map_width_ = 0, map_height_ = 0;
   std::vector<std::uint8_t> depth_;
+  // Where in the map each pixel of kRings lies from the pixel it rings.
+  // The map's margins hold every such pixel of a pixel the search asks
+  // about, so none is tested against the map's edges.
+  std::array<std::size_t, kRings.size()> ring_offsets_{};
 };
 
 bool IsGray(TColor32 p) { return p == kBackgroundGray || p == kGray173; }
@@ -342,6 +343,7 @@ struct RasterPixels {
   static TColor32 ColourOf(TColor32 key) { return key; }
   const Fit& FitOf(TColor32 c, TColor32 f) const { return fits.Get(c, f); }
   static bool MayBeFringe(TColor32) { return true; }
+  static bool Close(TColor32 c, TColor32 q) { return LargestChannelDistance(c, q) <= kFitSlack; }
   void FigureMask(int y, int left, int right, std::uint8_t* __restrict out) const {
     const TColor32* __restrict row = raster.ScanLine(y) + left;
     for (int k = 0; k <= right - left; ++k) out[k] = static_cast<std::uint8_t>(!IsGray(row[k]));
@@ -362,6 +364,7 @@ class TableFits {
       ready_ = true;
       colours_ = colours;
       known_.assign(known_.size(), 0);
+      close_.assign(close_.size(), 0);
       may_be_fringe_.fill(kUnknown);
       // The colours a figure pixel can be fitted to, each once: the
       // non-background colours of the table.
@@ -387,6 +390,12 @@ class TableFits {
     }
     return fits_[at];
   }
+  // Whether the two indices' colours lie within kFitSlack in every channel.
+  bool Close(std::uint8_t c, std::uint8_t q) {
+    std::uint8_t& known = close_[static_cast<std::size_t>(c) * 256 + q];
+    if (known == 0) known = LargestChannelDistance(colours_[c], colours_[q]) <= kFitSlack ? 2 : 1;
+    return known == 2;
+  }
   // Whether some colour of the table (not the background's) fits the
   // index's colour with a share below 1: the search considers no other
   // figure colour, so without one a pixel of this index is never fringe.
@@ -409,6 +418,7 @@ class TableFits {
   std::array<TColor32, 256> colours_{};
   std::vector<Fit> fits_ = std::vector<Fit>(256 * 256);
   std::vector<std::uint8_t> known_ = std::vector<std::uint8_t>(256 * 256, 0);
+  std::vector<std::uint8_t> close_ = std::vector<std::uint8_t>(256 * 256, 0);  // 0 unknown, 1 no, 2 yes
   std::array<std::int8_t, 256> may_be_fringe_{};
   std::vector<std::uint8_t> figure_keys_;
 };
@@ -443,6 +453,7 @@ struct IndexedPixelsView {
   TColor32 ColourOf(std::uint8_t key) const { return source.colours[key]; }
   const Fit& FitOf(std::uint8_t c, std::uint8_t f) const { return fits.Get(c, f); }
   bool MayBeFringe(std::uint8_t key) const { return fits.MayBeFringe(key); }
+  bool Close(std::uint8_t c, std::uint8_t q) const { return fits.Close(c, q); }
   void FigureMask(int y, int left, int right, std::uint8_t* __restrict out) const {
     const std::uint8_t* __restrict row = source.Row(y) + left;
     const int count = right - left + 1;
@@ -466,27 +477,53 @@ bool HoldsFigure(const CropBox& box, int width, int height) {
          box.Right < width && box.Bottom < height;
 }
 
-template <class Pixels>
-std::vector<FringePixel> FindInBands(const Pixels& pixels, int width, int height, const CropBox& box) {
-  std::vector<FringePixel> fringe;
-  if (!HoldsFigure(box, width, height)) return fringe;
+// Counts what it is given: the count without a list that, on a hostile
+// frame of millions of fringe pixels, would take far more memory than the
+// frame itself.
+struct FringeCount {
+  long long count = 0;
+  void push_back(const FringePixel&) { ++count; }
+};
+
+template <class Pixels, class Out>
+void FindInBands(const Pixels& pixels, int width, int height, const CropBox& box, Out& fringe) {
+  if (!HoldsFigure(box, width, height)) return;
   for (int from = box.Top; from <= box.Bottom; from += kBandRows)
     FringeSearch<Pixels>(pixels, width, height, box, from, std::min(from + kBandRows - 1, box.Bottom)).Find(fringe);
-  return fringe;
+}
+
+template <class Out>
+void FindIndexed(const formats::IndexedPixels& source, const CropBox& box, Out& fringe) {
+  const IndexedPixelsView pixels(source);
+  // A table none of whose colours can be a blend leaves no fringe: no look
+  // at the pixels at all.
+  if (pixels.any_fringe) FindInBands(pixels, source.width, source.height, box, fringe);
 }
 
 }  // namespace
 
 std::vector<FringePixel> FindFringe(const platform::TBitmap32& source, const CropBox& box) {
-  return FindInBands(RasterPixels{source}, source.Width(), source.Height(), box);
+  std::vector<FringePixel> fringe;
+  FindInBands(RasterPixels{source}, source.Width(), source.Height(), box, fringe);
+  return fringe;
 }
 
 std::vector<FringePixel> FindFringe(const formats::IndexedPixels& source, const CropBox& box) {
-  const IndexedPixelsView pixels(source);
-  // A table none of whose colours can be a blend leaves no fringe: no look
-  // at the pixels at all.
-  if (!pixels.any_fringe) return {};
-  return FindInBands(pixels, source.width, source.height, box);
+  std::vector<FringePixel> fringe;
+  FindIndexed(source, box, fringe);
+  return fringe;
+}
+
+long long CountFringe(const platform::TBitmap32& source, const CropBox& box) {
+  FringeCount fringe;
+  FindInBands(RasterPixels{source}, source.Width(), source.Height(), box, fringe);
+  return fringe.count;
+}
+
+long long CountFringe(const formats::IndexedPixels& source, const CropBox& box) {
+  FringeCount fringe;
+  FindIndexed(source, box, fringe);
+  return fringe.count;
 }
 
 }  // namespace engine

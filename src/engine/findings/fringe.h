@@ -61,5 +61,8 @@ std::vector<FringePixel> FindFringe(const platform::TBitmap32& source, const Cro
 // The same on a frame given as indices, with the same result as on the
 // colours of its pixels.
 std::vector<FringePixel> FindFringe(const formats::IndexedPixels& source, const CropBox& box);
+// How many pixels FindFringe gives, without keeping them.
+long long CountFringe(const platform::TBitmap32& source, const CropBox& box);
+long long CountFringe(const formats::IndexedPixels& source, const CropBox& box);
 
 }  // namespace engine
