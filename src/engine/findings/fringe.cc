@@ -22,7 +22,7 @@ constexpr std::uint8_t kBeyondFrame = 255;
 // without tests at the map's edges.
 constexpr int kMargin = 3;
 constexpr int kRowMargin = 5;
-constexpr int kBandRows = 64;
+constexpr int kBandRows = 256;
 
 // The pixels one step around a pixel, then the ring two steps around it,
 // row by row from the top.

@@ -147,6 +147,9 @@ TEST(Fringe, TheSameWhereverTheBandsOfRowsBegin) {
     const std::vector<FringePixel> fringe = FindFringe(moved, BoxOf(moved));
     EXPECT_EQ(fringe, alone);
     EXPECT_EQ(FindFringe(Indexed(moved), BoxOf(moved)), alone);
+    // The count the report takes, on either form.
+    EXPECT_EQ(CountFringe(moved, BoxOf(moved)), static_cast<long long>(alone.size()));
+    EXPECT_EQ(CountFringe(Indexed(moved), BoxOf(moved)), static_cast<long long>(alone.size()));
   }
 }
 
