@@ -251,6 +251,6 @@ int main(int argc, char** argv) {
        rounds);
   Hostile("figure and gray", program, WriteCheckerboard(work, false), rounds, floor_program);
   Hostile("figure, its half blend and gray", program, WriteCheckerboard(work, true), rounds, floor_program);
-  if (std::getenv("HALO_BENCH_KEEP") == nullptr) fs::remove_all(work);
+  fs::remove_all(work);
   return 0;
 }
