@@ -227,7 +227,7 @@ class FringeSearch {
   // The masks of one search, kept from frame to frame so that a run of
   // frames allocates them once.
   struct Scratch {
-    std::vector<std::uint8_t> figure, background, near, across, first, queued;
+    std::vector<std::uint8_t> figure, background, near, across, first, queued, depth;
     std::vector<FringePixel> first_found;
     std::vector<std::pair<int, int>> second;  // (y, x)
   };
@@ -321,7 +321,7 @@ class FringeSearch {
   CropBox box_;
   int from_ = 0, to_ = 0;
   int left_ = 0, top_ = 0, map_width_ = 0, map_height_ = 0;
-  std::vector<std::uint8_t> depth_;
+  std::vector<std::uint8_t>& depth_ = scratch().depth;  // the depth map, kept with the masks
   // Where in the map each pixel of kRings lies from the pixel it rings.
   // The map's margins hold every such pixel of a pixel the search asks
   // about, so none is tested against the map's edges.
