@@ -29,7 +29,8 @@ enum FrameMark : unsigned {
 };
 
 // Every mark with the name the report's warnings give its kind, in the
-// order the page shows them.
+// order the page shows them; "mended" is the halo warning's frame once the
+// run mended it.
 struct FrameMarkName {
   FrameMark mark;
   std::string_view kind;
