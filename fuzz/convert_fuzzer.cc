@@ -68,10 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Another picks the window's road through the preview or the headless
   // converter's through the frames' indices.
   window.shows_preview = size == 0 || (data[size - 1] & 2) != 0;
+  // And a third the halo's mend, so that the fringe's search meets every
+  // frame the reader gives too.
+  engine::RunHooks hooks;
+  hooks.mend_halo = size > 0 && (data[size - 1] & 4) != 0;
   platform::TStringList frame_list;
   try {
     engine::ConvertAnimation(window, 0, workspace.gif.u16string(), workspace.export_folder,
-                             frame_list);
+                             frame_list, hooks);
   } catch (const platform::Exception&) {
   }
   // Three lines for every file written, and no more files than records.

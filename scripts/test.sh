@@ -17,14 +17,20 @@ echo "== The converter's tests under ThreadSanitizer"
 "$here/tsan.sh"
 
 # Figures only, not a gate: the converter against a plain writer of the same
-# bytes, the contact sheet's load time, and the window against the headless
-# run (about a minute in all).
+# bytes, the contact sheet's load time, the halo's figures, and the window
+# against the headless run (about a minute and a half in all).
 echo "== Benchmarks: writing the frame files"
 (cd "$build" && timeout 300 bin/export_speed_bench 9) || echo "export_speed_bench: no figures this time"
 # How soon a full creature's contact sheet is usable in headless Chromium.
 if [[ -x "$build/bin/contact_sheet_bench" ]]; then
   echo "== Benchmarks: the contact sheet in headless Chromium"
   (cd "$build" && timeout 300 bin/contact_sheet_bench 5) || echo "contact_sheet_bench: no figures this time"
+fi
+# The halo of anti-aliased creatures by default and with --mend-halo, and
+# what the mend costs.
+if [[ -x "$build/bin/halo_mend_bench" ]]; then
+  echo "== Benchmarks: the halo and --mend-halo"
+  (cd "$build" && timeout 300 bin/halo_mend_bench 5) || echo "halo_mend_bench: no figures this time"
 fi
 if [[ -x "$build/bin/window_vs_headless_bench" ]]; then
   (cd "$build" && QT_QPA_PLATFORM=offscreen timeout 300 bin/window_vs_headless_bench 5) ||

@@ -130,6 +130,8 @@ class ConvertCommand {
     hooks_.find_in_pictures = true;
     hooks_.blocks_found = options.blocks_found;
     hooks_.compose = options.compose;
+    hooks_.mend_halo = options.mend_halo;
+    run_.mend_halo = options.mend_halo;
   }
 
   int Run() {

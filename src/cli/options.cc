@@ -79,6 +79,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--compose", options.compose,
                "convert every image as the GIF shows it when it plays, drawn over the images "
                "before it (for a GIF saved optimised)");
+  app.add_flag("--mend-halo", options.mend_halo,
+               "mend the gray fringe of figures anti-aliased against the background: the key "
+               "black where the figure covers less than half of a pixel, else the figure's colour");
   app.set_version_flag("--version", "tessevar-convert " + std::string(platform::kVersion));
 
   // Paths may hold any letters: parse the arguments in UTF-8.

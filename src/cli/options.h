@@ -29,6 +29,7 @@ struct ConvertOptions {
   // it begins; otherwise the even split.
   bool blocks_found = false;
   bool compose = false;  // every image as the GIF shows it when it plays
+  bool mend_halo = false;  // mend the fringe of anti-aliased figures
   // Keep liste.txt's records of the slots not given whose frame files are
   // there.
   bool keep_others = false;

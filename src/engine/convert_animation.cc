@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/export_names.h"
+#include "engine/findings/fringe.h"
 #include "engine/frame_passes.h"
+#include "engine/halo_mend.h"
 #include "engine/slot_table.h"
 #include "formats/gif_compose.h"
 #include "formats/gif_image.h"
@@ -99,11 +101,12 @@ class SlotConversion {
     const bool by_indices = !composed && !window_.ShowsPreview() && source.DecodeIndices(indices_, damage);
     platform::TBitmap32* preview = by_indices ? nullptr : &window_.PreviewRaster();
     bool has_figure = false;
+    bool clamp = false;  // the check box, read once for a frame with a figure
     if (by_indices) {
-      has_figure = CutOutByIndices(frame, box);
+      has_figure = CutOutByIndices(frame, box, clamp);
       if (directions_) directions_->Add(index, indices_);
     } else {
-      has_figure = CutOutByPreview(source, index, composed, *preview, frame, box, damage);
+      has_figure = CutOutByPreview(source, index, composed, *preview, frame, box, damage, clamp);
       if (directions_ && (composed || directions_->Wants(index))) directions_->Add(index, *preview);
     }
     // A frame without figure still gets a file of its own, one opaque black
@@ -113,7 +116,17 @@ class SlotConversion {
       frame.SetPixelS(0, 0, kBlack);
     }
     const SourceFrame seen = by_indices ? SourceFrame(indices_) : SourceFrame(*preview);
-    observers_.FrameConverted(FrameObservation{group, frame_number, seen, box, has_figure, damage, frame, index});
+    // The mend works on the recoloured cut-out, whichever road made it, so
+    // both roads give the same bytes; a composed frame is mended as the
+    // picture it plays.
+    std::vector<MendedPixel> mended;
+    if (hooks_.mend_halo && has_figure) {
+      const std::vector<FringePixel> fringe =
+          by_indices ? FindFringe(indices_, box) : FindFringe(*preview, box);
+      mended = MendHalo(frame, box, fringe, clamp);
+    }
+    observers_.FrameConverted(FrameObservation{group, frame_number, seen, box, has_figure, damage, frame, index,
+                                               hooks_.mend_halo ? &mended : nullptr});
     window_.ProcessMessages();
     WriteFrame(frame, group, frame_number);
   }
@@ -132,9 +145,12 @@ class SlotConversion {
   }
 
  private:
-  bool CutOutByIndices(platform::TBitmap32& frame, CropBox& box) {
+  bool CutOutByIndices(platform::TBitmap32& frame, CropBox& box, bool& clamp) {
     const bool has_figure = FindCropBox(indices_, box);
-    if (has_figure) CutOutIndices(frame, indices_, box, window_.ClampChecked());
+    if (has_figure) {
+      clamp = window_.ClampChecked();
+      CutOutIndices(frame, indices_, box, clamp);
+    }
     return has_figure;
   }
 
@@ -142,7 +158,7 @@ class SlotConversion {
   // plays, which has the screen's size.
   bool CutOutByPreview(const formats::TGIFFrame& source, int index, bool composed,
                        platform::TBitmap32& preview, platform::TBitmap32& frame, CropBox& box,
-                       formats::FrameDamage& damage) {
+                       formats::FrameDamage& damage, bool& clamp) {
     if (composed)
       preview.Assign(composer_->Compose(index, damage));
     else
@@ -150,7 +166,10 @@ class SlotConversion {
     const int width = composed ? preview.Width() : source.Width();
     const int height = composed ? preview.Height() : source.Height();
     const bool has_figure = FindCropBox(preview, width, height, box);
-    if (has_figure) CutOutRaster(frame, preview, box, window_.ClampChecked());
+    if (has_figure) {
+      clamp = window_.ClampChecked();
+      CutOutRaster(frame, preview, box, clamp);
+    }
     return has_figure;
   }
 

@@ -34,6 +34,9 @@ struct RunHooks {
   // Convert every image as the GIF shows it when it plays, composed on the
   // screen over the images before it.
   bool compose = false;
+  // Mend the halo of every kept frame (engine/halo_mend.h); the window
+  // never does, and the converter only when asked to.
+  bool mend_halo = false;
 };
 
 }  // namespace engine

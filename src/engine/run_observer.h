@@ -14,6 +14,7 @@
 #include "engine/findings/directions.h"
 #include "engine/findings/partial_frames.h"
 #include "engine/frame_passes.h"
+#include "engine/halo_mend.h"
 #include "formats/gif_image.h"
 #include "platform/bitmap32.h"
 
@@ -50,6 +51,9 @@ struct FrameObservation {
   formats::FrameDamage damage;
   const platform::TBitmap32& written;  // the frame as it goes into its file
   int image = -1;  // the source frame's index in the GIF
+  // When the run mends the halo: every pixel the mend changed (none, for a
+  // frame without a fringe). Null when the run does not mend.
+  const std::vector<MendedPixel>* mended = nullptr;
 };
 
 // What the run read from a slot's pictures before converting it.

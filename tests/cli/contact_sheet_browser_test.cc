@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/animation_gif.h"
+#include "support/antialiased_figure.h"
 #include "support/headless_chromium.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -378,6 +379,64 @@ check();)";
     EXPECT_EQ(zoomed, "zoomed");
   }
   EXPECT_EQ(groups, 20);
+}
+
+// With --mend-halo, the switch shows each mended frame twice, side by side:
+// before the mend exactly as the default conversion writes it (the page
+// paints the changed pixels from its own data), after it as its file.
+TEST_F(ContactSheetInChromium, TheMendShownBeforeAndAfter) {
+  std::vector<testing_support::RenderedFigure> renders;
+  for (int k = 0; k < 8; ++k) renders.push_back(testing_support::RenderFigure(testing_support::Creature(2, k, 64)));
+  testing_support::WriteBytes(dir_ / "gifs" / "moth.gif", testing_support::FigureGif(renders));
+  testing_support::ProgramOptions in_dir;
+  in_dir.working_folder = dir_.path();
+  ASSERT_EQ(RunProgram({TESSEVAR_CONVERT_PROGRAM, "-q", "-o", "Plain", "walk=gifs/moth.gif"}, in_dir).exit_code, 0);
+  const ProgramResult mended = RunProgram({TESSEVAR_CONVERT_PROGRAM, "-q", "--mend-halo", "-o", "Export folder",
+                                           "--sheet", "sheets/sheet.html", "walk=gifs/moth.gif"},
+                                          in_dir);
+  ASSERT_EQ(mended.exit_code, 0) << mended.err;
+  constexpr int kHeight = 1000;
+  const std::string seen = Probe(R"(
+for (const f of document.querySelectorAll("figure.f.m-mended")) {
+  const [before, after] = [...f.querySelectorAll(".frame img")].map((img) => img.getBoundingClientRect());
+  out.push([f.dataset.label.replace(":", "_") + ".bmp", before.left, before.top, after.left, after.top].join(" "));
+})", "all&paused&mend", kHeight);
+  const Bmp shot = Screenshot("all&paused&mend", kHeight);
+  ASSERT_EQ(shot.width, 1280);
+  int frames = 0;
+  std::istringstream lines(seen);
+  for (std::string name; lines >> name;) {
+    double before_left = 0, before_top = 0, after_left = 0, after_top = 0;
+    lines >> before_left >> before_top >> after_left >> after_top;
+    SCOPED_TRACE(name);
+    ++frames;
+    EXPECT_GT(after_left, before_left);  // side by side, before first
+    EXPECT_EQ(after_top, before_top);
+    const Bmp plain = ReadBmp(dir_ / "Plain" / name);
+    const Bmp after = ReadBmp(dir_ / "Export folder" / name);
+    ASSERT_EQ(plain.pixels.size(), after.pixels.size());
+    EXPECT_NE(plain.pixels, after.pixels);
+    int faults = 0;
+    for (int y = 0; y < plain.height && faults < 5; ++y)
+      for (int x = 0; x < plain.width && faults < 5; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * plain.width + x);
+        auto shown = [&](double left, double top) {
+          return shot.pixels[static_cast<std::size_t>((std::lround(top) + y) * shot.width + std::lround(left) + x)];
+        };
+        // Black is keyed: the checkerboard shows there.
+        auto as_file = [](std::uint32_t file, std::uint32_t seen_there) {
+          return file == 0 ? (seen_there == 0xCCCCCC || seen_there == 0xFFFFFF) : seen_there == file;
+        };
+        if (!as_file(plain.pixels[i], shown(before_left, before_top)) ||
+            !as_file(after.pixels[i], shown(after_left, after_top))) {
+          ++faults;
+          ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": before " << plain.pixels[i] << " shown "
+                        << shown(before_left, before_top) << ", after " << after.pixels[i] << " shown "
+                        << shown(after_left, after_top);
+        }
+      }
+  }
+  EXPECT_EQ(frames, 5);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "platform/version.h"
 #include "support/animation_gif.h"
+#include "support/antialiased_figure.h"
 #include "support/run_program.h"
 #include "support/system_errors.h"
 #include "support/temp_dir.h"
@@ -447,7 +448,7 @@ TEST_F(ConvertCommandTest, JsonTellsAUsageErrorAndARefusalAsOneObject) {
     EXPECT_EQ(result.exit_code, 2) << c.kind;
     nlohmann::json report;
     ASSERT_NO_THROW(report = nlohmann::json::parse(result.out)) << result.out;
-    EXPECT_EQ(report["format"], 1);
+    EXPECT_EQ(report["format"], 2);
     EXPECT_EQ(report["error"]["kind"], c.kind);
     const std::string message = report["error"]["message"];
     EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
@@ -467,6 +468,49 @@ TEST_F(ConvertCommandTest, AFailureOutsideASlotHasNoGif) {
   ASSERT_EQ(report["failures"].size(), 1u) << result.out;
   EXPECT_TRUE(report["failures"][0]["slot"].is_null()) << result.out;
   EXPECT_TRUE(report["failures"][0]["gif"].is_null()) << result.out;
+}
+
+// --mend-halo changes the fringe pixels alone, as many as the report counts,
+// and the report tells what was mended; without it the frame files are the
+// default conversion's, whose halo the report counts as the same pixels.
+TEST_F(ConvertCommandTest, MendHaloChangesTheFringeAloneAndSaysSo) {
+  std::vector<testing_support::RenderedFigure> renders;
+  for (int k = 0; k < 8; ++k) renders.push_back(testing_support::RenderFigure(testing_support::Creature(1, k, 80)));
+  WriteBytes(work / "wolf.gif", testing_support::FigureGif(renders));
+  const Result plain = Run({"--json", "-q", "-o", "plain", "walk=wolf.gif"});
+  const Result mended = Run({"--json", "-q", "--mend-halo", "-o", "mended", "walk=wolf.gif"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  ASSERT_EQ(mended.exit_code, 0) << mended.err;
+  const auto before = nlohmann::json::parse(plain.out);
+  const auto after = nlohmann::json::parse(mended.out);
+  EXPECT_EQ(before["format"], 2);
+  EXPECT_EQ(before["mend_halo"], false);
+  EXPECT_EQ(after["mend_halo"], true);
+  const auto& b = before["slots"][0];
+  const auto& a = after["slots"][0];
+  EXPECT_GT(b["halo_pixels"], 0);
+  EXPECT_EQ(b["halo_mended"], 0);
+  EXPECT_EQ(a["halo_pixels"], b["halo_pixels"]);
+  EXPECT_EQ(a["halo_mended"], a["halo_pixels"]);
+  EXPECT_NE(mended.err.find("halo pixels in 5 kept frames: fringe blended with the background gray, mended"),
+            std::string::npos)
+      << mended.err;
+  EXPECT_NE(plain.err.find("(--mend-halo mends it)"), std::string::npos) << plain.err;
+  long long changed = 0;
+  for (const std::string name : {"0_0.bmp", "1_0.bmp", "2_0.bmp", "3_0.bmp", "4_0.bmp"}) {
+    const auto x = ReadBytes(work / "plain" / name);
+    const auto y = ReadBytes(work / "mended" / name);
+    ASSERT_EQ(x.size(), y.size()) << name;
+    // The header, and so the crop box's size, stays.
+    EXPECT_TRUE(std::equal(x.begin(), x.begin() + 54, y.begin())) << name;
+    for (std::size_t i = 54; i + 4 <= x.size(); i += 4)
+      if (!std::equal(x.begin() + static_cast<std::ptrdiff_t>(i), x.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                      y.begin() + static_cast<std::ptrdiff_t>(i)))
+        ++changed;
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_LE(changed, a["halo_mended"].get<long long>());
+  EXPECT_EQ(ReadText(work / "plain" / "liste.txt"), ReadText(work / "mended" / "liste.txt"));
 }
 
 TEST_F(ConvertCommandTest, VersionAndHelp) {

@@ -6,7 +6,8 @@ contact sheet and a slot of fewer than 8 frames, --check, a run that fails in
 a slot (and so never reaches the next one), --check over two failing slots,
 --clean after an earlier run left frame files behind, a figure whose
 directions are a frame short and long (with and without --blocks found),
-and a GIF saved optimised (with and without --compose). Every report must
+a GIF saved optimised (with and without --compose), and a run with
+--mend-halo. Every report must
 validate, and a few facts of each run are checked against what happened.
 
 """
@@ -74,6 +75,11 @@ def main():
         check("run", [s["slot"] for s in r.get("slots", [])] == [1, 4, 9], "the three slots")
         check("run", all(s["drift_x"] >= 0 and s["drift_y"] >= 0 for s in r.get("slots", [])),
               "drift")
+
+        r = report("mended", 0, "--mend-halo", "-o", os.path.join(work, "Mended"), f"walk={walk}")
+        check("mended", r.get("mend_halo") is True, "mend_halo")
+        check("mended", all(s["halo_mended"] == s["halo_pixels"] for s in r.get("slots", [])),
+              "every halo pixel mended")
 
         r = report("check", 0, "--check", f"walk={walk}", f"run={run}")
         check("check", r.get("liste_written") is False, "--check writes no liste.txt")

@@ -96,6 +96,8 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
   SlotReport& report = slots_.back();
   const std::string label = engine::FrameLabel(frame.group, frame.frame_number);
   const engine::FrameFindings found = engine::FindInFrame(frame, PartialOf(frame.image), report.composed);
+  if (found.halo_mended) report.mend_halo = true;
+  if (found.halo_mended) report.halo_mended += found.halo_pixels;
   if (found.empty) report.empty_list.push_back(label);
   if (found.edge) report.edge_list.push_back(label);
   if (found.damaged) report.damaged_list.push_back(label);
@@ -117,7 +119,8 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
                                  frame.written.Height(), frame.source.Width(), frame.source.Height(),
                                  frame.has_figure ? frame.box.Left : 0, frame.has_figure ? frame.box.Top : 0,
                                  frame.has_figure, image < delays_.size() ? delays_[image] : -1,
-                                 found.Marks()});
+                                 found.Marks(),
+                                 frame.mended != nullptr ? *frame.mended : std::vector<engine::MendedPixel>{}});
 }
 
 void ReportCollector::GroupFinished(int slot, int) {

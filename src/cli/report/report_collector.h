@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/findings/drift.h"
+#include "engine/halo_mend.h"
 #include "engine/run_observer.h"
 #include "engine/slot_table.h"
 
@@ -31,8 +32,10 @@ struct SlotReport {
   int empty_frames = 0;    // kept frames of background gray alone
   int edge_frames = 0;     // undamaged kept frames whose figure touches the border
   int damaged_frames = 0;  // kept frames the reader had to patch with black
-  long long halo_pixels = 0;
+  long long halo_pixels = 0;  // fringe pixels (engine/findings/fringe.h)
   int halo_frames = 0;  // kept frames holding halo pixels
+  bool mend_halo = false;     // the run mended the fringe (--mend-halo)
+  long long halo_mended = 0;  // pixels the mend changed
   // The "g:n" labels of the kept frames behind each count, in run order.
   std::vector<std::string> empty_list, edge_list, damaged_list, halo_list;
   std::vector<std::string> cut_list;  // the kept frame the file ends in, if any
@@ -74,6 +77,9 @@ struct WrittenFrame {
   bool has_figure = false;
   int delay = -1;
   unsigned marks = 0;  // engine::FrameMark bits
+  // What the mend changed in the frame file, for the sheet's before and
+  // after; empty without the mend.
+  std::vector<engine::MendedPixel> mended;
 };
 
 // Watches a run and keeps a report per converted slot.

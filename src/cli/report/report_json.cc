@@ -54,6 +54,7 @@ std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& r
   const std::string folder = run.export_folder.empty() ? std::string() : platform::DisplayPath(run.export_folder);
   report["export"] = folder;
   report["export_exact"] = platform::IsUtf8(folder);
+  report["mend_halo"] = run.mend_halo;
   report["slots"] = Json::array();
   for (const SlotReport& r : slots) {
     Json warnings = Json::array();
@@ -77,6 +78,7 @@ std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& r
         {"damaged_frames", r.damaged_frames},
         {"halo_pixels", r.halo_pixels},
         {"halo_frames", r.halo_frames},
+        {"halo_mended", r.halo_mended},
         {"warnings", warnings},
         {"drift_x", r.drift_x},
         {"drift_y", r.drift_y},

@@ -11,7 +11,9 @@ namespace cli {
 
 // The version of the JSON report's keys: raised only when a key changes its
 // meaning or goes; new keys may come within one.
-inline constexpr int kReportFormat = 1;
+// 2: halo_pixels counts the fringe as engine/findings/fringe.h finds it
+// (before, only pixels within 8 of the gray), and halo_mended is new.
+inline constexpr int kReportFormat = 2;
 
 // The report as one JSON object (indented, ending in a line end).
 std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& run);

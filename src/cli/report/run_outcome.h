@@ -36,6 +36,7 @@ struct RunSummary {
   std::optional<std::filesystem::path> sheet;
   std::vector<std::string> leftovers;  // after --clean, those it could not remove
   std::optional<CleanOutcome> clean;
+  bool mend_halo = false;  // --mend-halo
 };
 
 }  // namespace cli

@@ -163,7 +163,11 @@ std::vector<engine::Warning> Warnings(const SlotReport& r) {
     add("halo", r.halo_pixels, r.halo_list,
         Counted(r.halo_pixels, "halo pixel", "halo pixels") + " in " +
             Counted(r.halo_frames, "kept frame", "kept frames") +
-            ": near-gray fringe beside the background, which stays visible");
+            (r.mend_halo
+                 ? ": fringe blended with the background gray, mended: each pixel became the key "
+                   "black where the figure covers less than half of it, else the figure's colour"
+                 : ": fringe blended with the background gray, which the game shows as a gray rim "
+                   "(--mend-halo mends it)"));
   return warnings;
 }
 

@@ -1,5 +1,5 @@
 // The switch, the zoom, the players and the loading of the frames. Options
-// can come in the address's fragment too (#raw, #zoom=2, #paused, #all,
+// can come in the address's fragment too (#raw, #mend, #zoom=2, #paused, #all,
 // #step=N: the players N frames on), so that a view can be bookmarked.
 //
 // A browser fetches a page's local files one by one at a few milliseconds
@@ -21,6 +21,33 @@
   const showRaw = () => body.classList.toggle("raw", raw.checked);
   raw.addEventListener("change", showRaw);
   showRaw();
+  // Before and after the halo's mend: the frame file, with the pixels the
+  // mend changed painted over it as they were (x, y and red, green, blue,
+  // 7 bytes each). Painted from the page's own data: the frame files'
+  // pixels are never read.
+  const mend = document.getElementById("mend");
+  const paintBefore = () => {
+    for (const canvas of document.querySelectorAll("canvas.was")) {
+      if (canvas.dataset.painted) continue;
+      const bytes = Uint8Array.from(atob(canvas.dataset.was), (c) => c.charCodeAt(0));
+      const image = new ImageData(canvas.width, canvas.height);
+      for (let i = 0; i + 7 <= bytes.length; i += 7) {
+        const at = 4 * ((bytes[i + 2] | bytes[i + 3] << 8) * canvas.width + (bytes[i] | bytes[i + 1] << 8));
+        image.data.set([bytes[i + 4], bytes[i + 5], bytes[i + 6], 255], at);
+      }
+      canvas.getContext("2d").putImageData(image, 0, 0);
+      canvas.dataset.painted = "yes";
+    }
+  };
+  if (mend) {
+    mend.checked = options.has("mend");
+    const showMend = () => {
+      body.classList.toggle("mend", mend.checked);
+      if (mend.checked) paintBefore();
+    };
+    mend.addEventListener("change", showMend);
+    showMend();
+  }
   for (const radio of document.querySelectorAll("input[name=zoom]")) {
     if (options.get("zoom") === radio.value) radio.checked = true;
     const apply = () => { if (radio.checked) body.style.setProperty("--z", radio.value); };
@@ -50,7 +77,7 @@
   // style zooms it.
   const show = (p, i) => {
     const f = p.frames[i];
-    const img = f.querySelector("img");
+    const img = f.querySelector(".frame:not(.before) img");
     p.images.forEach((shown, k) => {
       const [x, y] = f.dataset[k === 0 ? "drawn" : "placed"].split(" ");
       shown.src = img.src;

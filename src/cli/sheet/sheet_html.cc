@@ -60,6 +60,7 @@ constexpr const char* kKeyFilter =
 
 const char* MarkWord(const std::string& kind) {
   if (kind == "empty") return "empty";
+  if (kind == "mended") return "halo mended";
   if (kind == "edge") return "cut off";
   if (kind == "damaged") return "damaged";
   if (kind == "directions") return "other direction";
@@ -134,6 +135,35 @@ void Players(std::ostringstream& page, const SheetGroup& g, const Stage& stage,
        << " px<br>drift y " << g.drift_y << " px</div></div>\n</div>\n";
 }
 
+// The pixels the mend changed as they were before it: x and y (16 bits
+// each, low byte first), red, green and blue, in base64.
+std::string BeforeMendData(const std::vector<engine::MendedPixel>& mended) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  for (const engine::MendedPixel& p : mended)
+    for (const unsigned v : {static_cast<unsigned>(p.x) & 0xFF, static_cast<unsigned>(p.x) >> 8 & 0xFF,
+                             static_cast<unsigned>(p.y) & 0xFF, static_cast<unsigned>(p.y) >> 8 & 0xFF,
+                             p.before >> 16 & 0xFF, p.before >> 8 & 0xFF, p.before & 0xFF})
+      bytes += static_cast<char>(v);
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    unsigned word = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      word = word << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) text += k <= n ? kDigits[word >> (18 - 6 * k) & 0x3F] : '=';
+  }
+  return text;
+}
+
+bool AnyMended(const std::vector<SheetSlot>& slots) {
+  for (const SheetSlot& s : slots)
+    for (const SheetGroup& g : s.groups)
+      for (const SheetFrame& f : g.frames)
+        if (!f.mended.empty()) return true;
+  return false;
+}
+
 // A frame of the strip; it carries what the players need of it: its places
 // on their stage and its delay.
 void Frame(std::ostringstream& page, const SheetFrame& f, const Stage& stage,
@@ -144,13 +174,20 @@ void Frame(std::ostringstream& page, const SheetFrame& f, const Stage& stage,
   page << "<figure class=\"f";
   for (const std::string& kind : f.marks) page << " m-" << kind;
   page << "\" data-label=\"" << label << "\" data-drawn=\"" << dx << " " << dy
-       << "\" data-placed=\"" << px << " " << py << "\" data-ms=\"" << f.delay_ms
-       << "\"><div class=\"frame checker\" style=\"--w:" << f.width << ";--h:" << f.height
+       << "\" data-placed=\"" << px << " " << py << "\" data-ms=\"" << f.delay_ms << "\">";
+  if (!f.mended.empty())
+    page << "<div class=\"frame checker before\" style=\"--w:" << f.width << ";--h:" << f.height
+         << ";--cx:" << f.width / 2 << "\"><img class=\"k\" data-src=\"" << Escaped(folder) << FileName(f)
+         << "\" width=\"" << f.width << "\" height=\"" << f.height << "\" alt=\"" << label
+         << " before the mend\"><canvas class=\"was\" width=\"" << f.width << "\" height=\"" << f.height
+         << "\" data-was=\"" << BeforeMendData(f.mended) << "\"></canvas></div>";
+  page << "<div class=\"frame checker\" style=\"--w:" << f.width << ";--h:" << f.height
        << ";--cx:" << f.width / 2 << "\"><img class=\"k\" data-src=\"" << Escaped(folder)
        << FileName(f) << "\" width=\"" << f.width << "\" height=\"" << f.height << "\" alt=\""
        << label << "\"></div><figcaption>" << label << "<br>" << f.width << " &times; "
        << f.height;
   for (const std::string& kind : f.marks) page << "<span class=\"mk\">" << MarkWord(kind) << "</span>";
+  if (!f.mended.empty()) page << "<span class=\"ba\">before, after</span>";
   page << "</figcaption></figure>\n";
 }
 
@@ -180,6 +217,8 @@ std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::str
        << kKeyFilter
        << "<header class=\"bar\"><h1>Tessevar contact sheet</h1>"
        << "<label><input type=\"checkbox\" id=\"raw\"> raw frames (black not keyed)</label>"
+       << (AnyMended(slots) ? "<label><input type=\"checkbox\" id=\"mend\"> before and after the halo's mend</label>"
+                            : "")
        << "<span>zoom";
   for (const char* z : {"1", "2", "4"})
     page << " <label><input type=\"radio\" name=\"zoom\" value=\"" << z << "\""

@@ -2,7 +2,9 @@
 // the game will show it. A row per output group, each frame on a
 // checkerboard with pure black keyed as transparent (the game's "nothing";
 // a switch shows the raw frames), its centre (CenterX) as ticks above and
-// below it, the warnings' marks and its "g:n" label; 1x, 2x and 4x zoom; and
+// below it, the warnings' marks and its "g:n" label; 1x, 2x and 4x zoom; a
+// switch that shows each frame whose halo was mended before and after the
+// mend, side by side; and
 // per group two players at the GIF's own delays: the frames as drawn (at
 // their crop boxes' places in the source frames) and as the game places
 // them (top-centre at one fixed point), with how far the figure drifts. The

@@ -55,7 +55,7 @@ std::vector<SheetSlot> SheetSlots(const std::vector<SlotReport>& slots,
         s.groups.back().group = w.group;
       }
       SheetFrame f{w.group, w.frame_number, w.width, w.height, w.source_width, w.source_height,
-                   w.left, w.top, w.has_figure, PlayerDelayMs(w.delay), {}};
+                   w.left, w.top, w.has_figure, PlayerDelayMs(w.delay), {}, w.mended};
       for (const engine::FrameMarkName& mark : engine::kFrameMarks)
         if (w.marks & mark.mark) f.marks.emplace_back(mark.kind);
       s.groups.back().frames.push_back(std::move(f));

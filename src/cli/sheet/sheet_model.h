@@ -26,6 +26,9 @@ struct SheetFrame {
   bool has_figure = false;
   int delay_ms = 100;              // how long a player shows it
   std::vector<std::string> marks;  // kinds of the warnings that name it (engine::kFrameMarks)
+  // What the halo's mend changed (--mend-halo), for the switch that shows
+  // the frame before and after it.
+  std::vector<engine::MendedPixel> mended;
 };
 
 // A warning of the slot as the converter tells it (the page lists every

@@ -14,7 +14,7 @@ unsigned FrameFindings::Marks() const {
   if (empty) marks |= kMarkEmpty;
   if (edge) marks |= kMarkEdge;
   if (damaged) marks |= kMarkDamaged;
-  if (halo_pixels > 0) marks |= kMarkHalo;
+  if (halo_pixels > 0) marks |= halo_mended ? kMarkMended : kMarkHalo;
   if (partial) marks |= kMarkPartial;
   return marks;
 }
@@ -31,7 +31,11 @@ FrameFindings FindInFrame(const FrameObservation& frame, const PartialImage* pla
       composed || played == nullptr || !played->looked_at || played->figure_at_border;
   found.edge = !found.damaged && at_border_as_played &&
                TouchesBorder(frame.box, frame.source.Width(), frame.source.Height());
-  found.halo_pixels = CountHaloPixels(frame.source, frame.box);
+  // A run that mends has found the fringe already: every fringe pixel is
+  // mended, so the count and the mend always agree.
+  found.halo_mended = frame.mended != nullptr;
+  found.halo_pixels = frame.mended != nullptr ? static_cast<long long>(frame.mended->size())
+                                              : CountHaloPixels(frame.source, frame.box);
   return found;
 }
 

@@ -1,8 +1,8 @@
 // What a kept frame tells about its animation, found from the frame and its
 // crop box: nothing but background gray (empty), a figure that touches the
 // frame's border (edge, probably cut off), pixels the reader patched with
-// black (damaged), the near-gray fringe beside the background (halo,
-// findings/halo.h), and a picture that differs when the GIF plays (partial,
+// black (damaged), the fringe blended with the background (halo,
+// findings/halo.h, mended or not), and a picture that differs when the GIF plays (partial,
 // findings/partial_frames.h). The run's observers collect these; the report and the
 // contact sheet only count and show them.
 #pragma once
@@ -25,19 +25,22 @@ enum FrameMark : unsigned {
   kMarkHalo = 8,     // halo pixels
   kMarkOtherDirection = 16,  // the found blocks give its image to another direction
   kMarkPartial = 32,         // its picture when the GIF plays is not the image alone
+  kMarkMended = 64,          // halo pixels, mended (instead of kMarkHalo)
 };
 
 // Every mark with the name the report's warnings give its kind, in the
-// order the page shows them.
+// order the page shows them; "mended" is the halo warning's frame once the
+// run mended it.
 struct FrameMarkName {
   FrameMark mark;
   std::string_view kind;
 };
-inline constexpr std::array<FrameMarkName, 6> kFrameMarks = {{
+inline constexpr std::array<FrameMarkName, 7> kFrameMarks = {{
     {kMarkEmpty, "empty"},
     {kMarkEdge, "edge"},
     {kMarkDamaged, "damaged"},
     {kMarkHalo, "halo"},
+    {kMarkMended, "mended"},
     {kMarkOtherDirection, "directions"},
     {kMarkPartial, "partial"},
 }};
@@ -52,6 +55,7 @@ struct FrameFindings {
   bool edge = false;
   bool damaged = false;
   long long halo_pixels = 0;
+  bool halo_mended = false;  // the run mended those pixels (RunHooks::mend_halo)
   bool partial = false;
   unsigned Marks() const;  // FrameMark bits
 };

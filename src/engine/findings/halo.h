@@ -1,6 +1,6 @@
 // The halo: the fringe an anti-aliased figure leaves on the background
 // gray, which the conversion keeps and the game then shows around the
-// figure.
+// figure unless the run mends it.
 #pragma once
 
 #include "engine/frame_passes.h"
@@ -9,9 +9,8 @@
 
 namespace engine {
 
-// Pixels inside the box whose red, green and blue each lie within 8 of 170,
-// that are neither of the two background grays, and that have a background
-// gray (170 or 173) among their four neighbours inside the raster.
+// The fringe pixels inside the box, as engine/findings/fringe.h finds them:
+// the blend of the figure and the gray along its outline.
 long long CountHaloPixels(const platform::TBitmap32& source, const CropBox& box);
 // The same of a source frame in either of its forms.
 long long CountHaloPixels(const SourceFrame& source, const CropBox& box);

@@ -53,13 +53,13 @@ inline std::vector<Picture> SixteenWith(const std::vector<std::pair<int, Picture
   return pictures;
 }
 
-// A figure in the middle of a 12 x 8 frame with near-gray pixels placed
-// around it: `halo` of them beside the background.
+// A figure in the middle of a 12 x 8 frame with `halo` pixels around it
+// that blend a quarter of its colour with the gray.
 inline Picture HaloFrame(int halo) {
   Picture p(12, 8);
   p.Fill(4, 2, 8, 6, kFigure);
   const std::pair<int, int> places[] = {{3, 3}, {8, 4}, {5, 1}, {6, 6}};
-  for (int k = 0; k < halo; ++k) p.at(places[k].first, places[k].second) = 0xA5AEAA;
+  for (int k = 0; k < halo; ++k) p.at(places[k].first, places[k].second) = 0x908884;
   return p;
 }
 

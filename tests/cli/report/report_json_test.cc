@@ -37,7 +37,8 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
   run.liste_written = true;
   run.leftovers = {"7_3.bmp"};
   const auto ok = nlohmann::json::parse(ReportJson({r}, run));
-  EXPECT_EQ(ok["format"], 1);
+  EXPECT_EQ(ok["format"], 2);
+  EXPECT_EQ(ok["mend_halo"], false);
   EXPECT_EQ(ok["export"], testing_support::Utf8(platform::DisplayPath("/out")));
   EXPECT_EQ(ok["export_exact"], true);
   EXPECT_TRUE(ok["failed"].is_null());
@@ -53,7 +54,7 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
                 "first_group": 5, "frames": 17, "images": 16, "block_length": 2, "frames_written": 10,
                 "unused_frames": 1, "unused_images": 0, "ends_early": false,
                 "empty_frames": 0, "edge_frames": 0, "damaged_frames": 0, "halo_pixels": 3,
-                "halo_frames": 1, "drift_x": 0, "drift_y": 0,
+                "halo_frames": 1, "halo_mended": 0, "drift_x": 0, "drift_y": 0,
                 "directions": {"found": true, "confidence": 0.412, "starts": [0, 2, 4, 6, 8, 10, 12, 14],
                                "lengths": [2, 2, 2, 2, 2, 2, 2, 2]},
                 "blocks_found": false, "group_lengths": [2, 2, 2, 2, 2],
@@ -61,7 +62,7 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
                 "warnings": [{"kind": "partial", "count": 1, "frames": ["6:0"],
                 "text": "slot 2 (run), \"/g/run.gif\": warning: 1 kept frame looks different when the GIF plays (parts drawn over the frames before them, as a GIF saved optimised has, or transparent pixels): the frame files hold each image alone; --compose converts the animation as it plays; frames 6:0"},
                 {"kind": "halo", "count": 3, "frames": ["5:1"],
-                "text": "slot 2 (run), \"/g/run.gif\": warning: 3 halo pixels in 1 kept frame: near-gray fringe beside the background, which stays visible; frames 5:1"}]})"));
+                "text": "slot 2 (run), \"/g/run.gif\": warning: 3 halo pixels in 1 kept frame: fringe blended with the background gray, which the game shows as a gray rim (--mend-halo mends it); frames 5:1"}]})"));
 
   RunSummary failed_run;
   failed_run.failures = {Failure{7, "Invalid GIF data.", "/g/a.gif"}, Failure{9, "Premature end of data.", "/g/b.gif"}};

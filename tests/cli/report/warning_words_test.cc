@@ -174,9 +174,16 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
                 at + "the figure touches the border in 2 kept frames: probably cut off; frames 21:0, 23:1",
                 at + "1 kept frame is damaged (image data ends early or uses colours beyond the "
                      "table): the damage shows black in the frame files; frames 24:1",
-                at + "37 halo pixels in 3 kept frames: near-gray fringe beside the background, which "
-                     "stays visible; frames 20:0, 22:0, 22:1",
+                at + "37 halo pixels in 3 kept frames: fringe blended with the background gray, which the "
+                     "game shows as a gray rim (--mend-halo mends it); frames 20:0, 22:0, 22:1",
             }));
+  // With the mend, the same pixels, told as mended.
+  r.mend_halo = true;
+  r.halo_mended = 37;
+  EXPECT_EQ(Texts(r).back(),
+            at + "37 halo pixels in 3 kept frames: fringe blended with the background gray, mended: each "
+                 "pixel became the key black where the figure covers less than half of it, else the "
+                 "figure's colour; frames 20:0, 22:0, 22:1");
 
   // Fewer than 8 frames: all of them unused, said once.
   SlotReport few;

@@ -32,12 +32,14 @@ TEST(ContactSheetInput, GroupsFramesMarksWarningsAndDrift) {
   eat.first_group = 15;
   eat.frames = 7;
   eat.images = 7;
-  // slot, group, frame, size, source size, left, top, figure, delay, marks
+  // slot, group, frame, size, source size, left, top, figure, delay, marks,
+  // what the halo's mend changed
   const std::vector<WrittenFrame> frames = {
-      {1, 0, 0, 7, 6, 40, 30, 10, 5, true, 8, engine::kMarkEdge},
-      {1, 0, 1, 1, 1, 40, 30, 0, 0, false, -1, engine::kMarkEmpty},
-      {1, 0, 2, 15, 8, 40, 30, 2, 9, true, 0, engine::kMarkEdge | engine::kMarkHalo},
-      {1, 1, 0, 12, 3, 40, 30, 1, 1, true, 3, 0},
+      {1, 0, 0, 7, 6, 40, 30, 10, 5, true, 8, engine::kMarkEdge, {}},
+      {1, 0, 1, 1, 1, 40, 30, 0, 0, false, -1, engine::kMarkEmpty, {}},
+      {1, 0, 2, 15, 8, 40, 30, 2, 9, true, 0, engine::kMarkEdge | engine::kMarkHalo, {}},
+      {1, 1, 0, 12, 3, 40, 30, 1, 1, true, 3, 0, {}},
+      {1, 1, 1, 12, 3, 40, 30, 1, 1, true, 3, engine::kMarkMended, {{1, 0, 0xFFB28C85, 0xFF000000}}},
   };
   const std::vector<SheetSlot> sheet = SheetSlots({walk, eat}, frames);
   ASSERT_EQ(sheet.size(), 2u);
@@ -57,6 +59,7 @@ TEST(ContactSheetInput, GroupsFramesMarksWarningsAndDrift) {
   EXPECT_EQ(g.frames[2].marks, (std::vector<std::string>{"edge", "halo"}));
   EXPECT_EQ(g.frames[1].marks, (std::vector<std::string>{"empty"}));
   EXPECT_EQ(s.groups[1].drift_x, 0);
+  EXPECT_EQ(s.groups[1].frames[1].marks, (std::vector<std::string>{"mended"}));
 
   // The converter's own warnings, their frame lists left to the page.
   ASSERT_EQ(s.warnings.size(), 4u);
@@ -83,7 +86,16 @@ TEST(ContactSheetInput, GroupsFramesMarksWarningsAndDrift) {
         "<li data-kind=\"edge\">the figure touches the border in 2 kept frames: probably cut off: "
         "<span class=\"wf\">0:0 0:2</span>",
         "data-src=\"out/0_2.bmp\" width=\"15\" height=\"8\" alt=\"0:2\"",
-        "<figcaption>0:2<br>15 &times; 8<span class=\"mk\">cut off</span><span class=\"mk\">halo</span>"})
+        "<figcaption>0:2<br>15 &times; 8<span class=\"mk\">cut off</span><span class=\"mk\">halo</span>",
+        // The mended frame before the mend (the file with the changed pixel
+        // painted over it as it was: x 1, y 0, red 178, green 140, blue
+        // 133), beside it after; the switch that shows both.
+        "<input type=\"checkbox\" id=\"mend\">",
+        "<div class=\"frame checker before\" style=\"--w:12;--h:3;--cx:6\"><img class=\"k\" "
+        "data-src=\"out/1_1.bmp\" width=\"12\" height=\"3\" alt=\"1:1 before the mend\"><canvas "
+        "class=\"was\" width=\"12\" height=\"3\" data-was=\"AQAAALKMhQ==\"></canvas></div><div "
+        "class=\"frame checker\"",
+        "<span class=\"mk\">halo mended</span><span class=\"ba\">before, after</span>"})
     EXPECT_NE(page.find(part), std::string::npos) << part;
   EXPECT_EQ(page.find("<h3>walk, group 2"), std::string::npos);
   // Group 0's frames come before group 1's heading, group 1's after it.

@@ -9,7 +9,9 @@ namespace {
 
 using platform::TColor32;
 
-constexpr TColor32 g = 0xFFAAAAAA, f = 0xFF402010, near = 0xFFA2B2AA;
+// `near`: a quarter of the figure's colour blended with the gray, as
+// anti-aliasing leaves it on the outline.
+constexpr TColor32 g = 0xFFAAAAAA, f = 0xFF402010, near = 0xFF908884;
 
 // The plain reference of the border rule: a figure pixel in the first or
 // last row or column.
@@ -63,7 +65,31 @@ TEST(FrameFindings, EmptyEdgeDamagedAndHaloOfOneFrame) {
     EXPECT_EQ((found.Marks() & kMarkEdge) != 0, found.edge);
     EXPECT_EQ((found.Marks() & kMarkDamaged) != 0, found.damaged);
     EXPECT_EQ((found.Marks() & kMarkHalo) != 0, found.halo_pixels > 0);
+    EXPECT_FALSE(found.halo_mended);
   }
+}
+
+// A run that mends tells the mended pixels as the frame's halo, and the
+// frame is marked as mended instead of as holding a halo.
+TEST(FrameFindings, AMendedHaloIsCountedFromTheMend) {
+  platform::TBitmap32 raster;
+  raster.SetSize(4, 3);
+  const std::vector<TColor32> pixels = {g, g, g, g, g, near, f, g, g, g, g, g};
+  std::copy(pixels.begin(), pixels.end(), raster.Bits());
+  CropBox box;
+  ASSERT_TRUE(FindCropBox(raster, 4, 3, box));
+  const platform::TBitmap32 written;
+  const std::vector<MendedPixel> mended = {{0, 0, 0xFF908884, 0xFF000000}};
+  FrameObservation frame{0, 0, SourceFrame(raster), box, true, formats::FrameDamage{}, written};
+  frame.mended = &mended;
+  const FrameFindings found = FindInFrame(frame);
+  EXPECT_TRUE(found.halo_mended);
+  EXPECT_EQ(found.halo_pixels, 1);
+  EXPECT_EQ(found.Marks() & (kMarkHalo | kMarkMended), kMarkMended);
+  // None changed: nothing to mark.
+  const std::vector<MendedPixel> none;
+  frame.mended = &none;
+  EXPECT_EQ(FindInFrame(frame).Marks() & (kMarkHalo | kMarkMended), 0u);
 }
 
 }  // namespace

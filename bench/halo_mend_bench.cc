@@ -1,0 +1,256 @@
+// The halo's figures: how much of an anti-aliased creature's outline comes
+// out of the conversion as the game should show it, by default and with
+// --mend-halo, and what the mend costs.
+//
+// Quality: four generated creatures (rendered at 4 x 4 samples onto the
+// gray, coverage and colour kept), 24 frames of 200 x 200 each, converted by
+// the engine with and without the mend; over every outline pixel (covered in
+// part) the share as the ideal frame (the figure's colour within 24 where
+// it covers half or more, the key black elsewhere), the pixels that show
+// gray-tinted by default, the halo the report counts, and the pixels of full
+// coverage the mend changed. Targets: 0.90 of the outline as the ideal
+// frame with the mend, at most 0.2 % of the outline pixels of full coverage
+// changed, the halo count within 25 % of the gray-tinted pixels.
+//
+// Cost: tessevar-convert on a full creature of 13 slots (96 frames of
+// 200 x 200 each), plain and with --mend-halo, best of the rounds by
+// processor time; target at most 1.3 x. Once on the anti-aliased creatures,
+// once on the hard-edged creature of the other benchmarks. Given a second
+// program (a converter whose report has no fringe rule), the plain
+// conversion of the anti-aliased creature is set against it as its floor;
+// target at most 1.3 x.
+//
+// Hostile: --check on a 4000 x 4000 checkerboard of figure and gray (every
+// figure pixel beside the background), 8 images; processor time and peak
+// memory, and the same against the floor program when given.
+//
+//   halo_mend_bench [rounds] [floor-program]      (default 5 rounds)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/best_times.h"
+#include "bench/creature_animations.h"
+#include "engine/findings/fringe.h"
+#include "support/antialiased_figure.h"
+#include "support/figure_conversion.h"
+#include "support/gif_writer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ConversionChoice;
+using testing_support::OutlineMeasure;
+using testing_support::RenderedFigure;
+using bench::Times;
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+long last_peak_kb = 0;  // the last run's peak resident memory
+
+// One run of the program, its output to /dev/null; the child's processor
+// time (user and system) and the wall clock.
+Times RunOnce(const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = arguments;
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "halo_mend_bench: cannot start %s\n", argv[0]);
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "halo_mend_bench: the converter failed (status %d)\n", status);
+    std::exit(1);
+  }
+  last_peak_kb = usage.ru_maxrss;
+  return Times{wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
+}
+
+// The 13 slots of anti-aliased creatures: slot k shows creature k mod 4,
+// twelve phases in each of the eight blocks.
+std::vector<fs::path> WriteAntialiasedCreature(const fs::path& folder) {
+  std::vector<std::vector<RenderedFigure>> phases(4);
+  for (int creature = 0; creature < 4; ++creature)
+    for (int phase = 0; phase < bench::kFramesPerBlock; ++phase)
+      phases[static_cast<std::size_t>(creature)].push_back(
+          testing_support::RenderFigure(testing_support::Creature(creature, phase, bench::kSize)));
+  std::vector<fs::path> gifs;
+  for (int slot = 1; slot <= 13; ++slot) {
+    const auto& own = phases[static_cast<std::size_t>((slot - 1) % 4)];
+    std::vector<RenderedFigure> frames;
+    for (int block = 0; block < bench::kBlocks; ++block) frames.insert(frames.end(), own.begin(), own.end());
+    const fs::path gif = folder / ("aa" + std::to_string(slot) + ".gif");
+    const testing_support::GifBytes bytes = testing_support::FigureGif(frames);
+    std::FILE* file = std::fopen(gif.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+      std::fprintf(stderr, "halo_mend_bench: cannot write %s\n", gif.c_str());
+      std::exit(1);
+    }
+    gifs.push_back(gif);
+  }
+  return gifs;
+}
+
+void Cost(const char* what, const fs::path& program, const std::vector<fs::path>& gifs, const fs::path& out,
+          int rounds, const fs::path& floor_program = {}) {
+  std::vector<std::string> plain = {program.string(), "-q", "-o", out.string()};
+  for (std::size_t i = 0; i < gifs.size(); ++i) plain.push_back(std::to_string(i + 1) + "=" + gifs[i].string());
+  std::vector<std::string> mend = plain;
+  mend.insert(mend.begin() + 1, "--mend-halo");
+  Times best_plain, best_mend;
+  // Turn about, so that a busy moment of the machine falls on both.
+  for (int round = 0; round < rounds; ++round) {
+    const Times p = RunOnce(plain);
+    const Times m = RunOnce(mend);
+    best_plain = Times{std::min(best_plain.wall, p.wall), std::min(best_plain.cpu, p.cpu)};
+    best_mend = Times{std::min(best_mend.wall, m.wall), std::min(best_mend.cpu, m.cpu)};
+  }
+  std::printf("  %s:\n", what);
+  std::printf("    plain conversion: %.3f s processor, %.3f s wall\n", best_plain.cpu, best_plain.wall);
+  std::printf("    --mend-halo:      %.3f s processor, %.3f s wall\n", best_mend.cpu, best_mend.wall);
+  std::printf("    --mend-halo / plain: %.2f x processor, %.2f x wall (target at most 1.30 x)\n",
+              best_mend.cpu / best_plain.cpu, best_mend.wall / best_plain.wall);
+  if (floor_program.empty()) return;
+  std::vector<std::string> floor = plain;
+  floor[0] = floor_program.string();
+  Times best_floor;
+  for (int round = 0; round < rounds; ++round) {
+    const Times f = RunOnce(floor);
+    best_floor = Times{std::min(best_floor.wall, f.wall), std::min(best_floor.cpu, f.cpu)};
+  }
+  std::printf("    floor (no fringe rule): %.3f s processor, %.3f s wall\n", best_floor.cpu, best_floor.wall);
+  std::printf("    plain / floor: %.2f x processor, %.2f x wall (target at most 1.30 x)\n",
+              best_plain.cpu / best_floor.cpu, best_plain.wall / best_floor.wall);
+}
+
+// A 4000 x 4000 checkerboard of a figure colour and the gray, 8 images:
+// every figure pixel is beside the background. With `blends`, every other
+// row of the figure's squares is the half blend of its colour with the
+// gray: then half the figure is fringe, the most a frame can ask of the
+// fringe's search.
+fs::path WriteCheckerboard(const fs::path& folder, bool blends) {
+  constexpr int kSide = 4000;
+  testing_support::GifImage image;
+  image.width = kSide;
+  image.height = kSide;
+  image.indices.resize(static_cast<std::size_t>(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      image.indices[static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>((x + y) % 2 != 0 ? 0 : (blends && y % 2 == 1) ? 2 : 1);
+  testing_support::GifBuilder builder;
+  builder.Screen(kSide, kSide).GlobalTable({0xAAAAAAu, 0x8C7864u, 0x9B9187u});
+  for (int k = 0; k < 8; ++k) builder.GraphicControl(8).Image(image);
+  const fs::path gif = folder / (blends ? "checkerboard-blends.gif" : "checkerboard.gif");
+  builder.Trailer().WriteTo(gif);
+  return gif;
+}
+
+void Hostile(const char* what, const fs::path& program, const fs::path& gif, int rounds,
+             const fs::path& floor_program) {
+  std::printf("hostile: --check on a 4000 x 4000 checkerboard of %s, 8 images, %lld bytes, best of %d\n", what,
+              static_cast<long long>(fs::file_size(gif)), rounds);
+  auto best = [&](const fs::path& converter) {
+    const std::vector<std::string> check = {converter.string(), "--check", "-q", "1=" + gif.string()};
+    Times times;
+    long peak = 0;
+    for (int round = 0; round < rounds; ++round) {
+      const Times t = RunOnce(check);
+      times = Times{std::min(times.wall, t.wall), std::min(times.cpu, t.cpu)};
+      peak = std::max(peak, last_peak_kb);
+    }
+    return std::pair{times, peak};
+  };
+  const auto [times, peak] = best(program);
+  std::printf("  this converter: %.3f s processor, %.3f s wall, peak memory %.1f MB\n", times.cpu, times.wall,
+              static_cast<double>(peak) / 1024.0);
+  if (floor_program.empty()) return;
+  const auto [floor_times, floor_peak] = best(floor_program);
+  std::printf("  floor (no fringe rule): %.3f s processor, %.3f s wall, peak memory %.1f MB\n", floor_times.cpu,
+              floor_times.wall, static_cast<double>(floor_peak) / 1024.0);
+  std::printf("  this / floor: %.2f x processor, %.2f x peak memory\n", times.cpu / floor_times.cpu,
+              static_cast<double>(peak) / static_cast<double>(floor_peak));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const fs::path floor_program = argc > 2 ? fs::path(argv[2]) : fs::path();
+  const fs::path work = fs::temp_directory_path() / ("tessevar-halo-bench-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+
+  std::printf("halo of anti-aliased creatures, 24 frames of 200 x 200 each (5 x 3 kept)\n");
+  std::printf("  %-12s %8s %8s %8s  %13s %13s  %s\n", "creature", "outline", "tinted", "halo", "ideal default",
+              "ideal mended", "full coverage changed");
+  OutlineMeasure all_plain, all_mended;
+  long long all_halo = 0;
+  for (int creature = 0; creature < 4; ++creature) {
+    std::vector<RenderedFigure> renders;
+    for (int k = 0; k < 24; ++k)
+      renders.push_back(testing_support::RenderFigure(testing_support::Creature(creature, k % 12, bench::kSize)));
+    const fs::path gif = work / "creature.gif";
+    const auto plain = testing_support::ConvertFigures(renders, gif, ConversionChoice{false, true, false});
+    const auto mended = testing_support::ConvertFigures(renders, gif, ConversionChoice{true, true, false});
+    OutlineMeasure p, m;
+    long long halo = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const RenderedFigure& truth = renders[static_cast<std::size_t>(plain[i].source_index)];
+      p += testing_support::MeasureOutline(truth, plain[i].file, true);
+      OutlineMeasure after = testing_support::MeasureOutline(truth, mended[i].file, true);
+      after.full_changed = testing_support::MeasureChanged(truth, plain[i].file, mended[i].file);
+      m += after;
+      halo += mended[i].mended;
+    }
+    std::printf("  %-12s %8lld %8lld %8lld  %13.3f %13.3f  %lld (%.3f %%)\n",
+                testing_support::CreatureName(creature).c_str(), p.outline, p.tinted, halo, p.ShareAsIdeal(),
+                m.ShareAsIdeal(), m.full_changed,
+                100.0 * static_cast<double>(m.full_changed) / static_cast<double>(m.outline));
+    all_plain += p;
+    all_mended += m;
+    all_halo += halo;
+  }
+  std::printf("  %-12s %8lld %8lld %8lld  %13.3f %13.3f  %lld (%.3f %%)\n", "all", all_plain.outline,
+              all_plain.tinted, all_halo, all_plain.ShareAsIdeal(), all_mended.ShareAsIdeal(),
+              all_mended.full_changed,
+              100.0 * static_cast<double>(all_mended.full_changed) / static_cast<double>(all_mended.outline));
+  std::printf("  targets: ideal mended at least 0.900; full coverage changed at most 0.2 %%; halo within 25 %% "
+              "of tinted (here %+.1f %%)\n",
+              100.0 * (static_cast<double>(all_halo) - static_cast<double>(all_plain.tinted)) /
+                  static_cast<double>(all_plain.tinted));
+
+  std::printf("cost of --mend-halo on a full creature (13 slots, 96 frames of 200 x 200), best of %d\n", rounds);
+  const fs::path program = TESSEVAR_CONVERT_PROGRAM;
+  Cost("anti-aliased creatures", program, WriteAntialiasedCreature(work), work / "out-aa", rounds, floor_program);
+  Cost("hard-edged creature of the other benchmarks", program, bench::WriteCreatureGifs(work), work / "out-hard",
+       rounds);
+  Hostile("figure and gray", program, WriteCheckerboard(work, false), rounds, floor_program);
+  Hostile("figure, its half blend and gray", program, WriteCheckerboard(work, true), rounds, floor_program);
+  fs::remove_all(work);
+  return 0;
+}
