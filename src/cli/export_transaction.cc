@@ -1,7 +1,6 @@
 #include "cli/export_transaction.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -194,9 +193,8 @@ std::vector<std::string> ExportTransaction::Begin() {
   }
 
   staging_ = engine::PathInFolder(folder_, kStagingPrefix + std::to_string(platform::CurrentProcessId()));
-  std::error_code error;
-  if (!std::filesystem::create_directory(staging_, error) || error) {
-    const std::string reason = error ? Reason(error) : platform::SystemErrorText(EEXIST);
+  const std::string reason = platform::CreateHiddenFolder(staging_);
+  if (!reason.empty()) {
     staging_.clear();
     throw platform::Exception("cannot create a staging folder in " + Quoted(folder_) + ": " + reason +
                               "; nothing was written");

@@ -121,6 +121,13 @@ unsigned long TemporaryFileOwner(const std::string& name);
 // process no longer runs.
 void RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
+// Makes a new folder at the path for files that count only once they move
+// out of it (the converter's staging folder): never one already there, and
+// hidden as the temporary files are (the name's leading dot; on Windows the
+// hidden attribute as well). An empty text when made, else the system's text
+// of why not.
+std::string CreateHiddenFolder(const std::filesystem::path& path);
+
 // Whether a folder exists at the path, a link to a folder counting as one.
 bool FolderExists(const std::filesystem::path& path);
 

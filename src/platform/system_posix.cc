@@ -442,6 +442,11 @@ bool FolderExists(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, ignored);
 }
 
+std::string CreateHiddenFolder(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorText(errno);
+  return {};
+}
+
 bool CreateFolders(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);

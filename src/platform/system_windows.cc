@@ -451,6 +451,15 @@ bool FolderExists(const std::filesystem::path& path) {
   return ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::string CreateHiddenFolder(const std::filesystem::path& path) {
+  const std::wstring name = SystemPath(path);
+  if (!::CreateDirectoryW(name.c_str(), nullptr)) return SystemErrorText(LastError());
+  // Only Explorer's view depends on the attribute: a folder it could not be
+  // set on still works, so the run goes on.
+  ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+  return {};
+}
+
 bool CreateFolders(const std::filesystem::path& path) {
   if (FolderExists(path)) return true;
   const std::filesystem::path parent = path.parent_path();

@@ -382,6 +382,33 @@ TEST(TemporaryFiles, AStaleOneIsRemovedAndNothingElse) {
   EXPECT_EQ(testing_support::SortedFileNames(dir.path()), expected);
 }
 
+// The converter's staging folder: made new and hidden, never over what is at
+// its name already (a file, a folder or a link of the user's stays as it is).
+TEST(HiddenFolder, IsMadeNewAndHiddenAndNeverOverAnythingThere) {
+  TempDir dir;
+  const auto made = dir / ".tessevar-staging-1";
+  ASSERT_EQ(CreateHiddenFolder(made), "");
+  EXPECT_TRUE(std::filesystem::is_directory(made));
+#ifdef _WIN32
+  const DWORD attributes = ::GetFileAttributesW(made.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+#endif
+  EXPECT_EQ(CreateHiddenFolder(made), SystemErrorText(testing_support::kAlreadyExists));
+  const auto file = dir / ".tessevar-staging-2";
+  WriteBytes(file, {'x'});
+  EXPECT_EQ(CreateHiddenFolder(file), SystemErrorText(testing_support::kAlreadyExists));
+  EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{'x'}));
+#ifndef _WIN32
+  // A dangling link is not followed: nothing appears where it points.
+  const auto link = dir / ".tessevar-staging-3";
+  std::filesystem::create_symlink(dir / "elsewhere", link);
+  EXPECT_EQ(CreateHiddenFolder(link), SystemErrorText(EEXIST));
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+#endif
+  EXPECT_EQ(CreateHiddenFolder(dir / "missing" / "x"), SystemErrorText(testing_support::kPathNotFound));
+}
+
 TEST(ExclusiveFile, RefusesFoldersAndNonRegularFiles) {
   TempDir dir;
   EXPECT_THROW(ExclusiveFile::Create(dir.path()), EFCreateError);

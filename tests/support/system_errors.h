@@ -18,6 +18,7 @@ inline constexpr int kAccessDenied = ERROR_ACCESS_DENIED;
 inline constexpr int kIsAFolder = ERROR_ACCESS_DENIED;
 inline constexpr int kNotAFile = ERROR_ACCESS_DENIED;
 inline constexpr int kSharingViolation = ERROR_SHARING_VIOLATION;
+inline constexpr int kAlreadyExists = ERROR_ALREADY_EXISTS;
 // A path through a file as if it were a folder ("Export\liste.txt" with a
 // file named Export).
 inline constexpr int kNotAFolder = ERROR_PATH_NOT_FOUND;
@@ -31,6 +32,7 @@ inline constexpr int kNotAFile = EPERM;
 // open (EAGAIN, which is EWOULDBLOCK on Linux).
 inline constexpr int kSharingViolation = EAGAIN;
 inline constexpr int kNotAFolder = ENOTDIR;
+inline constexpr int kAlreadyExists = EEXIST;
 #endif
 
 // Wine has message texts of its own ("Path not found." where Windows says
