@@ -11,11 +11,12 @@ namespace engine {
 namespace {
 
 // Gives Convert back after a run that ended in an error, while the error
-// itself goes on unchanged to whoever shows it. Everything else stays as the
-// failed run left it: the failing slot's field yellow and the slots before
-// it lime, so the failure box can be read against the slot it is about, the
-// preview and the progress bar where the run stopped. The next run colours
-// the fields anew.
+// itself goes on unchanged to whoever shows it. The engine leaves the rest as
+// the failed run left it (the failing slot's field yellow, the slots before
+// it lime, the preview and the progress bar where the run stopped), so that
+// the failure box is read against the slot it is about; once the box has
+// closed, the window's form takes back the look of a run (MainForm::
+// FailureShown).
 class EnableConvertOnFailure {
  public:
   explicit EnableConvertOnFailure(WindowOperations& window) : window_(window) {}
