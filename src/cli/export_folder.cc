@@ -49,22 +49,23 @@ std::vector<std::string> Leftovers(const std::filesystem::path& folder,
                                    const std::set<engine::FrameFileNumbers>& listed,
                                    const std::vector<platform::FileIdentity>& inputs) {
   std::vector<std::string> found;
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return found;
-  for (const std::filesystem::directory_entry& entry : it) {
-    const std::string name = FileName(entry.path());
-    const std::optional<engine::FrameFileNumbers> numbers = engine::ParseFrameFileName(name);
-    if (!numbers || listed.count(*numbers) > 0) continue;
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(entry.symlink_status(ignored))) continue;
-    if (!formats::IsFrameFileHeader(FirstBytes(entry.path(), formats::kBitmapHeaderSize))) continue;
-    const std::optional<platform::FileIdentity> identity = platform::IdentityOf(entry.path());
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    const std::optional<engine::FrameFileNumbers> numbers = engine::ParseFrameFileName(entry.name);
+    if (!numbers || listed.count(*numbers) > 0 || !entry.regular_file) continue;
+    const std::filesystem::path path = engine::PathInFolder(folder, entry.name);
+    if (!formats::IsFrameFileHeader(FirstBytes(path, formats::kBitmapHeaderSize))) continue;
+    const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
     if (!identity || std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) continue;
-    found.push_back(name);
+    found.push_back(entry.name);
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+bool IsFrameFileOfOurs(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) &&
+         formats::IsFrameFileHeader(FirstBytes(path, formats::kBitmapHeaderSize));
 }
 
 Removal RemoveFiles(const std::filesystem::path& folder, const std::vector<std::string>& names) {

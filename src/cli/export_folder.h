@@ -30,6 +30,10 @@ std::vector<std::string> Leftovers(const std::filesystem::path& folder,
                                    const std::set<engine::FrameFileNumbers>& listed,
                                    const std::vector<platform::FileIdentity>& inputs);
 
+// Whether the file is a frame file this program wrote: a regular file (a
+// link is never followed) that begins with the header it writes.
+bool IsFrameFileOfOurs(const std::filesystem::path& path);
+
 // Removes the named files from the folder, each on its own: one that cannot
 // be removed is kept with the system's reason, and the others still go.
 struct Removal {

@@ -1,13 +1,11 @@
 #include "cli/export_transaction.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 #include "cli/export_folder.h"
 #include "engine/convert_animation.h"
 #include "engine/slot_table.h"
-#include "formats/bitmap_file.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -63,18 +61,6 @@ void RemoveFolder(const std::filesystem::path& staging) {
   for (const platform::FolderEntry& entry : platform::ListFolder(staging))
     platform::RemoveFile(engine::PathInFolder(staging, entry.name));
   platform::RemoveEmptyFolder(staging);
-}
-
-// Whether the file is a frame file of this program: a regular file (a link
-// is never followed) that begins with the header it writes.
-bool IsOurFrameFile(const std::filesystem::path& path) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) return false;
-  std::vector<std::uint8_t> bytes(formats::kBitmapHeaderSize);
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return false;
-  return formats::IsFrameFileHeader(bytes);
 }
 
 // A number of a record's first line, decimal digits alone, or -1.
@@ -177,7 +163,7 @@ std::vector<std::string> ExportTransaction::Begin() {
         const int slot = SlotOfGroup(numbers->group);
         if (options_.slots.count(slot) > 0) continue;
         // A record is kept only where its frame file is there and ours.
-        if (!IsOurFrameFile(engine::PathInFolder(folder_, engine::FrameFileName(numbers->group, numbers->frame))))
+        if (!IsFrameFileOfOurs(engine::PathInFolder(folder_, engine::FrameFileName(numbers->group, numbers->frame))))
           continue;
         auto& kept = kept_lines_[static_cast<std::size_t>(slot - 1)];
         kept.insert(kept.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
