@@ -22,7 +22,7 @@ using platform::Rect;
 
 // The crop box: the smallest rectangle holding every pixel other than
 // background gray, right and bottom exclusive as every Rect has them. A frame
-// without such a pixel keeps the starting box Left = W, Top = H, right = 0,
+// without such a pixel keeps the starting box left = W, top = H, right = 0,
 // bottom = 0, which holds no pixel (a frame of width or height 0 included).
 //
 // Scans the first width x height pixels of the raster as PixelS reads them:

@@ -13,7 +13,7 @@ namespace engine::reference {
 // The steps keep the box's Right and Bottom inclusive, the figure's last
 // column and row; the rectangle they give has them exclusive, one more. A
 // frame without figure keeps the starting box, which holds no pixel: the
-// rectangle Left = W, Top = H, right = bottom = 0, as the engine gives it.
+// rectangle left = W, top = H, right = bottom = 0, as the engine gives it.
 inline platform::Rect ScanCropBox(const platform::TBitmap32& raster, int width, int height) {
   int left = width, top = height, right = 0, bottom = 0;  // right and bottom inclusive
   bool figure = false;
