@@ -92,7 +92,7 @@ class SlotConversion {
   void ConvertFrame(const formats::TGIFFrame& source, int index, int group, int frame_number) {
     formats::FrameDamage damage;
     platform::TBitmap32 frame;
-    CropBox box;
+    Rect box;
     // An image that covers the screen without transparency plays as it is:
     // composing it would give the same pixels the long way.
     const bool composed = composer_ && !composer_->CoversScreen(index);
@@ -145,7 +145,7 @@ class SlotConversion {
   }
 
  private:
-  bool CutOutByIndices(platform::TBitmap32& frame, CropBox& box, bool& clamp) {
+  bool CutOutByIndices(platform::TBitmap32& frame, Rect& box, bool& clamp) {
     const bool has_figure = FindCropBox(indices_, box);
     if (has_figure) {
       clamp = window_.ClampChecked();
@@ -157,7 +157,7 @@ class SlotConversion {
   // The preview shows the image alone, or composed the picture the GIF
   // plays, which has the screen's size.
   bool CutOutByPreview(const formats::TGIFFrame& source, int index, bool composed,
-                       platform::TBitmap32& preview, platform::TBitmap32& frame, CropBox& box,
+                       platform::TBitmap32& preview, platform::TBitmap32& frame, Rect& box,
                        formats::FrameDamage& damage, bool& clamp) {
     if (composed)
       preview.Assign(composer_->Compose(index, damage));

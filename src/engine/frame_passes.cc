@@ -38,42 +38,48 @@ int LastFigure(const TColor32* row, int width, int from) {
   return x - 1;
 }
 
-CropBox ScanPixelByPixel(const platform::TBitmap32& raster, int width, int height) {
-  CropBox box{width, height, 0, 0};
+// The crop scan pixel by pixel, as the conversion's steps give it. The steps
+// keep Right and Bottom inclusive, the figure's last column and row; here
+// they are right - 1 and bottom - 1, so "x > Right" reads x >= right. Their
+// starting box Left = W, Top = H, Right = 0, Bottom = 0 starts right and
+// bottom at 0 here, not at 1: the first figure pixel moves both past it all
+// the same, and a frame without figure keeps a box that holds no pixel.
+Rect ScanPixelByPixel(const platform::TBitmap32& raster, int width, int height) {
+  Rect box{width, height, 0, 0};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       if (raster.PixelS(x, y) == kBackgroundGray) continue;
-      if (x < box.Left) box.Left = x;
-      if (x > box.Right) box.Right = x;
-      if (y < box.Top) box.Top = y;
-      if (y > box.Bottom) box.Bottom = y;
+      if (x < box.left) box.left = x;
+      if (x >= box.right) box.right = x + 1;
+      if (y < box.top) box.top = y;
+      if (y >= box.bottom) box.bottom = y + 1;
     }
   return box;
 }
 
 // The crop box row by row: first(y) gives the row's first figure pixel (or
 // width), last(y, from) its last one at or after `from` (or from - 1).
-// Figure pixels at or left of the known Right cannot move it, so the search
+// Figure pixels left of the known right edge cannot move it, so the search
 // from the right end stops there.
 template <class First, class Last>
-CropBox ScanRows(int width, int height, First first_of, Last last_of) {
-  CropBox box{width, height, 0, 0};
+Rect ScanRows(int width, int height, First first_of, Last last_of) {
+  Rect box{width, height, 0, 0};
   for (int y = 0; y < height; ++y) {
     const int first = first_of(y);
     if (first == width) continue;
-    const int from = first + 1 > box.Right + 1 ? first + 1 : box.Right + 1;
+    const int from = first + 1 > box.right ? first + 1 : box.right;
     const int last = last_of(y, from);
-    if (first < box.Left) box.Left = first;
-    if (last > box.Right) box.Right = last;
-    if (y < box.Top) box.Top = y;
-    box.Bottom = y;
+    if (first < box.left) box.left = first;
+    if (last >= box.right) box.right = last + 1;
+    if (y < box.top) box.top = y;
+    box.bottom = y + 1;
   }
   return box;
 }
 
 }  // namespace
 
-CropBox ScanCropBox(const platform::TBitmap32& raster, int width, int height) {
+Rect ScanCropBox(const platform::TBitmap32& raster, int width, int height) {
   // The frame's size is the raster's after the assign; anything else is read
   // the slow way, with the outer colour beyond the raster's edges.
   if (width != raster.Width() || height != raster.Height())
@@ -95,14 +101,15 @@ void RecolorFrame(platform::TBitmap32& frame, bool clamp) {
   }
 }
 
-void CutOutRaster(platform::TBitmap32& frame, const platform::TBitmap32& source, const CropBox& box,
+void CutOutRaster(platform::TBitmap32& frame, const platform::TBitmap32& source, const Rect& box,
                   bool clamp) {
-  frame.SetWidth(box.Right - box.Left + 1);
-  frame.SetHeight(box.Bottom - box.Top + 1);
+  // The steps' width Right - Left + 1 and copy to Right + 1, their Right
+  // being inclusive, are the box's own width and right.
+  frame.SetWidth(box.Width());
+  frame.SetHeight(box.Height());
   const int w = frame.Width();
   const int h = frame.Height();
-  frame.CopyRect(platform::TRect{0, 0, w, h}, source,
-                 platform::TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
+  frame.CopyRect(Rect{0, 0, w, h}, source, box);
   RecolorFrame(frame, clamp);
 }
 
@@ -174,12 +181,12 @@ int LastFigureIndex(const std::uint8_t* row, int width, int from, std::uint8_t g
 
 }  // namespace
 
-CropBox ScanCropBox(const formats::IndexedPixels& source) {
+Rect ScanCropBox(const formats::IndexedPixels& source) {
   const int width = source.width;
   const int height = source.height;
   const GrayIndices gray = FindGrayIndices(source);
-  if (width <= 0 || height <= 0) return CropBox{width, height, 0, 0};
-  if (gray.count == 0) return CropBox{0, 0, width - 1, height - 1};  // nothing is background
+  if (width <= 0 || height <= 0) return Rect{width, height, 0, 0};
+  if (gray.count == 0) return Rect{0, 0, width, height};  // nothing is background
   if (gray.count == 1)
     return ScanRows(
         width, height, [&](int y) { return FirstFigureIndex(source.Row(y), width, gray.only); },
@@ -201,17 +208,17 @@ CropBox ScanCropBox(const formats::IndexedPixels& source) {
       });
 }
 
-void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const CropBox& box,
+void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const Rect& box,
                    bool clamp) {
   // Both passes once per index.
   std::array<TColor32, 256> recolored;
   for (std::size_t i = 0; i < recolored.size(); ++i) recolored[i] = RecolorPixel(source.colours[i], clamp);
-  const int width = box.Right - box.Left + 1;
-  const int height = box.Bottom - box.Top + 1;
+  const int width = box.Width();
+  const int height = box.Height();
   // Every pixel is written below.
   frame.SetSizeForOverwrite(width, height);
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = source.Row(box.Top + y) + box.Left;
+    const std::uint8_t* in = source.Row(box.top + y) + box.left;
     TColor32* out = frame.ScanLine(y);
     for (int x = 0; x < width; ++x) out[x] = recolored[in[x]];
   }

@@ -4,6 +4,7 @@
 
 #include "formats/gif_image.h"
 #include "platform/bitmap32.h"
+#include "platform/rect.h"
 
 namespace engine {
 
@@ -17,31 +18,23 @@ inline constexpr TColor32 kLightLimit = 0xFFF8F8F8;
 inline constexpr TColor32 kLightReplacement = 0xFFF7F7F7;
 inline constexpr TColor32 kBlack = 0xFF000000;
 
-// The smallest box holding every pixel other than background gray. Right and
-// Bottom are inclusive. A frame without such a pixel keeps the starting box
-// Left = W, Top = H, Right = 0, Bottom = 0.
-struct CropBox {
-  int Left = 0;
-  int Top = 0;
-  int Right = 0;
-  int Bottom = 0;
-  bool operator==(const CropBox&) const = default;
-};
+using platform::Rect;
 
+// The crop box: the smallest rectangle holding every pixel other than
+// background gray, right and bottom exclusive as every Rect has them. A frame
+// without such a pixel keeps the starting box left = W, top = H, right = 0,
+// bottom = 0, which holds no pixel (a frame of width or height 0 included).
+//
 // Scans the first width x height pixels of the raster as PixelS reads them:
 // positions outside the raster read as its outer colour and so count as
 // figure.
-CropBox ScanCropBox(const platform::TBitmap32& raster, int width, int height);
-
-// Whether the box holds anything: the starting box of a frame without
-// figure (a frame of width or height 0 included) has no size.
-constexpr bool HoldsFigure(const CropBox& box) { return box.Left <= box.Right && box.Top <= box.Bottom; }
+Rect ScanCropBox(const platform::TBitmap32& raster, int width, int height);
 
 // The crop box of the frame's figure, and whether it has one: what the
 // conversion cuts out.
-inline bool FindCropBox(const platform::TBitmap32& raster, int width, int height, CropBox& box) {
+inline bool FindCropBox(const platform::TBitmap32& raster, int width, int height, Rect& box) {
   box = ScanCropBox(raster, width, height);
-  return width > 0 && height > 0 && HoldsFigure(box);
+  return width > 0 && height > 0 && !box.Empty();
 }
 
 // One pixel through both passes: the clamp (when asked for) on the whole
@@ -65,21 +58,21 @@ void RecolorFrame(platform::TBitmap32& frame, bool clamp);
 
 // The box's pixels of the source raster, copied into `frame` (which takes
 // the box's size) and sent through both passes. The box must hold a figure.
-void CutOutRaster(platform::TBitmap32& frame, const platform::TBitmap32& source, const CropBox& box,
+void CutOutRaster(platform::TBitmap32& frame, const platform::TBitmap32& source, const Rect& box,
                   bool clamp);
 
 // The same work on a frame given as indices, each pass done once per index
 // instead of once per pixel: the box is the one ScanCropBox finds on the
 // frame's colours, and the cut-out the same pixels that copying the box out
 // of those colours and RecolorFrame give.
-CropBox ScanCropBox(const formats::IndexedPixels& source);
-inline bool FindCropBox(const formats::IndexedPixels& source, CropBox& box) {
+Rect ScanCropBox(const formats::IndexedPixels& source);
+inline bool FindCropBox(const formats::IndexedPixels& source, Rect& box) {
   box = ScanCropBox(source);
-  return HoldsFigure(box);
+  return !box.Empty();
 }
 // The box's pixels of the source through both passes into `frame`, which
 // takes the box's size. The box must hold a figure.
-void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const CropBox& box,
+void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const Rect& box,
                    bool clamp);
 
 }  // namespace engine

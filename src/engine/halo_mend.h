@@ -36,7 +36,7 @@ struct MendedPixel {
 // `frame`, the box's pixels already through the passes with `clamp`: the
 // same as mending the source before the passes. Returns what it changed, in
 // the fringe's order.
-std::vector<MendedPixel> MendHalo(platform::TBitmap32& frame, const CropBox& box,
+std::vector<MendedPixel> MendHalo(platform::TBitmap32& frame, const Rect& box,
                                   const std::vector<FringePixel>& fringe, bool clamp);
 
 }  // namespace engine

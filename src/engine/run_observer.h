@@ -46,7 +46,7 @@ struct FrameObservation {
   int group = 0;
   int frame_number = 0;
   SourceFrame source;
-  CropBox box;
+  Rect box;  // the crop box
   bool has_figure = false;  // false: written as one black pixel
   formats::FrameDamage damage;
   const platform::TBitmap32& written;  // the frame as it goes into its file

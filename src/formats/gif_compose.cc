@@ -18,10 +18,10 @@ GifComposer::GifComposer(const TGIFImage& gif) : gif_(gif) {
   }
 }
 
-GifComposer::Rect GifComposer::ImageRect(int index) const {
+platform::Rect GifComposer::ImageRect(int index) const {
   const TGIFFrame& frame = gif_.Images().Frames(index);
-  if (!frame.HasImage()) return Rect{};
-  return Rect{frame.Left(), frame.Top(), frame.Left() + frame.Width(), frame.Top() + frame.Height()};
+  if (!frame.HasImage()) return platform::Rect{};
+  return platform::Rect::FromSize(frame.Left(), frame.Top(), frame.Width(), frame.Height());
 }
 
 bool GifComposer::CoversScreen(int index) const {
@@ -39,7 +39,7 @@ bool GifComposer::IsStart(int index) const {
 void GifComposer::StartAt(int index) {
   next_ = index;
   pending_disposal_ = 0;
-  pending_rect_ = Rect{};
+  pending_rect_ = platform::Rect{};
   if (index > 0 &&
       gif_.Images().Frames(index - 1).DisposalMethod() != static_cast<int>(Disposal::kBackground)) {
     // The image before covers the screen: the screen is that image.
@@ -52,9 +52,9 @@ void GifComposer::StartAt(int index) {
 }
 
 void GifComposer::ApplyPendingDisposal() {
-  const Rect& r = pending_rect_;
-  const int row = r.right - r.left;
-  if (row <= 0 || r.bottom <= r.top) return;
+  const platform::Rect& r = pending_rect_;
+  const int row = r.Width();
+  if (r.Empty()) return;
   if (pending_disposal_ == static_cast<int>(Disposal::kBackground)) {
     for (int y = r.top; y < r.bottom; ++y)
       std::fill_n(screen_.ScanLine(y) + r.left, row, platform::kBackgroundGray);
@@ -68,8 +68,8 @@ void GifComposer::ApplyPendingDisposal() {
 
 void GifComposer::Draw(int index, FrameDamage& damage) {
   const TGIFFrame& frame = gif_.Images().Frames(index);
-  const Rect r = ImageRect(index);
-  const int row = r.right - r.left;
+  const platform::Rect r = ImageRect(index);
+  const int row = r.Width();
   if (frame.DisposalMethod() == static_cast<int>(Disposal::kPrevious) && row > 0) {
     saved_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(r.bottom - r.top));
     for (int y = r.top; y < r.bottom; ++y)

@@ -16,6 +16,7 @@
 
 #include "formats/gif_image.h"
 #include "platform/bitmap32.h"
+#include "platform/rect.h"
 
 namespace formats {
 
@@ -44,10 +45,6 @@ class GifComposer {
   const platform::TBitmap32& Compose(int index, FrameDamage& damage);
 
  private:
-  struct Rect {
-    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-  };
-
   const TGIFImage& gif_;
   int width_ = 0;
   int height_ = 0;
@@ -56,12 +53,12 @@ class GifComposer {
   platform::TBitmap32 screen_;
   int next_ = -1;  // -1: nothing composed yet
   int pending_disposal_ = 0;
-  Rect pending_rect_;
+  platform::Rect pending_rect_;
   std::vector<platform::TColor32> saved_;  // the rectangle before item next_ - 1, for "previous"
   platform::TBitmap32 image_;  // the item being drawn, with its transparent pixels marked
   platform::TBitmap32 picture_;
 
-  Rect ImageRect(int index) const;
+  platform::Rect ImageRect(int index) const;
   // Where the screen's content is known without the items before: item 0,
   // or an item after one that covers the screen and is not put back.
   bool IsStart(int index) const;

@@ -44,15 +44,15 @@ void TBitmap32::Clear(TColor32 color) {
   Changed();
 }
 
-void TBitmap32::CopyRect(const TRect& destination, const TBitmap32& source, const TRect& source_rect) {
+void TBitmap32::CopyRect(const Rect& destination, const TBitmap32& source, const Rect& source_rect) {
   if (Empty()) throw EInvalidOperation(kCanvasDoesNotAllowDrawing);
   if (destination.Width() != source_rect.Width() || destination.Height() != source_rect.Height())
     throw std::invalid_argument("CopyRect: rectangles of different sizes");
   if (destination.Width() <= 0 || destination.Height() <= 0) return;
 
   // Clip the pair of rectangles against both rasters, moving both together.
-  int dx = destination.Left, dy = destination.Top;
-  int sx = source_rect.Left, sy = source_rect.Top;
+  int dx = destination.left, dy = destination.top;
+  int sx = source_rect.left, sy = source_rect.top;
   int w = destination.Width(), h = destination.Height();
   auto clip_start = [&](int& d, int& s, int& extent) {
     const int shift = std::max({0, -d, -s});

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/rect.h"
+
 namespace platform {
 
 // Frame files take the pixel memory as it is, which holds only where a
@@ -19,16 +21,6 @@ static_assert(std::endian::native == std::endian::little, "pixel memory is littl
 using TColor32 = std::uint32_t;
 
 inline constexpr TColor32 kBackgroundGray = 0xFFAAAAAA;
-
-// Edges of a rectangle; Right and Bottom are exclusive.
-struct TRect {
-  int Left = 0;
-  int Top = 0;
-  int Right = 0;
-  int Bottom = 0;
-  int Width() const { return Right - Left; }
-  int Height() const { return Bottom - Top; }
-};
 
 class TBitmap32 {
  public:
@@ -73,7 +65,7 @@ class TBitmap32 {
   // Both rectangles must have the same size; parts outside either raster are
   // left out. A raster of width or height 0 has no drawing surface: copying
   // into it raises EInvalidOperation "Canvas does not allow drawing".
-  void CopyRect(const TRect& destination, const TBitmap32& source, const TRect& source_rect);
+  void CopyRect(const Rect& destination, const TBitmap32& source, const Rect& source_rect);
 
   // Takes the other raster's size and pixels.
   void Assign(const TBitmap32& other);

@@ -29,16 +29,16 @@ inline void ConvertPicture(const testing_support::Picture& picture, bool clamp,
                            platform::TBitmap32& frame) {
   platform::TBitmap32 preview;
   ToRaster(picture, preview);
-  const CropBox box = ScanCropBox(preview, picture.width, picture.height);
-  if (picture.width == 0 || picture.height == 0 || box.Left > box.Right) {
+  const platform::Rect box = ScanCropBox(preview, picture.width, picture.height);
+  if (picture.width == 0 || picture.height == 0 || box.Empty()) {
     frame.SetSize(1, 1);
     frame.SetPixelS(0, 0, kBlack);
     return;
   }
-  frame.SetSize(box.Right - box.Left + 1, box.Bottom - box.Top + 1);
+  frame.SetSize(box.Width(), box.Height());
   for (int y = 0; y < frame.Height(); ++y)
     for (int x = 0; x < frame.Width(); ++x)
-      frame.SetPixelS(x, y, preview.PixelS(box.Left + x, box.Top + y));
+      frame.SetPixelS(x, y, preview.PixelS(box.left + x, box.top + y));
   RecolorFrame(frame, clamp);
 }
 

@@ -89,20 +89,21 @@ struct CropCase {
   const char* name;
   int width, height;
   std::vector<std::pair<int, int>> figure;  // pixels other than gray
-  CropBox expected;
+  platform::Rect expected;
 };
 
 TEST(ScanCropBox, Cases) {
   const CropCase cases[] = {
-      {"single pixel", 20, 10, {{7, 3}}, {7, 3, 7, 3}},
-      {"touching all edges", 20, 10, {{0, 4}, {19, 5}, {3, 0}, {4, 9}}, {0, 0, 19, 9}},
-      {"top-left corner", 20, 10, {{0, 0}}, {0, 0, 0, 0}},
-      {"bottom-right corner", 20, 10, {{19, 9}}, {19, 9, 19, 9}},
-      {"widest row is not the first", 40, 6, {{10, 1}, {2, 3}, {37, 3}, {12, 5}}, {2, 1, 37, 5}},
-      {"right end found in a later, shorter row", 40, 4, {{1, 0}, {20, 0}, {25, 2}}, {1, 0, 25, 2}},
+      {"single pixel", 20, 10, {{7, 3}}, {7, 3, 8, 4}},
+      {"touching all edges", 20, 10, {{0, 4}, {19, 5}, {3, 0}, {4, 9}}, {0, 0, 20, 10}},
+      {"top-left corner", 20, 10, {{0, 0}}, {0, 0, 1, 1}},
+      {"bottom-right corner", 20, 10, {{19, 9}}, {19, 9, 20, 10}},
+      {"widest row is not the first", 40, 6, {{10, 1}, {2, 3}, {37, 3}, {12, 5}}, {2, 1, 38, 6}},
+      {"right end found in a later, shorter row", 40, 4, {{1, 0}, {20, 0}, {25, 2}}, {1, 0, 26, 3}},
       {"no figure", 20, 10, {}, {20, 10, 0, 0}},
-      {"one column", 1, 30, {{0, 12}}, {0, 12, 0, 12}},
-      {"one row, figure beyond a block", 33, 1, {{32, 0}}, {32, 0, 32, 0}},
+      {"no pixels at all", 0, 0, {}, {0, 0, 0, 0}},
+      {"one column", 1, 30, {{0, 12}}, {0, 12, 1, 13}},
+      {"one row, figure beyond a block", 33, 1, {{32, 0}}, {32, 0, 33, 1}},
   };
   for (const CropCase& c : cases) {
     platform::TBitmap32 raster;
@@ -110,6 +111,8 @@ TEST(ScanCropBox, Cases) {
     for (auto [x, y] : c.figure) raster.SetPixelS(x, y, 0xFF102030);
     EXPECT_EQ(ScanCropBox(raster, c.width, c.height), c.expected) << c.name;
     EXPECT_EQ(reference::ScanCropBox(raster, c.width, c.height), c.expected) << c.name;
+    // The box of a frame without figure holds no pixel, whatever its size.
+    EXPECT_EQ(ScanCropBox(raster, c.width, c.height).Empty(), c.figure.empty()) << c.name;
   }
 }
 
@@ -118,7 +121,7 @@ TEST(ScanCropBox, EveryValueButBackgroundGrayIsFigure) {
     platform::TBitmap32 raster;
     MakeGray(raster, 16, 16);
     raster.SetPixelS(9, 11, figure);
-    EXPECT_EQ(ScanCropBox(raster, 16, 16), (CropBox{9, 11, 9, 11})) << std::hex << figure;
+    EXPECT_EQ(ScanCropBox(raster, 16, 16), (platform::Rect{9, 11, 10, 12})) << std::hex << figure;
   }
 }
 
@@ -127,7 +130,7 @@ TEST(ScanCropBox, ASizeLargerThanTheRasterReadsTheOuterColour) {
   platform::TBitmap32 raster;
     MakeGray(raster, 4, 4);
   EXPECT_EQ(ScanCropBox(raster, 6, 5), reference::ScanCropBox(raster, 6, 5));
-  EXPECT_EQ(ScanCropBox(raster, 6, 5), (CropBox{0, 0, 5, 4}));
+  EXPECT_EQ(ScanCropBox(raster, 6, 5), (platform::Rect{0, 0, 6, 5}));
 }
 
 TEST(ScanCropBox, EqualsThePlainScanOnRandomFigures) {
@@ -184,10 +187,10 @@ TEST_P(IndexedFrames, GiveTheBoxAndCutOutOfTheirColours) {
           static_cast<std::uint8_t>(random() % 256);
     platform::TBitmap32 colours;
     Colours(indexed, colours);
-    const CropBox box = ScanCropBox(indexed);
+    const platform::Rect box = ScanCropBox(indexed);
     ASSERT_EQ(box, reference::ScanCropBox(colours, indexed.width, indexed.height))
         << indexed.width << " x " << indexed.height << " round " << round;
-    if (box.Left > box.Right || box.Top > box.Bottom) continue;
+    if (box.Empty()) continue;
     for (const bool clamp : {true, false}) {
       platform::TBitmap32 fast, plain;
       CutOutIndices(fast, indexed, box, clamp);

@@ -173,7 +173,7 @@ TEST(HaloMend, EachPixelAsThePassesTakeIt) {
   for (const Case& c : cases) {
     platform::TBitmap32 frame;
     frame.SetSize(3, 2);
-    const CropBox box{10, 20, 12, 21};
+    const platform::Rect box{10, 20, 13, 22};
     const std::vector<FringePixel> fringe = {FringePixel{11, 21, c.coverage, 0xFFB28C85, c.figure}};
     const std::vector<MendedPixel> mended = MendHalo(frame, box, fringe, c.clamp);
     EXPECT_EQ(frame.PixelS(1, 1), c.written);

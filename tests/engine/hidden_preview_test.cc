@@ -31,7 +31,7 @@ using testing_support::Picture;
 // What an observer can see of one frame, the source's colours included.
 struct Seen {
   int group, frame_number, width, height;
-  CropBox box;
+  platform::Rect box;
   bool has_figure;
   bool ended_early;
   std::size_t beyond_table;
@@ -194,9 +194,9 @@ TEST_F(HiddenPreviewTest, EveryTestFileFrameGivesTheSameBoxAndCutOut) {
       const std::string what = entry.path().filename().string() + " frame " + std::to_string(i);
       platform::TBitmap32 preview;
       frame.AssignTo(preview);
-      const CropBox box = ScanCropBox(pixels);
+      const platform::Rect box = ScanCropBox(pixels);
       ASSERT_EQ(box, ScanCropBox(preview, frame.Width(), frame.Height())) << what;
-      if (box.Left > box.Right || box.Top > box.Bottom) continue;
+      if (box.Empty()) continue;
       for (const bool clamp : {true, false}) {
         platform::TBitmap32 fast, plain;
         CutOutIndices(fast, pixels, box, clamp);

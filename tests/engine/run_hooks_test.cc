@@ -26,7 +26,7 @@ struct Seen {
   int frame_number;
   int source_width;
   int source_height;
-  CropBox box;
+  platform::Rect box;
   bool has_figure;
   bool damaged;
   std::vector<std::uint8_t> file;  // the written frame as its file's bytes
@@ -106,17 +106,17 @@ TEST_F(RunHooksTest, EachKeptFrameIsSeenWithItsSourceBoxAndFigure) {
     EXPECT_FALSE(f.damaged);
     if (source == 8) {
       EXPECT_EQ(f.source_width, 10);
-      EXPECT_EQ(f.box, (CropBox{0, 0, 9, 4}));
+      EXPECT_EQ(f.box, (platform::Rect{0, 0, 10, 5}));
       EXPECT_TRUE(f.has_figure);
     } else if (source == 2) {
       EXPECT_EQ(f.source_width, 6);
-      EXPECT_EQ(f.box, (CropBox{6, 4, 0, 0}));
+      EXPECT_EQ(f.box, (platform::Rect{6, 4, 0, 0}));
       EXPECT_FALSE(f.has_figure);
       EXPECT_EQ(f.file, reference::ExpectedFile(Picture(1, 1, 0x000000), false));
     } else {
       EXPECT_EQ(f.source_width, 64);
       EXPECT_EQ(f.source_height, 8);
-      EXPECT_EQ(f.box, (CropBox{1, 1, source + 1, 2}));
+      EXPECT_EQ(f.box, (platform::Rect{1, 1, source + 2, 3}));
       EXPECT_TRUE(f.has_figure);
     }
   }
@@ -146,7 +146,7 @@ TEST_F(RunHooksTest, ADamagedKeptFrameIsSeenAsDamaged) {
   RunConversion(window, export_folder, RunHooks{&DiskExport(), &seen});
   ASSERT_EQ(seen.frames.size(), 5u);
   for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(seen.frames[k].damaged, k == 0) << k;
-  EXPECT_EQ(seen.frames[0].box, (CropBox{1, 0, 2, 0}));
+  EXPECT_EQ(seen.frames[0].box, (platform::Rect{1, 0, 3, 1}));
 }
 
 // The events a watcher gets, in the order they come, and that a frame is

@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/rect.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
@@ -71,7 +72,7 @@ GifBytes OptimisedAnimationGif(const std::vector<Picture>& frames, const Optimis
   // The screen as a player shows it, and the rectangle of the image before
   // with what lay under it.
   Picture screen(width, height);
-  struct Rect { int left = 0, top = 0, right = 0, bottom = 0; } before;
+  platform::Rect before;
   Picture under;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const Picture& target = frames[i];
@@ -81,7 +82,7 @@ GifBytes OptimisedAnimationGif(const std::vector<Picture>& frames, const Optimis
       for (int y = before.top; y < before.bottom; ++y)
         for (int x = before.left; x < before.right; ++x)
           screen.at(x, y) = under.at(x - before.left, y - before.top);
-    Rect r{width, height, 0, 0};
+    platform::Rect r{width, height, 0, 0};
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
         if (i == 0 || target.at(x, y) != screen.at(x, y)) {
@@ -90,12 +91,12 @@ GifBytes OptimisedAnimationGif(const std::vector<Picture>& frames, const Optimis
           r.right = std::max(r.right, x + 1);
           r.bottom = std::max(r.bottom, y + 1);
         }
-    if (r.left >= r.right) r = Rect{0, 0, 1, 1};  // nothing changed: one pixel
+    if (r.Empty()) r = platform::Rect{0, 0, 1, 1};  // nothing changed: one pixel
     GifImage image;
     image.left = r.left;
     image.top = r.top;
-    image.width = r.right - r.left;
-    image.height = r.bottom - r.top;
+    image.width = r.Width();
+    image.height = r.Height();
     image.interlaced = how.interlaced;
     under = Picture(image.width, image.height);
     for (int y = r.top; y < r.bottom; ++y)

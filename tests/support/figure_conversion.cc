@@ -19,8 +19,8 @@ class Capture : public engine::ConversionObserver {
   void FrameConverted(const engine::FrameObservation& f) override {
     ConvertedFigure c;
     c.source_index = engine::kKeptBlocks[static_cast<std::size_t>(f.group)] * block_length + f.frame_number;
-    c.file.left = f.has_figure ? f.box.Left : 0;
-    c.file.top = f.has_figure ? f.box.Top : 0;
+    c.file.left = f.has_figure ? f.box.left : 0;
+    c.file.top = f.has_figure ? f.box.top : 0;
     c.file.width = f.written.Width();
     c.file.height = f.written.Height();
     c.file.pixels.assign(f.written.Bits(), f.written.Bits() + f.written.PixelCount());

@@ -5,8 +5,8 @@
 
 namespace engine {
 
-bool TouchesBorder(const CropBox& box, int width, int height) {
-  return box.Left == 0 || box.Top == 0 || box.Right == width - 1 || box.Bottom == height - 1;
+bool TouchesBorder(const Rect& box, int width, int height) {
+  return box.left == 0 || box.top == 0 || box.right == width || box.bottom == height;
 }
 
 unsigned FrameFindings::Marks() const {

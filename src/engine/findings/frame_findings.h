@@ -47,7 +47,7 @@ inline constexpr std::array<FrameMarkName, 7> kFrameMarks = {{
 
 // Whether the box (of a frame with a figure) reaches any of the four borders
 // of a frame of the given size.
-bool TouchesBorder(const CropBox& box, int width, int height);
+bool TouchesBorder(const Rect& box, int width, int height);
 
 // Everything found in one kept frame.
 struct FrameFindings {

@@ -99,11 +99,11 @@ template <class Pixels>
 class FringeSearch {
  public:
   // The search of the box's rows `from` to `to`.
-  FringeSearch(const Pixels& pixels, int width, int height, const CropBox& box, int from, int to)
+  FringeSearch(const Pixels& pixels, int width, int height, const Rect& box, int from, int to)
       : pixels_(pixels), box_(box), from_(from), to_(to) {
-    left_ = box.Left - kMargin;
+    left_ = box.left - kMargin;
     top_ = from - kRowMargin;
-    map_width_ = box.Right - box.Left + 1 + 2 * kMargin;
+    map_width_ = box.Width() + 2 * kMargin;
     map_height_ = to - from + 1 + 2 * kRowMargin;
     for (std::size_t k = 0; k < kRings.size(); ++k)
       ring_offsets_[k] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(kRings[k].second) * map_width_ +
@@ -123,8 +123,8 @@ class FringeSearch {
       std::uint8_t* figure = s.figure.data() + MapIndex(0, my);
       std::uint8_t* background = s.background.data() + MapIndex(0, my);
       std::fill(background + frame_from, background + frame_to, std::uint8_t{1});
-      if (y < box.Top || y > box.Bottom) continue;
-      const int box_left = box.Left, box_right = box.Right;
+      if (y < box.top || y >= box.bottom) continue;
+      const int box_left = box.left, box_right = box.right - 1;  // the box's last column
       pixels_.FigureMask(y, box_left, box_right, figure + (box_left - left_));
       const std::uint8_t* __restrict in = figure + (box_left - left_);
       std::uint8_t* __restrict out = background + (box_left - left_);
@@ -173,10 +173,10 @@ class FringeSearch {
     Scratch& s = scratch();
     std::vector<FringePixel>& first = s.first_found;
     first.clear();
-    for (int y = std::max(box_.Top, from_ - 1); y <= std::min(box_.Bottom, to_ + 1); ++y) {
+    for (int y = std::max(box_.top, from_ - 1); y <= std::min(box_.bottom - 1, to_ + 1); ++y) {
       const std::uint8_t* row = DepthRow(y - top_);
-      const std::uint8_t* end = row + (box_.Right - left_) + 1;
-      for (const std::uint8_t* at = row + (box_.Left - left_);
+      const std::uint8_t* end = row + (box_.right - left_);
+      for (const std::uint8_t* at = row + (box_.left - left_);
            (at = std::find(at, end, std::uint8_t{1})) != end; ++at) {
         const int x = static_cast<int>(at - row) + left_;
         FringePixel p;
@@ -318,7 +318,7 @@ class FringeSearch {
   }
 
   const Pixels& pixels_;
-  CropBox box_;
+  Rect box_;
   int from_ = 0, to_ = 0;
   int left_ = 0, top_ = 0, map_width_ = 0, map_height_ = 0;
   std::vector<std::uint8_t>& depth_ = scratch().depth;  // the depth map, kept with the masks
@@ -472,9 +472,8 @@ struct IndexedPixelsView {
   }
 };
 
-bool HoldsFigure(const CropBox& box, int width, int height) {
-  return box.Left <= box.Right && box.Top <= box.Bottom && box.Left >= 0 && box.Top >= 0 &&
-         box.Right < width && box.Bottom < height;
+bool HoldsFigure(const Rect& box, int width, int height) {
+  return !box.Empty() && box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height;
 }
 
 // Counts what it is given: the count without a list that, on a hostile
@@ -486,14 +485,14 @@ struct FringeCount {
 };
 
 template <class Pixels, class Out>
-void FindInBands(const Pixels& pixels, int width, int height, const CropBox& box, Out& fringe) {
+void FindInBands(const Pixels& pixels, int width, int height, const Rect& box, Out& fringe) {
   if (!HoldsFigure(box, width, height)) return;
-  for (int from = box.Top; from <= box.Bottom; from += kBandRows)
-    FringeSearch<Pixels>(pixels, width, height, box, from, std::min(from + kBandRows - 1, box.Bottom)).Find(fringe);
+  for (int from = box.top; from < box.bottom; from += kBandRows)
+    FringeSearch<Pixels>(pixels, width, height, box, from, std::min(from + kBandRows - 1, box.bottom - 1)).Find(fringe);
 }
 
 template <class Out>
-void FindIndexed(const formats::IndexedPixels& source, const CropBox& box, Out& fringe) {
+void FindIndexed(const formats::IndexedPixels& source, const Rect& box, Out& fringe) {
   const IndexedPixelsView pixels(source);
   // A table none of whose colours can be a blend leaves no fringe: no look
   // at the pixels at all.
@@ -502,25 +501,25 @@ void FindIndexed(const formats::IndexedPixels& source, const CropBox& box, Out& 
 
 }  // namespace
 
-std::vector<FringePixel> FindFringe(const platform::TBitmap32& source, const CropBox& box) {
+std::vector<FringePixel> FindFringe(const platform::TBitmap32& source, const Rect& box) {
   std::vector<FringePixel> fringe;
   FindInBands(RasterPixels{source}, source.Width(), source.Height(), box, fringe);
   return fringe;
 }
 
-std::vector<FringePixel> FindFringe(const formats::IndexedPixels& source, const CropBox& box) {
+std::vector<FringePixel> FindFringe(const formats::IndexedPixels& source, const Rect& box) {
   std::vector<FringePixel> fringe;
   FindIndexed(source, box, fringe);
   return fringe;
 }
 
-long long CountFringe(const platform::TBitmap32& source, const CropBox& box) {
+long long CountFringe(const platform::TBitmap32& source, const Rect& box) {
   FringeCount fringe;
   FindInBands(RasterPixels{source}, source.Width(), source.Height(), box, fringe);
   return fringe.count;
 }
 
-long long CountFringe(const formats::IndexedPixels& source, const CropBox& box) {
+long long CountFringe(const formats::IndexedPixels& source, const Rect& box) {
   FringeCount fringe;
   FindIndexed(source, box, fringe);
   return fringe.count;

@@ -57,12 +57,12 @@ struct FringePixel {
 // without one gives none), row by row from the top, left to right. Pixels
 // beyond the frame's edges are no background: a figure cut off by the edge
 // has no fringe there.
-std::vector<FringePixel> FindFringe(const platform::TBitmap32& source, const CropBox& box);
+std::vector<FringePixel> FindFringe(const platform::TBitmap32& source, const Rect& box);
 // The same on a frame given as indices, with the same result as on the
 // colours of its pixels.
-std::vector<FringePixel> FindFringe(const formats::IndexedPixels& source, const CropBox& box);
+std::vector<FringePixel> FindFringe(const formats::IndexedPixels& source, const Rect& box);
 // How many pixels FindFringe gives, without keeping them.
-long long CountFringe(const platform::TBitmap32& source, const CropBox& box);
-long long CountFringe(const formats::IndexedPixels& source, const CropBox& box);
+long long CountFringe(const platform::TBitmap32& source, const Rect& box);
+long long CountFringe(const formats::IndexedPixels& source, const Rect& box);
 
 }  // namespace engine

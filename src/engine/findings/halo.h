@@ -11,8 +11,8 @@ namespace engine {
 
 // The fringe pixels inside the box, as engine/findings/fringe.h finds them:
 // the blend of the figure and the gray along its outline.
-long long CountHaloPixels(const platform::TBitmap32& source, const CropBox& box);
+long long CountHaloPixels(const platform::TBitmap32& source, const Rect& box);
 // The same of a source frame in either of its forms.
-long long CountHaloPixels(const SourceFrame& source, const CropBox& box);
+long long CountHaloPixels(const SourceFrame& source, const Rect& box);
 
 }  // namespace engine

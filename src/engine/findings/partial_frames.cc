@@ -28,10 +28,10 @@ PartialImage ComparePictures(const platform::TBitmap32& composed, const platform
       }
     }
   }
-  const CropBox box = ScanCropBox(composed, width, height);
-  const bool figure = box.Left <= box.Right && box.Top <= box.Bottom;
-  result.figure_at_border = figure && (box.Left == 0 || box.Top == 0 || box.Right == width - 1 ||
-                                       box.Bottom == height - 1);
+  const Rect box = ScanCropBox(composed, width, height);
+  const bool figure = !box.Empty();
+  result.figure_at_border = figure && (box.left == 0 || box.top == 0 || box.right == width ||
+                                       box.bottom == height);
   return result;
 }
 

@@ -21,36 +21,42 @@ constexpr std::array<std::string_view, engine::kSlotCount> kPickerNames = {
     "Button2", "Button3",  "Button4",  "Button5",  "Button6",  "Button7", "Button8",
     "Button9", "Button10", "Button11", "Button12", "Button13", "Button14"};
 
+// The designer gives each control's bounds as left, top, width and height.
+using platform::Rect;
+
 ControlDescription Field(int slot) {
   const auto index = static_cast<std::size_t>(slot - 1);
-  return {kFieldNames[index], ControlKind::Edit,  engine::SlotDefaultTexts[index], {8, kFieldTops[index], 314, 21},
+  return {kFieldNames[index], ControlKind::Edit,  engine::SlotDefaultTexts[index],
+          Rect::FromSize(8, kFieldTops[index], 314, 21),
           slot,               true,               Command::None,                   slot};
 }
 
 ControlDescription Picker(int slot) {
   const auto index = static_cast<std::size_t>(slot - 1);
-  return {kPickerNames[index], ControlKind::Button, u"...",        {320, kPickerTops[index], 25, 18},
+  return {kPickerNames[index], ControlKind::Button, u"...",        Rect::FromSize(320, kPickerTops[index], 25, 18),
           13 + slot,           true,                Command::Pick, slot};
 }
 
 std::array<ControlDescription, kControlCount> MakeControls() {
-  const ControlDescription convert{"Button1", ControlKind::Button, u"Convert | Konvertovat", {496, 320, 120, 25},
+  const ControlDescription convert{"Button1", ControlKind::Button, u"Convert | Konvertovat",
+                                   Rect::FromSize(496, 320, 120, 25),
                                    0,         true,                Command::Convert,        0};
   // The progress bar has a place in the tab order but, like every progress
   // bar of the platform, takes no focus from the Tab key.
-  const ControlDescription progress{"ProgressBar", ControlKind::ProgressBar, u"", {8, 347, 608, 17},
+  const ControlDescription progress{"ProgressBar", ControlKind::ProgressBar, u"", Rect::FromSize(8, 347, 608, 17),
                                     27,            false,                    Command::None, 0};
   const ControlDescription check{"CheckBox",
                                  ControlKind::CheckBox,
                                  u"Remove transparency from animation | Odstranění průhledných oblastí z animace",
-                                 {8, 324, 409, 17},
+                                 Rect::FromSize(8, 324, 409, 17),
                                  28,
                                  true,
                                  Command::None,
                                  0};
-  const ControlDescription reset{"Button15", ControlKind::Button, u"Reset", {432, 320, 58, 25},
+  const ControlDescription reset{"Button15", ControlKind::Button, u"Reset", Rect::FromSize(432, 320, 58, 25),
                                  29,         true,                Command::Reset, 0};
-  const ControlDescription image{"img", ControlKind::Image32, u"", {351, 8, 265, 306}, 30, false, Command::None, 0};
+  const ControlDescription image{
+      "img", ControlKind::Image32, u"", Rect::FromSize(351, 8, 265, 306), 30, false, Command::None, 0};
 
   // Declared order: Edit1, Button1, Edit2 to Edit13, Button2 to Button14,
   // (OpenPictureDialog), ProgressBar, CheckBox, Button15, img.
@@ -159,9 +165,9 @@ FieldColor SlotFieldColor(engine::SlotColor status) {
   return {true, 0};
 }
 
-Rect CentredOnScreen(const Rect& screen, int window_width, int window_height) {
-  return {screen.left + (screen.width - window_width) / 2, screen.top + (screen.height - window_height) / 2,
-          window_width, window_height};
+platform::Rect CentredOnScreen(const platform::Rect& screen, int window_width, int window_height) {
+  return platform::Rect::FromSize(screen.left + (screen.Width() - window_width) / 2,
+                                  screen.top + (screen.Height() - window_height) / 2, window_width, window_height);
 }
 
 }  // namespace ui::form

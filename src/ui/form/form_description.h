@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/window_operations.h"
+#include "platform/rect.h"
 
 namespace ui::form {
 
@@ -22,18 +23,6 @@ enum class ControlKind {
   CheckBox,     // two-state check box
   ProgressBar,  // smooth progress bar
   Image32,      // the preview pane
-};
-
-// Client-area pixels at 96 dots per inch.
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-
-  int Right() const { return left + width; }
-  int Bottom() const { return top + height; }
-  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // A colour value as the window system keeps it (COLORREF): red in the lowest
@@ -67,7 +56,7 @@ struct ControlDescription {
   std::string_view name;  // designer name: "Edit1", "Button1", "img", ...
   ControlKind kind;
   std::u16string_view caption;  // a field's text at start, a button's caption
-  Rect bounds;
+  platform::Rect bounds;  // client-area pixels at 96 dots per inch
   int tab_order;  // 0 first; the progress bar and the preview pane have one
                   // but are no tab stops
   bool tab_stop;
@@ -132,6 +121,6 @@ FieldColor SlotFieldColor(engine::SlotColor status);
 // Where a window of the given outer size, frame included, lies when it is
 // centred on the screen: the whole window, not only its client area. Each
 // offset truncated toward zero, so an odd pixel goes to the right and bottom.
-Rect CentredOnScreen(const Rect& screen, int window_width, int window_height);
+platform::Rect CentredOnScreen(const platform::Rect& screen, int window_width, int window_height);
 
 }  // namespace ui::form

@@ -8,6 +8,6 @@ namespace ui::form {
 // Where the preview pane puts a raster of the given size: centred, each
 // offset truncated toward zero, so the odd pixel goes to the right and
 // bottom; negative when the raster is larger than the pane.
-Rect RasterPlace(int pane_width, int pane_height, int raster_width, int raster_height);
+platform::Rect RasterPlace(int pane_width, int pane_height, int raster_width, int raster_height);
 
 }  // namespace ui::form

@@ -103,7 +103,7 @@ QWidget* NewControl(const form::ControlDescription& control, QWidget* parent) {
     }
   }
   widget->setObjectName(QString::fromLatin1(control.name.data(), static_cast<qsizetype>(control.name.size())));
-  widget->setGeometry(control.bounds.left, control.bounds.top, control.bounds.width, control.bounds.height);
+  widget->setGeometry(control.bounds.left, control.bounds.top, control.bounds.Width(), control.bounds.Height());
   if (!control.tab_stop) widget->setFocusPolicy(Qt::NoFocus);
   return widget;
 }
@@ -260,8 +260,8 @@ void TForm1::CentreOnScreen() {
   if (screen == nullptr) return;
   const QRect area = screen->geometry();
   const QSize outer = frameGeometry().size();
-  const form::Rect place =
-      form::CentredOnScreen({area.x(), area.y(), area.width(), area.height()}, outer.width(), outer.height());
+  const platform::Rect place = form::CentredOnScreen(
+      platform::Rect::FromSize(area.x(), area.y(), area.width(), area.height()), outer.width(), outer.height());
   // A window's position is that of its frame.
   move(place.left, place.top);
 }

@@ -27,8 +27,8 @@ void TImage32::SetColor(const QColor& color) {
 }
 
 QRect TImage32::RasterPlace(QSize control, int raster_width, int raster_height) {
-  const form::Rect place = form::RasterPlace(control.width(), control.height(), raster_width, raster_height);
-  return QRect(place.left, place.top, place.width, place.height);
+  const platform::Rect place = form::RasterPlace(control.width(), control.height(), raster_width, raster_height);
+  return QRect(place.left, place.top, place.Width(), place.Height());
 }
 
 QRect TImage32::VisiblePlace() const {

@@ -82,7 +82,7 @@ TForm1::TForm1() {
   const int width = (window.right - window.left) + client_width - client.right;
   const int height = (window.bottom - window.top) + client_height - client.bottom;
   // Centred on the screen, the whole window with its frame.
-  const form::Rect place = form::CentredOnScreen(
+  const platform::Rect place = form::CentredOnScreen(
       {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}, width, height);
   ::SetWindowPos(handle_, nullptr, place.left, place.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -121,8 +121,8 @@ void TForm1::CreateControls() {
   // In the declared order; each new control goes on top of the ones before,
   // so where a picker button overlaps its field it is the button that shows.
   for (const ControlDescription& control : form::Controls()) {
-    const RECT bounds{Scale(control.bounds.left), Scale(control.bounds.top), Scale(control.bounds.Right()),
-                      Scale(control.bounds.Bottom())};
+    const RECT bounds{Scale(control.bounds.left), Scale(control.bounds.top), Scale(control.bounds.right),
+                      Scale(control.bounds.bottom)};
     const int id = ControlId(control);
     if (control.kind == ControlKind::Image32) {
       img_ = std::make_unique<TImage32>(handle_, id, bounds);

@@ -54,9 +54,9 @@ RECT TImage32::VisiblePlace() const {
   if (bitmap_.Empty() || !handle_) return visible;
   RECT client{};
   ::GetClientRect(handle_, &client);
-  const form::Rect place = form::RasterPlace(static_cast<int>(client.right), static_cast<int>(client.bottom),
-                                             bitmap_.Width(), bitmap_.Height());
-  const RECT raster{place.left, place.top, place.Right(), place.Bottom()};
+  const platform::Rect place = form::RasterPlace(static_cast<int>(client.right), static_cast<int>(client.bottom),
+                                                 bitmap_.Width(), bitmap_.Height());
+  const RECT raster{place.left, place.top, place.right, place.bottom};
   ::IntersectRect(&visible, &raster, &client);
   return visible;
 }
@@ -127,8 +127,8 @@ void TImage32::Paint(HDC dc, const RECT& area, bool on_screen) {
   // One raster pixel to one screen pixel; the alpha byte is left out (32-bit
   // BI_RGB has none). Only the rows drawn go to the system, the columns
   // outside the area are clipped there.
-  const form::Rect place = form::RasterPlace(static_cast<int>(client.right), static_cast<int>(client.bottom),
-                                             bitmap_.Width(), bitmap_.Height());
+  const platform::Rect place = form::RasterPlace(static_cast<int>(client.right), static_cast<int>(client.bottom),
+                                                 bitmap_.Width(), bitmap_.Height());
   const int first_row = drawn.top - place.top;
   const int rows = drawn.bottom - drawn.top;
   BITMAPINFO info{};

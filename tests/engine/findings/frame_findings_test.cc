@@ -47,7 +47,7 @@ TEST(FrameFindings, EmptyEdgeDamagedAndHaloOfOneFrame) {
     platform::TBitmap32 raster;
     raster.SetSize(4, 3);
     std::copy(c.pixels.begin(), c.pixels.end(), raster.Bits());
-    CropBox box;
+    platform::Rect box;
     const bool has_figure = FindCropBox(raster, 4, 3, box);
     formats::FrameDamage damage;
     if (c.damaged) damage.data_ended_early = true;
@@ -76,7 +76,7 @@ TEST(FrameFindings, AMendedHaloIsCountedFromTheMend) {
   raster.SetSize(4, 3);
   const std::vector<TColor32> pixels = {g, g, g, g, g, near, f, g, g, g, g, g};
   std::copy(pixels.begin(), pixels.end(), raster.Bits());
-  CropBox box;
+  platform::Rect box;
   ASSERT_TRUE(FindCropBox(raster, 4, 3, box));
   const platform::TBitmap32 written;
   const std::vector<MendedPixel> mended = {{0, 0, 0xFF908884, 0xFF000000}};

@@ -51,7 +51,7 @@ formats::IndexedPixels Indexed(const platform::TBitmap32& raster) {
   return indexed;
 }
 
-CropBox BoxOf(const platform::TBitmap32& raster) {
+platform::Rect BoxOf(const platform::TBitmap32& raster) {
   return ScanCropBox(raster, raster.Width(), raster.Height());
 }
 
@@ -84,7 +84,7 @@ TEST(Fringe, EdgeCases) {
     for (int y = 0; y < 3; ++y) pixels.insert(pixels.end(), c.row.begin(), c.row.end());
     platform::TBitmap32 raster;
     Fill(raster, 7, 3, pixels);
-    const CropBox box = BoxOf(raster);
+    const platform::Rect box = BoxOf(raster);
     const std::vector<FringePixel> fringe = FindFringe(raster, box);
     std::vector<int> middle;
     for (const FringePixel& p : fringe)
@@ -159,7 +159,7 @@ TEST(Fringe, AnyIndicesOfTheBackground) {
   const RenderedFigure r = testing_support::RenderFigure(testing_support::Creature(3, 5, 60));
   platform::TBitmap32 raster;
   Fill(raster, r);
-  const CropBox box = BoxOf(raster);
+  const platform::Rect box = BoxOf(raster);
   const std::vector<FringePixel> expected = FindFringe(raster, box);
   ASSERT_FALSE(expected.empty());
   formats::IndexedPixels indexed = Indexed(raster);
@@ -190,7 +190,7 @@ TEST(Fringe, CreaturesAgainstTheirTruth) {
     const RenderedFigure r = testing_support::RenderFigure(testing_support::Creature(creature, 3));
     platform::TBitmap32 raster;
   Fill(raster, r);
-    const CropBox box = BoxOf(raster);
+    const platform::Rect box = BoxOf(raster);
     const std::vector<FringePixel> fringe = FindFringe(raster, box);
     long long inside = 0, far_off = 0;
     for (const FringePixel& p : fringe) {
@@ -200,9 +200,9 @@ TEST(Fringe, CreaturesAgainstTheirTruth) {
       if (std::abs(p.coverage - truth) > 0.15f) ++far_off;
     }
     // The frame as the default conversion writes it (the box, both passes).
-    testing_support::FramePixels file{box.Left, box.Top, box.Right - box.Left + 1, box.Bottom - box.Top + 1, {}};
-    for (int y = box.Top; y <= box.Bottom; ++y)
-      for (int x = box.Left; x <= box.Right; ++x) file.pixels.push_back(RecolorPixel(raster.PixelS(x, y), true));
+    testing_support::FramePixels file{box.left, box.top, box.Width(), box.Height(), {}};
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) file.pixels.push_back(RecolorPixel(raster.PixelS(x, y), true));
     const testing_support::OutlineMeasure m = testing_support::MeasureOutline(r, file, true);
     const auto count = static_cast<double>(fringe.size());
     EXPECT_LE(static_cast<double>(inside), 0.002 * static_cast<double>(m.outline));

@@ -15,6 +15,8 @@
 namespace ui::form {
 namespace {
 
+using platform::Rect;
+
 struct Expected {
   std::string name;
   ControlKind kind;
@@ -40,21 +42,23 @@ std::vector<Expected> Layout() {
   std::vector<Expected> layout;
   auto field = [&](int slot) {
     layout.push_back({"Edit" + std::to_string(slot), ControlKind::Edit, texts[slot - 1],
-                      {8, field_tops[slot - 1], 314, 21}, slot, true, Command::None, slot});
+                      Rect::FromSize(8, field_tops[slot - 1], 314, 21), slot, true, Command::None, slot});
   };
   field(1);
-  layout.push_back({"Button1", ControlKind::Button, u"Convert | Konvertovat", {496, 320, 120, 25}, 0, true,
-                    Command::Convert, 0});
+  layout.push_back({"Button1", ControlKind::Button, u"Convert | Konvertovat", Rect::FromSize(496, 320, 120, 25), 0,
+                    true, Command::Convert, 0});
   for (int slot = 2; slot <= 13; ++slot) field(slot);
   for (int slot = 1; slot <= 13; ++slot)
     layout.push_back({"Button" + std::to_string(slot + 1), ControlKind::Button, u"...",
-                      {320, button_tops[slot - 1], 25, 18}, 13 + slot, true, Command::Pick, slot});
-  layout.push_back({"ProgressBar", ControlKind::ProgressBar, u"", {8, 347, 608, 17}, 27, false, Command::None, 0});
+                      Rect::FromSize(320, button_tops[slot - 1], 25, 18), 13 + slot, true, Command::Pick, slot});
+  layout.push_back(
+      {"ProgressBar", ControlKind::ProgressBar, u"", Rect::FromSize(8, 347, 608, 17), 27, false, Command::None, 0});
   layout.push_back({"CheckBox", ControlKind::CheckBox,
                     u"Remove transparency from animation | Odstranění průhledných oblastí z animace",
-                    {8, 324, 409, 17}, 28, true, Command::None, 0});
-  layout.push_back({"Button15", ControlKind::Button, u"Reset", {432, 320, 58, 25}, 29, true, Command::Reset, 0});
-  layout.push_back({"img", ControlKind::Image32, u"", {351, 8, 265, 306}, 30, false, Command::None, 0});
+                    Rect::FromSize(8, 324, 409, 17), 28, true, Command::None, 0});
+  layout.push_back(
+      {"Button15", ControlKind::Button, u"Reset", Rect::FromSize(432, 320, 58, 25), 29, true, Command::Reset, 0});
+  layout.push_back({"img", ControlKind::Image32, u"", Rect::FromSize(351, 8, 265, 306), 30, false, Command::None, 0});
   return layout;
 }
 
@@ -92,7 +96,7 @@ TEST(FormDescription, SlotRowsPairAFieldWithItsPicker) {
     EXPECT_EQ(SlotField(slot).name, "Edit" + std::to_string(slot));
     EXPECT_EQ(PickerButton(slot).name, "Button" + std::to_string(slot + 1));
     // The button sits right of its field, overlapping its last two pixels.
-    EXPECT_EQ(PickerButton(slot).bounds.left, SlotField(slot).bounds.Right() - 2);
+    EXPECT_EQ(PickerButton(slot).bounds.left, SlotField(slot).bounds.right - 2);
   }
   EXPECT_THROW(SlotField(0), std::out_of_range);
   EXPECT_THROW(SlotField(14), std::out_of_range);
@@ -106,11 +110,11 @@ TEST(FormDescription, EveryControlLiesInsideTheClientArea) {
     SCOPED_TRACE(std::string(control.name));
     EXPECT_GE(control.bounds.left, 0);
     EXPECT_GE(control.bounds.top, 0);
-    EXPECT_LE(control.bounds.Right(), settings.client_width);
-    EXPECT_LE(control.bounds.Bottom(), settings.client_height);
+    EXPECT_LE(control.bounds.right, settings.client_width);
+    EXPECT_LE(control.bounds.bottom, settings.client_height);
   }
   // The progress bar's lower edge is the client area's.
-  EXPECT_EQ(FindControl("ProgressBar")->bounds.Bottom(), settings.client_height);
+  EXPECT_EQ(FindControl("ProgressBar")->bounds.bottom, settings.client_height);
 }
 
 TEST(FormDescription, TabOrderStartsWithConvertAndSkipsWhatTakesNoFocus) {
@@ -208,14 +212,14 @@ TEST(FormDescription, CentredOnScreenCountsTheWholeWindow) {
   };
   const Case cases[] = {
       // A 640 x 392 window (client area and frame) on 1920 x 1080.
-      {{0, 0, 1920, 1080}, 640, 392, {640, 344, 640, 392}},
+      {Rect::FromSize(0, 0, 1920, 1080), 640, 392, Rect::FromSize(640, 344, 640, 392)},
       // Odd differences: the extra pixel goes right and down.
-      {{0, 0, 1025, 769}, 640, 392, {192, 188, 640, 392}},
+      {Rect::FromSize(0, 0, 1025, 769), 640, 392, Rect::FromSize(192, 188, 640, 392)},
       // A second screen to the right of the first.
-      {{1920, 0, 1280, 1024}, 640, 392, {2240, 316, 640, 392}},
+      {Rect::FromSize(1920, 0, 1280, 1024), 640, 392, Rect::FromSize(2240, 316, 640, 392)},
       // Larger than the screen: it sticks out on both sides alike.
-      {{0, 0, 600, 300}, 640, 392, {-20, -46, 640, 392}},
-      {{0, 0, 600, 300}, 641, 393, {-20, -46, 641, 393}},
+      {Rect::FromSize(0, 0, 600, 300), 640, 392, Rect::FromSize(-20, -46, 640, 392)},
+      {Rect::FromSize(0, 0, 600, 300), 641, 393, Rect::FromSize(-20, -46, 641, 393)},
   };
   for (const Case& c : cases) EXPECT_EQ(CentredOnScreen(c.screen, c.width, c.height), c.expected);
 }

@@ -105,7 +105,7 @@ void MainWindowTest::EveryControlIsItsDescription() {
     QCOMPARE(widget->parentWidget(), &form);
     QVERIFY2(widget->inherits(qPrintable(kind_names[static_cast<int>(control.kind)])), qPrintable(name));
     QCOMPARE(widget->geometry(),
-             QRect(control.bounds.left, control.bounds.top, control.bounds.width, control.bounds.height));
+             QRect(control.bounds.left, control.bounds.top, control.bounds.Width(), control.bounds.Height()));
     const QString caption = QString::fromStdU16String(std::u16string(control.caption));
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), caption);
     if (auto* field = qobject_cast<QLineEdit*>(widget)) {

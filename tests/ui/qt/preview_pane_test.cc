@@ -67,7 +67,7 @@ void PreviewPaneTest::RasterIsCentredAtScaleOne_data() {
 void PreviewPaneTest::RasterIsCentredAtScaleOne() {
   QFETCH(int, width);
   QFETCH(int, height);
-  const ui::form::Rect place = ui::form::RasterPlace(265, 306, width, height);
+  const platform::Rect place = ui::form::RasterPlace(265, 306, width, height);
   const QPoint top_left(place.left, place.top);
   QFETCH(bool, opaque);
   const auto pixel = [opaque](int x, int y) { return PatternPixel(x, y) | (opaque ? 0xFF000000u : 0u); };

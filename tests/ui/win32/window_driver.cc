@@ -316,8 +316,8 @@ void CheckControls(const Program& program) {
     ::MapWindowPoints(nullptr, program.Form(), reinterpret_cast<POINT*>(&rect), 2);
     CheckEqual(static_cast<int>(rect.left), Scaled(control.bounds.left), name + " left");
     CheckEqual(static_cast<int>(rect.top), Scaled(control.bounds.top), name + " top");
-    CheckEqual(static_cast<int>(rect.right), Scaled(control.bounds.Right()), name + " right");
-    CheckEqual(static_cast<int>(rect.bottom), Scaled(control.bounds.Bottom()), name + " bottom");
+    CheckEqual(static_cast<int>(rect.right), Scaled(control.bounds.right), name + " right");
+    CheckEqual(static_cast<int>(rect.bottom), Scaled(control.bounds.bottom), name + " bottom");
     const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
     const auto ex_style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE));
     const std::wstring window_class = ClassName(window);
@@ -810,12 +810,12 @@ void CheckPreviewShowsStill(const Program& program) {
   RECT pane_rect = program.ScreenRect(program.Control("img"));
   const int width = pane_rect.right - pane_rect.left;
   const int height = pane_rect.bottom - pane_rect.top;
-  const ui::form::Rect place = ui::form::RasterPlace(width, height, kStillWidth, kStillHeight);
+  const platform::Rect place = ui::form::RasterPlace(width, height, kStillWidth, kStillHeight);
   auto shows_still = [&] {
     const window_driver::Capture pane = CaptureScreen(pane_rect);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        const bool inside = x >= place.left && x < place.Right() && y >= place.top && y < place.Bottom();
+        const bool inside = x >= place.left && x < place.right && y >= place.top && y < place.bottom;
         if (pane.At(x, y) != (inside ? kStillColor : kGray)) return false;
       }
     return true;
