@@ -3,9 +3,11 @@
 // plain values, as tessevar-convert does. Prints both times and their ratio,
 // and where the window's own time goes in a run: the engine's road through
 // the preview raster (which the headless run leaves out), message
-// processing with the preview's paints in it, the progress bar and the
-// field colours. Asserts nothing. The window may cost little more: the
-// target is 1.35.
+// processing with the preview's paints in it and the other controls'
+// paints named control by control (which of them a run repaints, how often
+// and at what cost), the progress bar and the field colours; then each kind
+// of repaint alone, many times over. Asserts nothing. The window may cost
+// little more: the target is 1.35.
 //
 //   window_vs_headless_bench [rounds]   (default 5; the best round counts)
 //
