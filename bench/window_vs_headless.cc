@@ -3,9 +3,11 @@
 // plain values, as tessevar-convert does. Prints both times and their ratio,
 // and where the window's own time goes in a run: the engine's road through
 // the preview raster (which the headless run leaves out), message
-// processing with the preview's paints in it, the progress bar and the
-// field colours. Asserts nothing. The window may cost little more: the
-// target is 1.35.
+// processing with the preview's paints in it and the other controls'
+// paints named control by control (which of them a run repaints, how often
+// and at what cost), the progress bar and the field colours; then each kind
+// of repaint alone, many times over. Asserts nothing. The window may cost
+// little more: the target is 1.35.
 //
 //   window_vs_headless_bench [rounds]   (default 5; the best round counts)
 //
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,12 +51,20 @@ class TimedApplication : public ui::TApplication {
     if (!timing || event->type() != QEvent::Paint) return TApplication::notify(receiver, event);
     const auto start = Clock::now();
     const bool handled = TApplication::notify(receiver, event);
-    (receiver == preview ? preview_paint : other_paint).Add(start);
+    if (receiver == preview) {
+      preview_paint.Add(start);
+    } else {
+      other_paint.Add(start);
+      QString name = receiver->objectName();
+      if (name.isEmpty()) name = QString::fromLatin1(receiver->metaObject()->className());
+      other_paints[name.toStdString()].Add(start);
+    }
     return handled;
   }
   bool timing = false;
   const QObject* preview = nullptr;
   Share preview_paint, other_paint;
+  std::map<std::string, Share> other_paints;  // by the control's name
 };
 
 // The window with its view's operations timed.
@@ -140,20 +151,27 @@ int main(int argc, char** argv) {
   ui::TApplication::ProcessMessages();
   // The best of ten batches by the wall clock: a busy machine only ever
   // adds, and a batch is too short for the processor time's resolution.
-  auto per_call = [&](bool repaint) {
+  // `change(i)` is what comes before the messages are processed.
+  auto per_call = [&](auto change) {
     double best = 1e9;
     for (int batch = 0; batch < 10; ++batch) {
       const auto start = Clock::now();
       for (int i = 0; i < kRepeats / 10; ++i) {
-        if (repaint) preview.Changed();
+        change(i);
         ui::TApplication::ProcessMessages();
       }
       best = std::min(best, Since(start) / (kRepeats / 10));
     }
     return best;
   };
-  const double idle_messages = per_call(false);
-  const double repainting_messages = per_call(true);
+  const double idle_messages = per_call([](int) {});
+  const double repainting_messages = per_call([&](int) { preview.Changed(); });
+  const double progress_messages = per_call([&](int i) { form.SetProgressPosition(i % engine::kGroupCount); });
+  // A slot's field between its three colours, as a run turns it.
+  const engine::SlotColor kColours[] = {engine::SlotColor::Yellow, engine::SlotColor::Lime, engine::SlotColor::Window};
+  const double colour_messages = per_call([&](int i) {
+    form.SetFieldColor(1 + i % engine::kSlotCount, ui::form::SlotFieldColor(kColours[i / engine::kSlotCount % 3]));
+  });
   fs::remove_all(folder);
 
   std::printf("13 slots, %d frames of %d x %d each, 65 output groups, best of %d rounds\n", bench::kBlocks * bench::kFramesPerBlock,
@@ -170,10 +188,14 @@ int main(int argc, char** argv) {
   share("message processing, once per frame", form.messages);
   share("  of it: the preview's paints", application.preview_paint);
   share("  of it: the other controls' paints", application.other_paint);
+  for (const auto& [name, part] : application.other_paints) share(("    " + name).c_str(), part);
   share("setting the progress bar", form.progress);
   share("setting a field's colour", form.colours);
-  std::printf("\nper frame in isolation, wall clock, best of 10 batches of %d:\n", kRepeats / 10);
-  std::printf("  message processing, nothing pending:           %6.1f us\n", idle_messages * 1e6);
-  std::printf("  message processing with the preview's repaint: %6.1f us\n", repainting_messages * 1e6);
+  std::printf("\nin isolation, wall clock, each followed by message processing, best of 10 batches of %d:\n",
+              kRepeats / 10);
+  std::printf("  nothing pending:                    %6.1f us\n", idle_messages * 1e6);
+  std::printf("  the preview's repaint:              %6.1f us\n", repainting_messages * 1e6);
+  std::printf("  the progress bar set and repainted: %6.1f us\n", progress_messages * 1e6);
+  std::printf("  a field's colour and its repaint:   %6.1f us\n", colour_messages * 1e6);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/qt/application.h"
+#include "ui/qt/field_panel_style.h"
 #include "ui/qt/open_picture_dialog.h"
 #include "ui/qt/smooth_progress_bar.h"
 #include "ui/qt/window_font.h"
@@ -131,6 +132,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   // Created in the declared order of the components.
   for (const form::ControlDescription& control : form::Controls()) widgets_[IndexOf(control)] = NewControl(control, this);
+  // The slot fields, which a run repaints as it colours them, keep their
+  // drawn panels. The style is the window's and lives as long as it does.
+  auto* field_style = new FieldPanelStyle;
+  field_style->setParent(this);
+  for (int slot = 1; slot <= engine::kSlotCount; ++slot) SlotField(slot)->setStyle(field_style);
   Edit1 = Component<QLineEdit>(*this, "Edit1");
   Button1 = Component<QPushButton>(*this, "Button1");
   Edit2 = Component<QLineEdit>(*this, "Edit2");
@@ -303,6 +309,8 @@ bool TForm1::CheckBoxChecked() { return CheckBox->isChecked(); }
 int TForm1::ProgressMax() { return ProgressBar->maximum(); }
 
 void TForm1::SetProgressPosition(int position) {
+  // The same position again shows nothing new: no repaint for it.
+  if (ProgressBar->value() == position) return;
   // QProgressBar repaints at once when its value changes, in the middle of
   // the run's work on a frame. With updates held while the value is set the
   // bar is only marked, and drawn when messages are next processed, like

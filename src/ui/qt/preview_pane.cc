@@ -5,7 +5,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "ui/form/preview_place.h"
 
@@ -60,11 +62,61 @@ bool Opaque(const platform::TBitmap32& raster, int left, int top, int width, int
 
 }  // namespace
 
+bool TImage32::PaintStraight(const QRegion& region) {
+  // Only into the window's own backing store, never through another painter
+  // (a grab, a render into a picture), and only where a pixel of the pane is
+  // a pixel of the surface: with a scale the painter has to map them.
+  if (sharedPainter() != nullptr) return false;
+  QPoint offset;
+  QPaintDevice* device = redirected(&offset);
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto* surface = static_cast<QImage*>(device);
+  const QImage::Format format = surface->format();
+  const bool with_alpha = format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32;
+  // A shared image would be copied by the first write, away from the screen.
+  if ((format != QImage::Format_RGB32 && !with_alpha) || surface->devicePixelRatio() != 1.0 ||
+      !surface->isDetached())
+    return false;
+
+  const QRgb background = qRgb(color_.red(), color_.green(), color_.blue());
+  const QRect place = bitmap_.Empty() ? QRect() : RasterPlace(size(), bitmap_.Width(), bitmap_.Height());
+  const auto stride = static_cast<std::ptrdiff_t>(surface->bytesPerLine()) / static_cast<std::ptrdiff_t>(sizeof(QRgb));
+  auto* bits = reinterpret_cast<QRgb*>(surface->bits());
+  // A point of the pane lies at the point less the offset on the surface.
+  const auto at = [&](int x, int y) {
+    return bits + static_cast<std::ptrdiff_t>(y - offset.y()) * stride + (x - offset.x());
+  };
+  const QRect on_surface = surface->rect().translated(offset);
+  for (const QRect& part : region.intersected(rect().intersected(on_surface))) {
+    const QRect drawn = part.intersected(place);
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      if (drawn.isEmpty() || y < drawn.top() || y > drawn.bottom()) {
+        std::fill(at(part.left(), y), at(part.right() + 1, y), background);
+        continue;
+      }
+      std::fill(at(part.left(), y), at(drawn.left(), y), background);
+      std::fill(at(drawn.right() + 1, y), at(part.right() + 1, y), background);
+      const platform::TColor32* source = bitmap_.ScanLine(y - place.top()) + (drawn.left() - place.left());
+      QRgb* target = at(drawn.left(), y);
+      // As on the painter's road: red, green and blue as they are; alpha
+      // opaque where the surface keeps one, and not looked at where it
+      // does not.
+      if (with_alpha) {
+        for (int x = 0; x < drawn.width(); ++x) target[x] = source[x] | 0xFF000000u;
+      } else {
+        std::memcpy(target, source, static_cast<std::size_t>(drawn.width()) * sizeof(QRgb));
+      }
+    }
+  }
+  return true;
+}
+
 void TImage32::paintEvent(QPaintEvent* event) {
+  shown_place_ = VisiblePlace();
+  if (PaintStraight(event->region())) return;
   QPainter painter(this);
   const QColor background(color_.red(), color_.green(), color_.blue());
   const QRect clip = event->rect().intersected(rect());
-  shown_place_ = VisiblePlace();
   if (shown_place_.isEmpty()) {
     painter.fillRect(clip, background);
     return;

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include "platform/bitmap32.h"
@@ -35,6 +36,12 @@ class TImage32 : public QWidget {
 
  private:
   void RasterChanged();
+  // Paints the region by copying the raster's rows into the window's
+  // surface, the margins filled, without a painter: per frame of a run the
+  // painter's setting up costs a good part of what copying the rows does.
+  // False, with nothing painted, where the surface is not a plain 32-bit
+  // image at one device pixel a pixel; the painter paints then.
+  bool PaintStraight(const QRegion& region);
   // Where the raster lies now, clipped to the pane; empty for an empty raster.
   QRect VisiblePlace() const;
 

@@ -21,14 +21,24 @@ int SmoothProgressBar::FilledWidth() const {
 }
 
 void SmoothProgressBar::paintEvent(QPaintEvent* /*event*/) {
+  // Solid rectangles only, each pixel painted once: the raster engine fills
+  // those straight, where an outline drawn with a pen goes through its path
+  // stroker, at many times the cost, on every change of the position.
   QPainter painter(this);
   const QPalette& colours = palette();
-  const QRect frame = rect().adjusted(0, 0, -1, -1);
-  painter.fillRect(rect(), colours.color(QPalette::Base));
-  painter.setPen(colours.color(QPalette::Mid));
-  painter.drawRect(frame);
-  const int filled = FilledWidth();
-  if (filled > 0) painter.fillRect(QRect(1, 1, filled, height() - 2), colours.color(QPalette::Highlight));
+  const int w = width();
+  const int h = height();
+  if (w <= 0 || h <= 0) return;
+  const QColor frame = colours.color(QPalette::Mid);
+  painter.fillRect(0, 0, w, 1, frame);
+  if (h > 1) painter.fillRect(0, h - 1, w, 1, frame);
+  if (h <= 2) return;
+  painter.fillRect(0, 1, 1, h - 2, frame);
+  if (w > 1) painter.fillRect(w - 1, 1, 1, h - 2, frame);
+  const int inner = std::max(0, w - 2);
+  const int filled = std::min(FilledWidth(), inner);
+  if (filled > 0) painter.fillRect(1, 1, filled, h - 2, colours.color(QPalette::Highlight));
+  if (inner > filled) painter.fillRect(1 + filled, 1, inner - filled, h - 2, colours.color(QPalette::Base));
 }
 
 }  // namespace ui

@@ -28,6 +28,7 @@ class MainWindowTest : public QObject {
   void TypingIntoASlotFieldChangesNothing();
   void StatusColoursShowOnTheFields_data();
   void StatusColoursShowOnTheFields();
+  void FieldsLookAsTheStyleDrawsThemAsARunTurnsThem();
   void ProgressBarFillsInProportion_data();
   void ProgressBarFillsInProportion();
   void ClosingWhileIdleEndsTheLoopWithZero();
@@ -221,6 +222,34 @@ void MainWindowTest::StatusColoursShowOnTheFields() {
   // The neighbours keep theirs.
   QCOMPARE(form.Edit5->palette().color(QPalette::Base), ui::clWindow());
   QCOMPARE(form.Edit7->palette().color(QPalette::Base), ui::clWindow());
+}
+
+void MainWindowTest::FieldsLookAsTheStyleDrawsThemAsARunTurnsThem() {
+  // The fields draw their panels once per look and copy them afterwards:
+  // after every turn of colour, on screen and in a grab, a field must look
+  // exactly as the application's style draws it anew.
+  ui::TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QLineEdit* const field = form.Edit2;
+  QStyle* const kept = field->style();
+  const engine::SlotColor turns[] = {engine::SlotColor::Yellow, engine::SlotColor::Lime, engine::SlotColor::Window,
+                                     engine::SlotColor::Yellow, engine::SlotColor::Lime, engine::SlotColor::Window};
+  for (const engine::SlotColor colour : turns) {
+    form.Form().SetSlotColor(2, colour);
+    form.Form().SetSlotColor(3, colour);
+    form.ProcessMessages();
+    // The picker button lies over the field's two rightmost columns.
+    const QRect uncovered = field->geometry().adjusted(0, 0, -2, 0);
+    const QImage shown = form.screen()->grabWindow(form.winId()).toImage().copy(uncovered).convertToFormat(
+        QImage::Format_RGB32);
+    const QImage copied = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    field->setStyle(nullptr);
+    const QImage drawn = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    field->setStyle(kept);
+    QCOMPARE(copied, drawn);
+    QCOMPARE(shown, drawn.copy(QRect(QPoint(0, 0), uncovered.size())));
+  }
 }
 
 void MainWindowTest::ProgressBarFillsInProportion_data() {

@@ -140,12 +140,19 @@ void PreviewPaneTest::ScreenShowsTheLatestRasterAfterEachChange() {
   struct Step {
     int width, height;
     platform::TColor32 colour;
+    bool pattern = false;  // the pattern of varying alpha instead of the colour
   };
   const Step steps[] = {{300, 400, 0xFF204060}, {100, 80, 0xFF802010}, {120, 60, 0xFF108020},
-                        {7, 300, 0xFF000000},   {0, 0, 0},             {50, 50, 0xFFFFFFFF}};
+                        {7, 300, 0xFF000000},   {0, 0, 0},             {50, 50, 0xFFFFFFFF},
+                        {130, 70, 0, true},     {280, 320, 0, true}};
   for (const Step& step : steps) {
     raster.SetSize(step.width, step.height);
     raster.Clear(step.colour);
+    if (step.pattern) {
+      for (int y = 0; y < step.height; ++y)
+        for (int x = 0; x < step.width; ++x) raster.SetPixelS(x, y, PatternPixel(x, y));
+      raster.Changed();
+    }
     form.ProcessMessages();
     const QImage screen = form.screen()->grabWindow(form.winId()).toImage().copy(form.img->geometry());
     const QImage full = form.img->grab().toImage();
