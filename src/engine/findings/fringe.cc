@@ -8,6 +8,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -125,14 +129,6 @@ constexpr std::uint32_t RingBits(int ring) {
 constexpr std::uint32_t kRing1 = RingBits(1);
 constexpr std::uint32_t kRing2 = RingBits(2);
 
-// Bits `column` to `column` + 4 of a mask row, the lowest first.
-std::uint32_t FiveBits(const std::uint64_t* row, int column) {
-  const int word = column / kWordBits, shift = column % kWordBits;
-  std::uint64_t bits = row[word] >> shift;
-  if (shift > kWordBits - 5) bits |= row[word + 1] << (kWordBits - shift);
-  return static_cast<std::uint32_t>(bits & 31u);
-}
-
 // Sets bits `from` to `to` - 1 of a row.
 void SetBits(std::uint64_t* row, int from, int to) {
   for (int word = from / kWordBits; word * kWordBits < to; ++word) {
@@ -144,16 +140,23 @@ void SetBits(std::uint64_t* row, int from, int to) {
 
 // `words` words of bits from 0 or 1 bytes, eight bytes at a time (the
 // multiplication gathers the low bit of each byte into the top byte).
+constexpr std::uint64_t kGatherLowBits = 0x0102040810204080ull;
 void PackBytes(const std::uint8_t* bytes, int words, std::uint64_t* out) {
   for (int w = 0; w < words; ++w) {
     std::uint64_t word = 0;
     for (int k = 0; k < 8; ++k) {
       std::uint64_t eight;
       std::memcpy(&eight, bytes + (w * 8 + k) * 8, 8);
-      word |= ((eight * 0x0102040810204080ull) >> 56) << (8 * k);
+      word |= ((eight * kGatherLowBits) >> 56) << (8 * k);
     }
     out[w] = word;
   }
+}
+
+// Clears the bits from `count` on in the last word that holds bits before
+// it.
+void ClearBeyond(std::uint64_t* bits, int count) {
+  if (count % kWordBits != 0) bits[count / kWordBits] &= (std::uint64_t{1} << (count % kWordBits)) - 1;
 }
 
 // The search's masks, kept from frame to frame so that a run of frames
@@ -191,36 +194,46 @@ class FringeSearch {
   using Key = typename Pixels::Key;
 
   FringeSearch(const Pixels& pixels, int width, int height, const CropBox& box, int from, int to)
-      : pixels_(pixels), height_(height), box_(box), from_(from), to_(to), s_(ScratchOfThread()) {
+      : pixels_(pixels), box_(box), from_(from), to_(to), s_(ScratchOfThread()) {
     left_ = box.Left - kWordBits;
     top_ = from - kRowMargin;
     const int box_words = (box.Right - box.Left + kWordBits) / kWordBits;
     stride_ = box_words + 2;
     rows_ = to - from + 1 + 2 * kRowMargin;
     const std::size_t size = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(rows_);
+    // Each plane is written where it is read: whole rows, or the box's rows
+    // and rows of zeros around them.
     for (auto* plane : {&s_.background, &s_.figure, &s_.first, &s_.second, &s_.beyond_first, &s_.inside,
-                        &s_.fringe_first})
-      plane->assign(size, 0);
-    s_.across.assign(static_cast<std::size_t>(stride_) * 3, 0);
-    s_.bytes.assign(static_cast<std::size_t>(box_words) * kWordBits, 0);
+                        &s_.fringe_first, &s_.across})
+      plane->resize(size + 1);
+    s_.bytes.resize(static_cast<std::size_t>(box_words) * kWordBits);
+    first_row_ = std::max(box.Top, top_) - top_;
+    last_row_ = std::min(box.Bottom, top_ + rows_ - 1) - top_;
+    for (auto* plane : {&s_.figure, &s_.first, &s_.beyond_first, &s_.inside}) {
+      ZeroRows(*plane, 0, first_row_ - 1);
+      ZeroRows(*plane, last_row_ + 1, rows_ - 1);
+    }
+    // Where each pixel of the 5 x 5 around a pixel lies in the frame's
+    // pixels from it: rows lie back to back, `width` pixels each.
+    for (int p = 0; p < 25; ++p)
+      offsets_[static_cast<std::size_t>(p)] = static_cast<std::ptrdiff_t>(p / 5 - 2) * width + (p % 5 - 2);
     // Within the frame and outside the box every pixel is background gray
     // (the box holds all the others); beyond the frame nothing is known.
     const int frame_from = std::max(0, -left_), frame_to = std::min(stride_ * kWordBits, width - left_);
     for (int my = 0; my < rows_; ++my) {
       const int y = top_ + my;
-      if (y < 0 || y >= height) continue;
       std::uint64_t* background = Row(s_.background, my);
+      std::fill(background, background + stride_, std::uint64_t{0});
+      if (y < 0 || y >= height) continue;
       SetBits(background, frame_from, frame_to);
       if (y < box.Top || y > box.Bottom) continue;
-      pixels_.FigureMask(y, box.Left, box.Right, s_.bytes.data());
       std::uint64_t* figure = Row(s_.figure, my);
-      PackBytes(s_.bytes.data(), box_words, figure + 1);
+      figure[0] = figure[stride_ - 1] = 0;
+      pixels_.FigureBits(y, box.Left, box.Right, figure + 1, s_.bytes.data());
       for (int w = 1; w <= box_words; ++w) background[w] &= ~figure[w];
     }
     // Depth 1: figure with background among its eight neighbours; depth 2:
     // figure with depth 1 among them. Only the box's rows hold figure.
-    first_row_ = std::max(box.Top, top_) - top_;
-    last_row_ = std::min(box.Bottom, top_ + rows_ - 1) - top_;
     SpreadInto(s_.background, s_.first, /*without=*/nullptr);
     SpreadInto(s_.first, s_.second, &s_.first);
     for (int my = first_row_; my <= last_row_; ++my) {
@@ -248,6 +261,7 @@ class FringeSearch {
     first.clear();
     long long found = 0;
     const int from_row = std::max(box_.Top, from_ - 1) - top_, to_row = std::min(box_.Bottom, to_ + 1) - top_;
+    ZeroRows(s_.fringe_first, from_row - 1, to_row + 1);
     for (int my = from_row; my <= to_row; ++my) {
       const bool in_band = my + top_ >= from_ && my + top_ <= to_;
       const std::uint64_t* candidates = Row(s_.first, my);
@@ -268,7 +282,7 @@ class FringeSearch {
     // The pixels of depth 2 beside a fringe pixel of depth 1, row by row.
     std::size_t next = 0;
     for (int my = std::max(box_.Top, from_) - top_; my <= std::min(box_.Bottom, to_) - top_; ++my) {
-      std::uint64_t* spread = s_.across.data();
+      std::uint64_t* spread = Row(s_.across, 0);
       const std::uint64_t* above = Row(s_.fringe_first, my - 1);
       const std::uint64_t* here = Row(s_.fringe_first, my);
       const std::uint64_t* below = Row(s_.fringe_first, my + 1);
@@ -306,35 +320,57 @@ class FringeSearch {
     return plane.data() + static_cast<std::size_t>(my) * static_cast<std::size_t>(stride_);
   }
 
+  void ZeroRows(std::vector<std::uint64_t>& plane, int from, int to) const {
+    if (from <= to) std::fill(Row(plane, from), Row(plane, to) + stride_, std::uint64_t{0});
+  }
+
   // into = the 3 x 3 spread of `from` (1 where any of the nine is 1) on the
   // figure, less `without` when given; on the box's rows, the others stay 0.
+  // The spread along each row is made once, then three rows of it are
+  // joined.
   void SpreadInto(const std::vector<std::uint64_t>& from, std::vector<std::uint64_t>& into,
                   const std::vector<std::uint64_t>* without) {
+    const int spread_from = std::max(first_row_ - 1, 0), spread_to = std::min(last_row_ + 1, rows_ - 1);
+    for (int my = spread_from; my <= spread_to; ++my) {
+      const std::uint64_t* in = Row(from, my);
+      std::uint64_t* out = Row(s_.across, my);
+      std::uint64_t before = 0;  // the word before, shifted out at its top
+      for (int w = 0; w + 1 < stride_; ++w) {
+        out[w] = in[w] | in[w] << 1 | in[w] >> 1 | before | in[w + 1] << 63;
+        before = in[w] >> 63;
+      }
+      const int last = stride_ - 1;
+      out[last] = in[last] | in[last] << 1 | in[last] >> 1 | before;
+    }
     for (int my = first_row_; my <= last_row_; ++my) {
       std::uint64_t* out = Row(into, my);
       const std::uint64_t* figure = Row(s_.figure, my);
-      for (int w = 0; w < stride_; ++w) out[w] = 0;
-      for (int dy = -1; dy <= 1; ++dy) {
-        if (my + dy < 0 || my + dy >= rows_) continue;
-        const std::uint64_t* in = Row(from, my + dy);
-        for (int w = 0; w < stride_; ++w) {
-          const std::uint64_t left = w > 0 ? in[w - 1] >> 63 : 0;
-          const std::uint64_t right = w + 1 < stride_ ? in[w + 1] << 63 : 0;
-          out[w] |= in[w] | in[w] << 1 | in[w] >> 1 | left | right;
-        }
-      }
-      for (int w = 0; w < stride_; ++w) out[w] &= figure[w];
-      if (without != nullptr) {
-        const std::uint64_t* less = Row(*without, my);
-        for (int w = 0; w < stride_; ++w) out[w] &= ~less[w];
+      const std::uint64_t* above = Row(s_.across, std::max(my - 1, spread_from));
+      const std::uint64_t* here = Row(s_.across, my);
+      const std::uint64_t* below = Row(s_.across, std::min(my + 1, spread_to));
+      const std::uint64_t* less = without != nullptr ? Row(*without, my) : nullptr;
+      for (int w = 0; w < stride_; ++w) {
+        const std::uint64_t spread = (above[w] | here[w] | below[w]) & figure[w];
+        out[w] = less != nullptr ? spread & ~less[w] : spread;
       }
     }
   }
 
-  // The bits of a plane in the 5 x 5 pixels around map pixel (mx, my).
+  // The bits of a plane in the 5 x 5 pixels around map pixel (mx, my). A
+  // row's bits lie in its words from the lowest up, so in memory byte by
+  // byte: the eight bytes from the one that holds a column's bit hold the
+  // four bits after it too (the last row is followed by a word of room).
   std::uint32_t Around(const std::vector<std::uint64_t>& plane, int mx, int my) const {
+    const int column = mx - 2;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(Row(plane, my - 2)) + column / 8;
+    const int shift = column % 8;
+    const std::size_t row_bytes = static_cast<std::size_t>(stride_) * sizeof(std::uint64_t);
     std::uint32_t bits = 0;
-    for (int r = 0; r < 5; ++r) bits |= FiveBits(Row(plane, my - 2 + r), mx - 2) << (5 * r);
+    for (int r = 0; r < 5; ++r, bytes += row_bytes) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes, sizeof eight);
+      bits |= static_cast<std::uint32_t>((eight >> shift) & 31u) << (5 * r);
+    }
     return bits;
   }
 
@@ -351,27 +387,27 @@ class FringeSearch {
     const int x = mx + left_, y = my + top_;
     const Key key = pixels_.KeyAt(x, y);
     if (!pixels_.MayBeFringe(key)) return false;
-    // The five rows around the pixel; a row beyond the frame is never read
-    // (no pixel of it is figure), its pointer is only kept in range.
-    std::array<const Key*, 5> rows;
-    for (int r = 0; r < 5; ++r) rows[static_cast<std::size_t>(r)] = pixels_.Row(std::clamp(y - 2 + r, 0, height_ - 1));
-    auto at = [&](int p) { return rows[static_cast<std::size_t>(p / 5)][x + p % 5 - 2]; };
+    // Only pixels of the figure are read around it, all within the frame.
+    const Key* here = pixels_.Row(y) + x;
+    auto at = [&](int p) { return here[offsets_[static_cast<std::size_t>(p)]]; };
     const auto pairs = pixels_.PairsOf(key);
     const std::uint32_t deeper = Around(depth == 1 ? s_.beyond_first : s_.inside, mx, my);
     PairFit best = 0;
     Key best_key = key;
-    // Neighbours often share a colour: each is tried once in a row. (Two
-    // keys of one colour give one rank, which cannot change the best twice.)
-    Key last = key;
     auto take = [&](PairFit pair, Key q) {
-      if ((pair & kRankMask) > (best & kRankMask)) {
-        best = pair;
-        best_key = q;
-      }
+      const bool better = (pair & kRankMask) > (best & kRankMask);
+      best = better ? pair : best;
+      best_key = better ? q : best_key;
     };
+    // Neighbours often share a colour: where a pair costs more than a look
+    // in a table, each is tried once in a row. (Two keys of one colour give
+    // one rank, which cannot change the best twice.)
+    Key last = key;
     auto consider = [&](Key q) {
-      if (q == last) return;
-      last = q;
+      if constexpr (!Pixels::kPairsInTable) {
+        if (q == last) return;
+        last = q;
+      }
       take(pairs.Get(q), q);
     };
     // One step around it: a pixel of the colour of one just inside it
@@ -381,8 +417,10 @@ class FringeSearch {
     for (std::uint32_t bits = deeper & kRing1; bits != 0; bits &= bits - 1) {
       const Key q = at(std::countr_zero(bits));
       if (q == key) return false;
-      if (q == last) continue;
-      last = q;
+      if constexpr (!Pixels::kPairsInTable) {
+        if (q == last) continue;
+        last = q;
+      }
       const PairFit pair = pairs.Get(q);
       if ((pair & kClose) != 0) return false;
       take(pair, q);
@@ -405,12 +443,12 @@ class FringeSearch {
   }
 
   const Pixels& pixels_;
-  int height_ = 0;
   CropBox box_;
   int from_ = 0, to_ = 0;
   Scratch& s_;
   int left_ = 0, top_ = 0, stride_ = 0, rows_ = 0;
   int first_row_ = 0, last_row_ = -1;  // the map rows of the box
+  std::array<std::ptrdiff_t, 25> offsets_{};
 };
 
 bool IsGray(TColor32 p) { return p == kBackgroundGray || p == kGray173; }
@@ -422,6 +460,7 @@ bool IsGray(TColor32 p) { return p == kBackgroundGray || p == kGray173; }
 // at once that a pixel of that key is never fringe.
 struct RasterPixels {
   using Key = TColor32;
+  static constexpr bool kPairsInTable = false;  // in a cache of hashed pairs
   const platform::TBitmap32& raster;
   PairCache& cache = PairsOfThread();
   struct Pairs {
@@ -434,9 +473,15 @@ struct RasterPixels {
   static TColor32 ColourOf(TColor32 key) { return key; }
   Pairs PairsOf(TColor32 c) const { return Pairs{cache, c}; }
   static bool MayBeFringe(TColor32) { return true; }
-  void FigureMask(int y, int left, int right, std::uint8_t* __restrict out) const {
+  // The row's figure mask (1 where the pixel is neither gray) from `left`
+  // to `right` inclusive, as bits into whole words of `out`, 0 beyond the
+  // row; `bytes` is room for the words' bits as bytes.
+  void FigureBits(int y, int left, int right, std::uint64_t* out, std::uint8_t* __restrict bytes) const {
     const TColor32* __restrict row = raster.ScanLine(y) + left;
-    for (int k = 0; k <= right - left; ++k) out[k] = static_cast<std::uint8_t>(!IsGray(row[k]));
+    const int count = right - left + 1;
+    for (int k = 0; k < count; ++k) bytes[k] = static_cast<std::uint8_t>(!IsGray(row[k]));
+    PackBytes(bytes, (count + kWordBits - 1) / kWordBits, out);
+    ClearBeyond(out, count);
   }
 };
 
@@ -527,6 +572,7 @@ TableFits& TableFitsOfThread() {
 
 struct IndexedPixelsView {
   using Key = std::uint8_t;
+  static constexpr bool kPairsInTable = true;
   const formats::IndexedPixels& source;
   TableFits& fits = TableFitsOfThread();
   bool any_fringe = false;  // whether any index of the table can be fringe
@@ -551,21 +597,50 @@ struct IndexedPixelsView {
   TColor32 ColourOf(std::uint8_t key) const { return source.colours[key]; }
   TableFits::Pairs PairsOf(std::uint8_t c) const { return fits.PairsOf(c); }
   bool MayBeFringe(std::uint8_t key) const { return fits.MayBeFringe(key); }
-  void FigureMask(int y, int left, int right, std::uint8_t* __restrict out) const {
-    const std::uint8_t* __restrict row = source.Row(y) + left;
+  void FigureBits(int y, int left, int right, std::uint64_t* out, std::uint8_t* __restrict bytes) const {
+    const std::uint8_t* row = source.Row(y) + left;
     const int count = right - left + 1;
+    const int words = (count + kWordBits - 1) / kWordBits;
     if (gray_count == 0) {
-      std::fill(out, out + count, std::uint8_t{1});
-      return;
-    }
-    if (gray_count <= 2) {
+      std::fill(out, out + words, ~std::uint64_t{0});
+    } else if (gray_count <= 2) {
       // With one gray index, both comparisons are with it.
       const std::uint8_t a = gray[0], b = gray_count == 2 ? gray[1] : gray[0];
-      for (int k = 0; k < count; ++k) out[k] = static_cast<std::uint8_t>((row[k] != a) & (row[k] != b));
-      return;
+#if defined(__SSE2__)
+      // Sixteen pixels at a time, each byte compared with both grays; the
+      // row's last few pixels are read into a block of their own.
+      const __m128i gray_a = _mm_set1_epi8(static_cast<char>(a)), gray_b = _mm_set1_epi8(static_cast<char>(b));
+      auto figure_of = [&](__m128i sixteen) {
+        const __m128i gray = _mm_or_si128(_mm_cmpeq_epi8(sixteen, gray_a), _mm_cmpeq_epi8(sixteen, gray_b));
+        return static_cast<std::uint64_t>(~_mm_movemask_epi8(gray) & 0xFFFF);
+      };
+      for (int w = 0; w < words; ++w) {
+        std::uint64_t word = 0;
+        for (int k = 0; k < 4; ++k) {
+          const int at = w * kWordBits + k * 16;
+          if (at >= count) break;
+          __m128i sixteen;
+          if (at + 16 <= count) {
+            sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+          } else {
+            alignas(16) std::uint8_t rest[16] = {};
+            std::memcpy(rest, row + at, static_cast<std::size_t>(count - at));
+            sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(rest));
+          }
+          word |= figure_of(sixteen) << (16 * k);
+        }
+        out[w] = word;
+      }
+#else
+      for (int k = 0; k < count; ++k) bytes[k] = static_cast<std::uint8_t>((row[k] != a) & (row[k] != b));
+      PackBytes(bytes, words, out);
+#endif
+    } else {
+      const bool* __restrict table = background.data();
+      for (int k = 0; k < count; ++k) bytes[k] = static_cast<std::uint8_t>(!table[row[k]]);
+      PackBytes(bytes, words, out);
     }
-    const bool* __restrict table = background.data();
-    for (int k = 0; k < count; ++k) out[k] = static_cast<std::uint8_t>(!table[row[k]]);
+    ClearBeyond(out, count);
   }
 };
 
