@@ -108,10 +108,13 @@ PairCache& PairsOfThread() {
 // reach kRowMargin rows beyond it: a pixel's fringe depends on the depths
 // two steps around it, each depth on the pixels two steps around that, and
 // the pixels of depth 1 in the rows just beyond the band decide which of
-// its pixels of depth 2 are looked at. Across, the masks reach a word of 64
-// columns beyond the box on either side, so the box's first column begins
-// a word and every mask read around a pixel of the box stays in its row.
+// its pixels of depth 2 are looked at. Across, outside the box is only
+// background or nothing, and the masks reach kColumnMargin columns beyond
+// it on either side: the depths read around a pixel of the box lie two
+// columns beyond it at most, and each depth tells from the background one
+// column farther.
 constexpr int kRowMargin = 5;
+constexpr int kColumnMargin = 8;
 constexpr int kBandRows = 256;
 constexpr int kWordBits = 64;
 
@@ -168,7 +171,8 @@ struct Scratch {
   // with depth 1 among them), deeper than 1, deeper than 2, and the pixels
   // of depth 1 found fringe.
   std::vector<std::uint64_t> background, figure, first, second, beyond_first, inside, fringe_first;
-  std::vector<std::uint64_t> across;  // one row's spread along the row
+  std::vector<std::uint64_t> across;  // the rows' spreads along each row
+  std::vector<std::uint64_t> packed;  // one row's figure bits from the box's first column
   std::vector<FringePixel> first_found;
 };
 
@@ -195,10 +199,11 @@ class FringeSearch {
 
   FringeSearch(const Pixels& pixels, int width, int height, const CropBox& box, int from, int to)
       : pixels_(pixels), box_(box), from_(from), to_(to), s_(ScratchOfThread()) {
-    left_ = box.Left - kWordBits;
+    left_ = box.Left - kColumnMargin;
     top_ = from - kRowMargin;
-    const int box_words = (box.Right - box.Left + kWordBits) / kWordBits;
-    stride_ = box_words + 2;
+    const int count = box.Right - box.Left + 1;
+    const int box_words = (count + kWordBits - 1) / kWordBits;
+    stride_ = (count + 2 * kColumnMargin + kWordBits - 1) / kWordBits;
     rows_ = to - from + 1 + 2 * kRowMargin;
     const std::size_t size = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(rows_);
     // Each plane is written where it is read: whole rows, or the box's rows
@@ -207,6 +212,7 @@ class FringeSearch {
                         &s_.fringe_first, &s_.across})
       plane->resize(size + 1);
     s_.bytes.resize(static_cast<std::size_t>(box_words) * kWordBits);
+    s_.packed.resize(static_cast<std::size_t>(box_words));
     first_row_ = std::max(box.Top, top_) - top_;
     last_row_ = std::min(box.Bottom, top_ + rows_ - 1) - top_;
     for (auto* plane : {&s_.figure, &s_.first, &s_.beyond_first, &s_.inside}) {
@@ -227,10 +233,16 @@ class FringeSearch {
       if (y < 0 || y >= height) continue;
       SetBits(background, frame_from, frame_to);
       if (y < box.Top || y > box.Bottom) continue;
+      // The box's bits begin kColumnMargin bits into the row.
       std::uint64_t* figure = Row(s_.figure, my);
-      figure[0] = figure[stride_ - 1] = 0;
-      pixels_.FigureBits(y, box.Left, box.Right, figure + 1, s_.bytes.data());
-      for (int w = 1; w <= box_words; ++w) background[w] &= ~figure[w];
+      pixels_.FigureBits(y, box.Left, box.Right, s_.packed.data(), s_.bytes.data());
+      std::uint64_t before = 0;  // the bits of the word before that move into this one
+      for (int w = 0; w < stride_; ++w) {
+        const std::uint64_t word = w < box_words ? s_.packed[static_cast<std::size_t>(w)] : 0;
+        figure[w] = word << kColumnMargin | before;
+        before = word >> (kWordBits - kColumnMargin);
+        background[w] &= ~figure[w];
+      }
     }
     // Depth 1: figure with background among its eight neighbours; depth 2:
     // figure with depth 1 among them. Only the box's rows hold figure.
