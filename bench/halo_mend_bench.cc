@@ -129,20 +129,32 @@ void Cost(const char* what, const fs::path& program, const std::vector<fs::path>
     best = Times{std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
   };
   Times best_plain, best_mend, best_floor;
+  // The ratios of each round's runs, made one after the other: on a busy
+  // machine their median tells more than the best of each run alone.
+  std::vector<double> mend_ratios, count_ratios;
   // Turn about, so that a busy moment of the machine falls on all three.
   for (int round = 0; round < rounds; ++round) {
-    keep_best(best_plain, RunOnce(plain));
-    keep_best(best_mend, RunOnce(mend));
-    keep_best(best_floor, RunOnce(floor));
+    const Times p = RunOnce(plain), m = RunOnce(mend), f = RunOnce(floor);
+    keep_best(best_plain, p);
+    keep_best(best_mend, m);
+    keep_best(best_floor, f);
+    mend_ratios.push_back(m.cpu / p.cpu);
+    count_ratios.push_back(p.cpu / f.cpu);
   }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
   std::printf("  %s:\n", what);
   std::printf("    plain conversion: %.3f s processor, %.3f s wall\n", best_plain.cpu, best_plain.wall);
   std::printf("    --mend-halo:      %.3f s processor, %.3f s wall\n", best_mend.cpu, best_mend.wall);
-  std::printf("    --mend-halo / plain: %.2f x processor, %.2f x wall (target at most 1.30 x)\n",
-              best_mend.cpu / best_plain.cpu, best_mend.wall / best_plain.wall);
+  std::printf("    --mend-halo / plain: %.2f x processor, %.2f x wall; median of the rounds %.2f x processor "
+              "(target at most 1.30 x)\n",
+              best_mend.cpu / best_plain.cpu, best_mend.wall / best_plain.wall, median(mend_ratios));
   std::printf("    without the fringe count: %.3f s processor, %.3f s wall\n", best_floor.cpu, best_floor.wall);
-  std::printf("    plain / without the count: %.2f x processor, %.2f x wall (target at most 1.30 x)\n",
-              best_plain.cpu / best_floor.cpu, best_plain.wall / best_floor.wall);
+  std::printf("    plain / without the count: %.2f x processor, %.2f x wall; median of the rounds %.2f x processor "
+              "(target at most 1.30 x)\n",
+              best_plain.cpu / best_floor.cpu, best_plain.wall / best_floor.wall, median(count_ratios));
 }
 
 // A 4000 x 4000 checkerboard of a figure colour and the gray, 8 images:
