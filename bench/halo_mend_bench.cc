@@ -119,12 +119,17 @@ std::vector<fs::path> WriteAntialiasedCreature(const fs::path& folder) {
 
 void Cost(const char* what, const fs::path& program, const std::vector<fs::path>& gifs, const fs::path& out,
           int rounds, const fs::path& floor_program) {
-  std::vector<std::string> plain = {program.string(), "-q", "-o", out.string()};
-  for (std::size_t i = 0; i < gifs.size(); ++i) plain.push_back(std::to_string(i + 1) + "=" + gifs[i].string());
-  std::vector<std::string> mend = plain;
+  // Each kind of run into a folder of its own, so that each meets the files
+  // of its own previous round (a run over the same bytes rewrites less).
+  auto command = [&](const fs::path& converter, const char* folder) {
+    std::vector<std::string> arguments = {converter.string(), "-q", "-o", (out / folder).string()};
+    for (std::size_t i = 0; i < gifs.size(); ++i)
+      arguments.push_back(std::to_string(i + 1) + "=" + gifs[i].string());
+    return arguments;
+  };
+  const std::vector<std::string> plain = command(program, "plain"), floor = command(floor_program, "floor");
+  std::vector<std::string> mend = command(program, "mend");
   mend.insert(mend.begin() + 1, "--mend-halo");
-  std::vector<std::string> floor = plain;
-  floor[0] = floor_program.string();
   auto keep_best = [](Times& best, const Times& t) {
     best = Times{std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
   };
