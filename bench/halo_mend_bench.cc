@@ -15,14 +15,15 @@
 // Cost: tessevar-convert on a full creature of 13 slots (96 frames of
 // 200 x 200 each), plain and with --mend-halo, best of the rounds by
 // processor time; target at most 1.3 x. Once on the anti-aliased creatures,
-// once on the hard-edged creature of the other benchmarks. Given a second
-// program (a converter whose report has no fringe rule), the plain
-// conversion of the anti-aliased creature is set against it as its floor;
-// target at most 1.3 x.
+// once on the hard-edged creature of the other benchmarks. On both, the
+// plain conversion is set against its floor, the same converter with the
+// halo's count left out (tessevar-convert-uncounted, or the floor program
+// given): what counting the fringe on every run costs; target at most 1.3 x
+// on the anti-aliased creature.
 //
 // Hostile: --check on a 4000 x 4000 checkerboard of figure and gray (every
 // figure pixel beside the background), 8 images; processor time and peak
-// memory, and the same against the floor program when given.
+// memory, and the same against the floor.
 //
 //   halo_mend_bench [rounds] [floor-program]      (default 5 rounds)
 #include <fcntl.h>
@@ -117,35 +118,48 @@ std::vector<fs::path> WriteAntialiasedCreature(const fs::path& folder) {
 }
 
 void Cost(const char* what, const fs::path& program, const std::vector<fs::path>& gifs, const fs::path& out,
-          int rounds, const fs::path& floor_program = {}) {
-  std::vector<std::string> plain = {program.string(), "-q", "-o", out.string()};
-  for (std::size_t i = 0; i < gifs.size(); ++i) plain.push_back(std::to_string(i + 1) + "=" + gifs[i].string());
-  std::vector<std::string> mend = plain;
+          int rounds, const fs::path& floor_program) {
+  // Each kind of run into a folder of its own, so that each meets the files
+  // of its own previous round (a run over the same bytes rewrites less).
+  auto command = [&](const fs::path& converter, const char* folder) {
+    std::vector<std::string> arguments = {converter.string(), "-q", "-o", (out / folder).string()};
+    for (std::size_t i = 0; i < gifs.size(); ++i)
+      arguments.push_back(std::to_string(i + 1) + "=" + gifs[i].string());
+    return arguments;
+  };
+  const std::vector<std::string> plain = command(program, "plain"), floor = command(floor_program, "floor");
+  std::vector<std::string> mend = command(program, "mend");
   mend.insert(mend.begin() + 1, "--mend-halo");
-  Times best_plain, best_mend;
-  // Turn about, so that a busy moment of the machine falls on both.
+  auto keep_best = [](Times& best, const Times& t) {
+    best = Times{std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
+  };
+  Times best_plain, best_mend, best_floor;
+  // The ratios of each round's runs, made one after the other: on a busy
+  // machine their median tells more than the best of each run alone.
+  std::vector<double> mend_ratios, count_ratios;
+  // Turn about, so that a busy moment of the machine falls on all three.
   for (int round = 0; round < rounds; ++round) {
-    const Times p = RunOnce(plain);
-    const Times m = RunOnce(mend);
-    best_plain = Times{std::min(best_plain.wall, p.wall), std::min(best_plain.cpu, p.cpu)};
-    best_mend = Times{std::min(best_mend.wall, m.wall), std::min(best_mend.cpu, m.cpu)};
+    const Times p = RunOnce(plain), m = RunOnce(mend), f = RunOnce(floor);
+    keep_best(best_plain, p);
+    keep_best(best_mend, m);
+    keep_best(best_floor, f);
+    mend_ratios.push_back(m.cpu / p.cpu);
+    count_ratios.push_back(p.cpu / f.cpu);
   }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
   std::printf("  %s:\n", what);
   std::printf("    plain conversion: %.3f s processor, %.3f s wall\n", best_plain.cpu, best_plain.wall);
   std::printf("    --mend-halo:      %.3f s processor, %.3f s wall\n", best_mend.cpu, best_mend.wall);
-  std::printf("    --mend-halo / plain: %.2f x processor, %.2f x wall (target at most 1.30 x)\n",
-              best_mend.cpu / best_plain.cpu, best_mend.wall / best_plain.wall);
-  if (floor_program.empty()) return;
-  std::vector<std::string> floor = plain;
-  floor[0] = floor_program.string();
-  Times best_floor;
-  for (int round = 0; round < rounds; ++round) {
-    const Times f = RunOnce(floor);
-    best_floor = Times{std::min(best_floor.wall, f.wall), std::min(best_floor.cpu, f.cpu)};
-  }
-  std::printf("    floor (no fringe rule): %.3f s processor, %.3f s wall\n", best_floor.cpu, best_floor.wall);
-  std::printf("    plain / floor: %.2f x processor, %.2f x wall (target at most 1.30 x)\n",
-              best_plain.cpu / best_floor.cpu, best_plain.wall / best_floor.wall);
+  std::printf("    --mend-halo / plain: %.2f x processor, %.2f x wall; median of the rounds %.2f x processor "
+              "(target at most 1.30 x)\n",
+              best_mend.cpu / best_plain.cpu, best_mend.wall / best_plain.wall, median(mend_ratios));
+  std::printf("    without the fringe count: %.3f s processor, %.3f s wall\n", best_floor.cpu, best_floor.wall);
+  std::printf("    plain / without the count: %.2f x processor, %.2f x wall; median of the rounds %.2f x processor "
+              "(target at most 1.30 x)\n",
+              best_plain.cpu / best_floor.cpu, best_plain.wall / best_floor.wall, median(count_ratios));
 }
 
 // A 4000 x 4000 checkerboard of a figure colour and the gray, 8 images:
@@ -189,11 +203,10 @@ void Hostile(const char* what, const fs::path& program, const fs::path& gif, int
   const auto [times, peak] = best(program);
   std::printf("  this converter: %.3f s processor, %.3f s wall, peak memory %.1f MB\n", times.cpu, times.wall,
               static_cast<double>(peak) / 1024.0);
-  if (floor_program.empty()) return;
   const auto [floor_times, floor_peak] = best(floor_program);
-  std::printf("  floor (no fringe rule): %.3f s processor, %.3f s wall, peak memory %.1f MB\n", floor_times.cpu,
+  std::printf("  without the fringe count: %.3f s processor, %.3f s wall, peak memory %.1f MB\n", floor_times.cpu,
               floor_times.wall, static_cast<double>(floor_peak) / 1024.0);
-  std::printf("  this / floor: %.2f x processor, %.2f x peak memory\n", times.cpu / floor_times.cpu,
+  std::printf("  this / without the count: %.2f x processor, %.2f x peak memory\n", times.cpu / floor_times.cpu,
               static_cast<double>(peak) / static_cast<double>(floor_peak));
 }
 
@@ -201,7 +214,7 @@ void Hostile(const char* what, const fs::path& program, const fs::path& gif, int
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const fs::path floor_program = argc > 2 ? fs::path(argv[2]) : fs::path();
+  const fs::path floor_program = argc > 2 ? fs::path(argv[2]) : fs::path(TESSEVAR_UNCOUNTED_PROGRAM);
   const fs::path work = fs::temp_directory_path() / ("tessevar-halo-bench-" + std::to_string(::getpid()));
   fs::create_directories(work);
 
@@ -248,7 +261,7 @@ int main(int argc, char** argv) {
   const fs::path program = TESSEVAR_CONVERT_PROGRAM;
   Cost("anti-aliased creatures", program, WriteAntialiasedCreature(work), work / "out-aa", rounds, floor_program);
   Cost("hard-edged creature of the other benchmarks", program, bench::WriteCreatureGifs(work), work / "out-hard",
-       rounds);
+       rounds, floor_program);
   Hostile("figure and gray", program, WriteCheckerboard(work, false), rounds, floor_program);
   Hostile("figure, its half blend and gray", program, WriteCheckerboard(work, true), rounds, floor_program);
   fs::remove_all(work);

@@ -180,6 +180,34 @@ TEST(Fringe, AnyIndicesOfTheBackground) {
   EXPECT_TRUE(FindFringe(Indexed(full), BoxOf(full)).empty());
 }
 
+// The search keeps its masks from frame to frame: a frame searched right
+// after a larger one, whose figure fills every row of its box, gives the
+// fringe it gives in the other form, across the widths where a row's bits
+// fill a word, run one column into the next, or leave it short.
+TEST(Fringe, TheSameInEitherFormAfterALargerFrame) {
+  constexpr int kLarge = 200;
+  std::vector<TColor32> block(kLarge * kLarge, 0xFFC83214);
+  for (int k = 0; k < kLarge; ++k)
+    for (const int at : {k, (kLarge - 1) * kLarge + k, k * kLarge, k * kLarge + kLarge - 1})
+      block[static_cast<std::size_t>(at)] = G;
+  platform::TBitmap32 large;
+  Fill(large, kLarge, kLarge, block);
+  const formats::IndexedPixels large_indexed = Indexed(large);
+  for (const int size : {7, 50, 63, 64, 65, 72, 120, 128, 129}) {
+    SCOPED_TRACE(size);
+    const RenderedFigure r = testing_support::RenderFigure(testing_support::Creature(size % 4, 1, size));
+    platform::TBitmap32 raster;
+    Fill(raster, r);
+    const CropBox box = BoxOf(raster);
+    FindFringe(large, BoxOf(large));
+    const std::vector<FringePixel> from_raster = FindFringe(raster, box);
+    FindFringe(large_indexed, BoxOf(large));
+    EXPECT_EQ(FindFringe(Indexed(raster), box), from_raster);
+    CountFringe(large, BoxOf(large));
+    EXPECT_EQ(CountFringe(raster, box), static_cast<long long>(from_raster.size()));
+  }
+}
+
 // Against the generator's truth over whole creatures: no pixel inside the
 // figure is ever fringe, the estimated share lies near the true coverage,
 // and the count lies within a quarter of the outline pixels that show
