@@ -7,8 +7,8 @@
 
 namespace engine {
 
-long long CountHaloPixels(const platform::TBitmap32&, const CropBox&) { return 0; }
+long long CountHaloPixels(const platform::TBitmap32&, const Rect&) { return 0; }
 
-long long CountHaloPixels(const SourceFrame&, const CropBox&) { return 0; }
+long long CountHaloPixels(const SourceFrame&, const Rect&) { return 0; }
 
 }  // namespace engine

@@ -198,7 +198,7 @@ TEST(Fringe, TheSameInEitherFormAfterALargerFrame) {
     const RenderedFigure r = testing_support::RenderFigure(testing_support::Creature(size % 4, 1, size));
     platform::TBitmap32 raster;
     Fill(raster, r);
-    const CropBox box = BoxOf(raster);
+    const platform::Rect box = BoxOf(raster);
     FindFringe(large, BoxOf(large));
     const std::vector<FringePixel> from_raster = FindFringe(raster, box);
     FindFringe(large_indexed, BoxOf(large));
