@@ -31,6 +31,7 @@
 #include "engine/window_operations.h"
 #include "bench/best_times.h"
 #include "bench/creature_animations.h"
+#include "bench/timed_form.h"
 #include "ui/qt/application.h"
 #include "ui/form/form_description.h"
 #include "ui/qt/main_window.h"
@@ -68,25 +69,14 @@ class TimedApplication : public ui::TApplication {
 };
 
 // The window with its view's operations timed.
-class TimedForm : public ui::TForm1 {
+class TimedForm : public bench::TimedForm<ui::TForm1> {
  public:
   void ProcessMessages() override {
     const auto start = Clock::now();
     TForm1::ProcessMessages();
     if (timing) messages.Add(start);
   }
-  void SetProgressPosition(int position) override {
-    const auto start = Clock::now();
-    TForm1::SetProgressPosition(position);
-    if (timing) progress.Add(start);
-  }
-  void SetFieldColor(int slot, ui::form::FieldColor color) override {
-    const auto start = Clock::now();
-    TForm1::SetFieldColor(slot, color);
-    if (timing) colours.Add(start);
-  }
-  bool timing = false;
-  Share messages, progress, colours;
+  Share messages;
 };
 
 // Processor time of this process, user and system: on a busy machine it

@@ -24,6 +24,7 @@
 
 #include "bench/best_times.h"
 #include "bench/creature_animations.h"
+#include "bench/timed_form.h"
 #include "engine/conversion_run.h"
 #include "platform/system.h"
 #include "ui/form/form_description.h"
@@ -42,7 +43,7 @@ using bench::Since;
 // The window with its view's operations timed: message processing (the
 // preview's pending repaint, then the queue), the progress bar and the
 // field colours.
-class BenchForm : public ui::win32::TForm1 {
+class BenchForm : public bench::TimedForm<ui::win32::TForm1> {
  public:
   explicit BenchForm(const fs::path& exe_name) { Form().SetExeName(exe_name); }
 
@@ -54,18 +55,7 @@ class BenchForm : public ui::win32::TForm1 {
     ui::win32::Application().ProcessMessages();
     if (timing) queue.Add(start);
   }
-  void SetProgressPosition(int position) override {
-    const auto start = Clock::now();
-    TForm1::SetProgressPosition(position);
-    if (timing) progress.Add(start);
-  }
-  void SetFieldColor(int slot, ui::form::FieldColor color) override {
-    const auto start = Clock::now();
-    TForm1::SetFieldColor(slot, color);
-    if (timing) colours.Add(start);
-  }
-  bool timing = false;
-  Share preview_paint, queue, progress, colours;
+  Share preview_paint, queue;
 };
 
 double Seconds(const FILETIME& time) {
