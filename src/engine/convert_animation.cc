@@ -104,7 +104,7 @@ class SlotConversion {
     bool clamp = false;  // the check box, read once for a frame with a figure
     if (by_indices) {
       has_figure = CutOutByIndices(frame, box, clamp);
-      if (directions_) directions_->Add(index, indices_);
+      if (directions_) directions_->Add(index, indices_, box);
     } else {
       has_figure = CutOutByPreview(source, index, composed, *preview, frame, box, damage, clamp);
       if (directions_ && (composed || directions_->Wants(index))) directions_->Add(index, *preview);
