@@ -23,11 +23,12 @@ int ColourBin(TColor32 p) {
   return static_cast<int>(((p >> 22) & 0x3) << 4 | ((p >> 14) & 0x3) << 2 | ((p >> 6) & 0x3));
 }
 
-// Every stride-th pixel of every stride-th row, on the screen's grid: some
-// four of them for each cell of a 200 x 200 screen (every sixth pixel of
-// every sixth row), which tells where the figure lies as well as all its
-// pixels would, at a thirty-sixth of their cost. Screens below 32 pixels a
-// side are looked at whole.
+// Every stride-th pixel of every stride-th row, on the screen's grid: a
+// cell of a 200 x 200 screen still holds some ten of them, and the
+// signature costs a sixteenth of a look at every pixel. Sparser, every
+// sixth, the steps of the generated creature come too near its turns to
+// tell three of the thirteen. Screens below 48 pixels a side are looked at
+// whole.
 int SampleStride(int screen_width, int screen_height) {
   return std::max(1, std::min(screen_width, screen_height) / (3 * kSignatureGrid));
 }
@@ -68,19 +69,21 @@ struct SampleGrid {
         std::lower_bound(columns.begin(), columns.end(), from_x) - columns.begin());
     const auto end_column = static_cast<std::size_t>(
         std::lower_bound(columns.begin(), columns.end(), to_x) - columns.begin());
+    const int* column = columns.data();
+    const int* column_cell = column_cells.data();
+    std::uint32_t* colours = s.colours.data();
     for (auto r = static_cast<std::size_t>(std::lower_bound(rows.begin(), rows.end(), from_y) - rows.begin());
          r < rows.size() && rows[r] < to_y; ++r) {
-      const int y = rows[r] - top;
-      const auto* row = row_at(y);
+      const auto* row = row_at(rows[r] - top);
       std::uint32_t* cells = s.cells.data() + row_cells[r];
       for (std::size_t c = first_column; c < end_column; ++c) {
-        const int b = bin(row[columns[c] - left]);
+        const int b = bin(row[column[c] - left]);
         if (b < 0) continue;
-        ++cells[column_cells[c]];
-        ++s.colours[static_cast<std::size_t>(b)];
-        ++s.figure;
+        ++cells[column_cell[c]];
+        ++colours[b];
       }
     }
+    for (const std::uint32_t n : s.colours) s.figure += n;
   }
 };
 
@@ -234,13 +237,21 @@ ImageSignature SignatureOf(const formats::IndexedPixels& picture, int left, int 
   return s;
 }
 
+namespace {
+
+// The sum of |a[i] - b[i]|, in a form the compiler does several at a time.
+template <std::size_t N>
+std::uint64_t Distance(const std::array<std::uint32_t, N>& a, const std::array<std::uint32_t, N>& b) {
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < N; ++i) sum += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+  return sum;
+}
+
+}  // namespace
+
 double SignatureChange(const ImageSignature& a, const ImageSignature& b) {
-  long long moved = 0;
-  for (std::size_t i = 0; i < a.cells.size(); ++i)
-    moved += std::llabs(static_cast<long long>(a.cells[i]) - static_cast<long long>(b.cells[i]));
-  long long recoloured = 0;
-  for (std::size_t i = 0; i < a.colours.size(); ++i)
-    recoloured += std::llabs(static_cast<long long>(a.colours[i]) - static_cast<long long>(b.colours[i]));
+  const std::uint64_t moved = Distance(a.cells, b.cells);
+  const std::uint64_t recoloured = Distance(a.colours, b.colours);
   const double size = std::max(1.0, (static_cast<double>(a.figure) + b.figure) / 2);
   return static_cast<double>(moved + recoloured) / (2 * size);
 }
