@@ -37,6 +37,7 @@ int SampleStride(int screen_width, int screen_height) {
 // cell: made once for the screen, not once for every image.
 struct SampleGrid {
   std::vector<int> columns, column_cells;
+  std::vector<std::size_t> cell_ends;  // [c]: the first sampled column of the next cell
   std::vector<int> rows, row_cells;  // row_cells: the row's first cell
 
   SampleGrid(int screen_width, int screen_height) {
@@ -47,6 +48,9 @@ struct SampleGrid {
       columns.push_back(x);
       column_cells.push_back(static_cast<int>(static_cast<long long>(x) * kSignatureGrid / width));
     }
+    cell_ends.resize(columns.size());
+    for (std::size_t c = columns.size(); c-- > 0;)
+      cell_ends[c] = c + 1 < columns.size() && column_cells[c + 1] == column_cells[c] ? cell_ends[c + 1] : c + 1;
     for (int y = 0; y < height; y += stride) {
       rows.push_back(y);
       row_cells.push_back(static_cast<int>(static_cast<long long>(y) * kSignatureGrid / height) *
@@ -56,45 +60,46 @@ struct SampleGrid {
 
   // The signature of width x height pixels at (left, top), where row_at(y)
   // gives a row and bin(p) a pixel's colour bin or -1 for background.
+  // The sampled columns and rows that fall in `part` (in the coordinates of
+  // a width x height picture at (left, top)): [first, end).
+  struct Span {
+    std::size_t first_column = 0, end_column = 0, first_row = 0, end_row = 0;
+  };
+  Span SpanOf(int width, int height, int left, int top, const CropBox& part) const {
+    Span span;
+    const int from_x = left + std::max(part.Left, 0), to_x = left + std::min(part.Right + 1, width);
+    const int from_y = top + std::max(part.Top, 0), to_y = top + std::min(part.Bottom + 1, height);
+    if (from_x >= to_x || from_y >= to_y) return span;
+    auto index = [](const std::vector<int>& v, int value) {
+      return static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), value) - v.begin());
+    };
+    span.first_column = index(columns, from_x);
+    span.end_column = index(columns, to_x);
+    span.first_row = index(rows, from_y);
+    span.end_row = index(rows, to_y);
+    return span;
+  }
+
   // Only the pixels of `part` (in the picture's coordinates) are looked
   // at: the rest must be background.
   template <class Row, class Bin>
   void Sample(int width, int height, int left, int top, const CropBox& part, Row row_at, Bin bin,
               ImageSignature& s) const {
     s = ImageSignature{};
-    const int from_x = left + std::max(part.Left, 0), to_x = left + std::min(part.Right + 1, width);
-    const int from_y = top + std::max(part.Top, 0), to_y = top + std::min(part.Bottom + 1, height);
-    if (from_x >= to_x || from_y >= to_y) return;
-    const auto first_column = static_cast<std::size_t>(
-        std::lower_bound(columns.begin(), columns.end(), from_x) - columns.begin());
-    const auto end_column = static_cast<std::size_t>(
-        std::lower_bound(columns.begin(), columns.end(), to_x) - columns.begin());
-    const int* column = columns.data();
-    const int* column_cell = column_cells.data();
-    std::uint32_t* colours = s.colours.data();
-    for (auto r = static_cast<std::size_t>(std::lower_bound(rows.begin(), rows.end(), from_y) - rows.begin());
-         r < rows.size() && rows[r] < to_y; ++r) {
+    const Span span = SpanOf(width, height, left, top, part);
+    for (std::size_t r = span.first_row; r < span.end_row; ++r) {
       const auto* row = row_at(rows[r] - top);
       std::uint32_t* cells = s.cells.data() + row_cells[r];
-      for (std::size_t c = first_column; c < end_column; ++c) {
-        const int b = bin(row[column[c] - left]);
+      for (std::size_t c = span.first_column; c < span.end_column; ++c) {
+        const int b = bin(row[columns[c] - left]);
         if (b < 0) continue;
-        ++cells[column_cell[c]];
-        ++colours[b];
+        ++cells[column_cells[c]];
+        ++s.colours[static_cast<std::size_t>(b)];
       }
     }
     for (const std::uint32_t n : s.colours) s.figure += n;
   }
 };
-
-// Each index's colour bin, -1 for the background grays: once per index
-// rather than once per pixel.
-std::array<int, 256> BinsOf(const formats::IndexedPixels& picture) {
-  std::array<int, 256> bins;
-  for (std::size_t i = 0; i < bins.size(); ++i)
-    bins[i] = IsBackgroundColour(picture.colours[i]) ? -1 : ColourBin(picture.colours[i]);
-  return bins;
-}
 
 CropBox Whole(int width, int height) { return CropBox{0, 0, width - 1, height - 1}; }
 
@@ -106,12 +111,36 @@ void SampleRaster(const SampleGrid& grid, const platform::TBitmap32& picture, in
       [](TColor32 p) { return IsBackgroundColour(p) ? -1 : ColourBin(p); }, s);
 }
 
+// The same from indices, the way the conversion hands most images over: a
+// sample costs a look-up and two additions without a branch. Each cell's
+// figure is summed in a register, and the indices are counted (in two
+// tables by turns, so that a run of one index does not wait for its own
+// count) and given their colour bins once at the end.
 void SampleIndices(const SampleGrid& grid, const formats::IndexedPixels& picture, int left, int top,
                    const CropBox& part, ImageSignature& s) {
-  const std::array<int, 256> bins = BinsOf(picture);
-  grid.Sample(
-      picture.width, picture.height, left, top, part, [&](int y) { return picture.Row(y); },
-      [&](std::uint8_t index) { return bins[index]; }, s);
+  s = ImageSignature{};
+  std::array<std::uint8_t, 256> figure;
+  for (std::size_t i = 0; i < figure.size(); ++i) figure[i] = IsBackgroundColour(picture.colours[i]) ? 0 : 1;
+  std::array<std::array<std::uint32_t, 256>, 2> counts{};
+  const SampleGrid::Span span = grid.SpanOf(picture.width, picture.height, left, top, part);
+  for (std::size_t r = span.first_row; r < span.end_row; ++r) {
+    const std::uint8_t* row = picture.Row(grid.rows[r] - top);
+    std::uint32_t* cells = s.cells.data() + grid.row_cells[r];
+    for (std::size_t c = span.first_column; c < span.end_column;) {
+      const std::size_t end = std::min(grid.cell_ends[c], span.end_column);
+      const int cell = grid.column_cells[c];
+      std::uint32_t in_cell = 0;
+      for (; c < end; ++c) {
+        const std::uint8_t index = row[grid.columns[c] - left];
+        in_cell += figure[index];
+        ++counts[c & 1][index];
+      }
+      cells[cell] += in_cell;
+    }
+  }
+  for (std::size_t i = 0; i < figure.size(); ++i)
+    if (figure[i]) s.colours[static_cast<std::size_t>(ColourBin(picture.colours[i]))] += counts[0][i] + counts[1][i];
+  for (const std::uint32_t n : s.colours) s.figure += n;
 }
 
 // The cuts the changes give, and for each how clear it is.

@@ -197,6 +197,29 @@ TEST(DirectionFinder, LooksFurtherOnlyWhereACutIsNotClear) {
   }
 }
 
+// An image's signature is the same from its indices as from its raster,
+// where the screen is sampled sparsely and the image lies off its corner.
+TEST(FindDirections, IndicesAndRasterGiveOneSignature) {
+  Picture picture(130, 110);
+  picture.Fill(20, 10, 70, 90, 0x806040).Fill(30, 5, 41, 16, 0x2050A0).Fill(60, 95, 120, 104, 0xADADAD);
+  picture.Fill(100, 20, 103, 23, 0xFFFFFF);
+  formats::TGIFImage gif;
+  gif.LoadFromBytes(testing_support::AnimationGif({picture}));
+  formats::IndexedPixels indices;
+  formats::FrameDamage damage;
+  ASSERT_TRUE(gif.Images().Frames(0).DecodeIndices(indices, damage));
+  platform::TBitmap32 raster;
+  gif.Images().Frames(0).AssignTo(raster, damage);
+  for (const auto& [left, top] : {std::pair{0, 0}, std::pair{3, 5}, std::pair{101, 7}}) {
+    const engine::ImageSignature a = engine::SignatureOf(indices, left, top, 240, 200);
+    const engine::ImageSignature b = engine::SignatureOf(raster, left, top, 240, 200);
+    EXPECT_EQ(a.cells, b.cells) << left << ", " << top;
+    EXPECT_EQ(a.colours, b.colours) << left << ", " << top;
+    EXPECT_EQ(a.figure, b.figure) << left << ", " << top;
+    EXPECT_GT(a.figure, 0u);
+  }
+}
+
 // A GIF the finder cannot read (a frame without a colour table) gives the
 // even split and no error: the conversion says what is wrong where it must.
 TEST(FindDirections, AnUnreadableFrameGivesTheEvenSplit) {
