@@ -1,12 +1,10 @@
 #include "engine/findings/directions.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <thread>
 
 #include "engine/convert_animation.h"
 #include "engine/findings/picture_limit.h"
@@ -289,14 +287,11 @@ Directions FindDirections(const std::vector<double>& changes, int image_count, i
   return DirectionsOf(FindCuts(changes, image_count, frame_count), image_count, frame_count);
 }
 
-// The thread that takes the images of the first look that the conversion
-// does not hand over, and the screen's sampling.
+// The screen's sampling, and whether the pictures can be looked at.
 struct DirectionFinder::Work {
   explicit Work(int width, int height) : grid(width, height) {}
   SampleGrid grid;
-  std::atomic<bool> stop{false};
-  bool failed = false;  // read only after the join
-  std::thread thread;
+  bool failed = false;
 };
 
 DirectionFinder::DirectionFinder(const formats::TGIFImage& gif, const BlockPlan& converted) : gif_(gif) {
@@ -335,32 +330,10 @@ DirectionFinder::DirectionFinder(const formats::TGIFImage& gif, const BlockPlan&
   }
   for (int i = 0; i < image_count_; ++i)
     if (first[static_cast<std::size_t>(i)] && !handed_over_[static_cast<std::size_t>(i)]) first_look_.push_back(i);
-  if (!within) {
-    work_->failed = true;
-    return;
-  }
-  work_->thread = std::thread([this] {
-    try {
-      formats::GifComposer own(gif_);
-      formats::IndexedPixels scratch;
-      for (const int i : first_look_) {
-        if (work_->stop) return;
-        if (!Signature(i, own, scratch)) {
-          work_->failed = true;
-          return;
-        }
-        seen_[static_cast<std::size_t>(i)] = 1;
-      }
-    } catch (const std::exception&) {
-      work_->failed = true;
-    }
-  });
+  if (!within) work_->failed = true;
 }
 
-DirectionFinder::~DirectionFinder() {
-  work_->stop = true;
-  if (work_->thread.joinable()) work_->thread.join();
-}
+DirectionFinder::~DirectionFinder() = default;
 
 bool DirectionFinder::Signature(int image, formats::GifComposer& composer, formats::IndexedPixels& scratch) {
   const auto at = static_cast<std::size_t>(image);
@@ -401,7 +374,6 @@ int DirectionFinder::ImagesLookedAt() const {
 }
 
 Directions DirectionFinder::Finish() {
-  if (work_->thread.joinable()) work_->thread.join();
   const int frame_count = gif_.Images().Count();
   const int m = image_count_;
   const Directions nothing = FindDirections({}, 0, frame_count);
@@ -416,7 +388,11 @@ Directions DirectionFinder::Finish() {
       seen_[at] = 1;
       return true;
     };
-    // The images handed over that the conversion could not hand over.
+    // The images of the first look that were not handed over (those of
+    // the blocks no group keeps, and any the conversion could not hand
+    // over).
+    for (const int i : first_look_)
+      if (!look_at(i)) return nothing;
     for (int i = 0; i < m; ++i)
       if (handed_over_[static_cast<std::size_t>(i)] && !look_at(i)) return nothing;
     std::vector<double> changes(static_cast<std::size_t>(std::max(m - 1, 0)));

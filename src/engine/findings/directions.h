@@ -92,8 +92,10 @@ inline constexpr int kFirstLook = 2;
 // The same from the GIF's images, as they are met: each image's signature
 // taken from the picture it shows when the GIF plays (the image alone for
 // an image that covers the screen). The conversion hands over the images of
-// the blocks it converts, which it decodes anyway; the others are decoded
-// on a thread of the finder's own meanwhile.
+// the blocks it converts, which it decodes anyway; the finder decodes the
+// others it looks at when the conversion is done with the slot. (A thread
+// of their own, decoding them meanwhile, cost more processor time than it
+// saved waiting where the cores are busy, for ten images a slot.)
 //
 // Decoding an image the conversion never reads costs about as much as
 // converting a kept one, so the finder does not decode all of them: it
@@ -133,8 +135,7 @@ class DirectionFinder {
   // converted blocks, not handed over yet.
   bool Wants(int image) const;
 
-  // Waits for the thread; every image of the first look still missing is
-  // decoded (and composed where it does not cover the screen), the cuts are
+  // Every image of the first look still missing is decoded (and composed where it does not cover the screen), the cuts are
   // found, and more images looked at where they are not clear. A frame that
   // cannot be decoded here, or pictures beyond the findings' limit, give
   // the even split, not found: a finding never fails the conversion.
@@ -144,16 +145,14 @@ class DirectionFinder {
   int ImagesLookedAt() const;
 
  private:
-  struct Work;
+  struct Work;  // the screen's sampling
   const formats::TGIFImage& gif_;
   int image_count_ = 0;
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> covers_;
   std::vector<std::uint8_t> handed_over_;  // the images Add expects
-  std::vector<int> first_look_;  // the images looked at first that are not handed over: the thread's
-  // Each image's signature, written by one side only: Add for the images
-  // handed over, the thread for the others of the first look, Finish after
-  // the thread.
+  std::vector<int> first_look_;  // the images looked at first that are not handed over
+  // Each image's signature, and whether it was taken.
   std::vector<ImageSignature> signatures_;
   std::vector<std::uint8_t> seen_;
   std::unique_ptr<Work> work_;
