@@ -135,8 +135,9 @@ class DirectionFinder {
   // converted blocks, not handed over yet.
   bool Wants(int image) const;
 
-  // Every image of the first look still missing is decoded (and composed where it does not cover the screen), the cuts are
-  // found, and more images looked at where they are not clear. A frame that
+  // Every image of the first look still missing is decoded (and composed
+  // where it does not cover the screen), the cuts are found, and more
+  // images looked at where they are not clear. A frame that
   // cannot be decoded here, or pictures beyond the findings' limit, give
   // the even split, not found: a finding never fails the conversion.
   Directions Finish();
