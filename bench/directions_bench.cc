@@ -3,7 +3,8 @@
 // tessevar-convert --check does it (the report watching, nothing written),
 // once without and once finding where each direction begins and which
 // frames are drawn over frames. The two take turns, and each takes the best
-// of its rounds. Prints the figures and what was found; asserts nothing.
+// of its rounds. Prints the figures, what was found and how many images the
+// finder looked at; asserts nothing.
 //
 //   directions_bench [rounds]      (default 7)
 #include <unistd.h>
@@ -23,6 +24,8 @@
 #include "cli/report/report_collector.h"
 #include "cli/report/warning_words.h"
 #include "engine/conversion_run.h"
+#include "engine/findings/directions.h"
+#include "formats/gif_image.h"
 
 namespace {
 
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
 
   engine::NoExport nothing;
   int found = 0, even = 0, warnings = 0;
+  double least_sure = 1, most_sure = 0;
   auto check = [&](bool read_pictures) {
     bench::BenchHost host(gifs);
     // As tessevar-convert: nothing shown, the frames worked on as indices.
@@ -58,10 +62,14 @@ int main(int argc, char** argv) {
     const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     if (read_pictures) {
       found = even = 0;
+      least_sure = 1;
+      most_sure = 0;
       warnings = lines;
       for (const cli::SlotReport& slot : report.Slots()) {
         found += slot.directions.found;
         even += slot.directions.blocks == slot.even;
+        least_sure = std::min(least_sure, slot.directions.confidence);
+        most_sure = std::max(most_sure, slot.directions.confidence);
       }
     }
     return std::pair{seconds, cpu};
@@ -80,8 +88,22 @@ int main(int argc, char** argv) {
               reading_cpu);
   std::printf("  cost: %+.1f %% wall, %+.1f %% processor   (target: at most +15 %%)\n",
               100 * (reading / before - 1), 100 * (reading_cpu / before_cpu - 1));
-  std::printf("  directions found in %d of 13 slots, the even split in %d; %d warning lines\n", found,
-              even, warnings);
+  std::printf("  directions found in %d of 13 slots (confidence %.3f to %.3f), the even split in %d; %d "
+              "warning lines\n",
+              found, least_sure, most_sure, even, warnings);
+  // What the finder looked at: the kept blocks, and of the others those
+  // near the turns, unless a cut was not clear there.
+  int least = 1 << 30, most = 0, images = 0;
+  for (const fs::path& gif_path : gifs) {
+    formats::TGIFImage gif;
+    gif.LoadFromFile(gif_path);
+    engine::DirectionFinder finder(gif, engine::EvenBlocks(gif.Images().Count()));
+    finder.Finish();
+    least = std::min(least, finder.ImagesLookedAt());
+    most = std::max(most, finder.ImagesLookedAt());
+    images = gif.Images().Count();
+  }
+  std::printf("  images looked at per slot: %d to %d of %d\n", least, most, images);
   std::error_code ignored;
   fs::remove_all(work, ignored);
   return 0;

@@ -45,8 +45,9 @@ std::filesystem::path GifPathFromText(const std::u16string& text) {
 // for it. Without any of it, the even split and nothing read: the window's
 // conversion as it always was. The found blocks must be known before the
 // first frame; otherwise the directions are found after the last one, from
-// the pictures the conversion hands over and the images it never keeps
-// (which leaves finding them the decoding of those alone).
+// the pictures the conversion hands over and those of the images it never
+// keeps that lie near the turns (which leaves finding them the decoding of
+// those alone).
 AnimationFindings ReadPictures(const formats::TGIFImage& gif, const RunHooks& hooks) {
   AnimationFindings findings;
   findings.composed = hooks.compose;
@@ -104,7 +105,7 @@ class SlotConversion {
     bool clamp = false;  // the check box, read once for a frame with a figure
     if (by_indices) {
       has_figure = CutOutByIndices(frame, box, clamp);
-      if (directions_) directions_->Add(index, indices_);
+      if (directions_) directions_->Add(index, indices_, box);
     } else {
       has_figure = CutOutByPreview(source, index, composed, *preview, frame, box, damage, clamp);
       if (directions_ && (composed || directions_->Wants(index))) directions_->Add(index, *preview);

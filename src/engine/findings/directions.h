@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/frame_passes.h"
 #include "formats/gif_compose.h"
 #include "formats/gif_image.h"
 #include "platform/bitmap32.h"
@@ -80,15 +81,37 @@ struct Directions {
 // The cuts among the changes between consecutive images: changes[i - 1]
 // is the change from image i - 1 to image i, for images_count images.
 // frame_count (the reader's N, which may count an item without an image
-// after the last image) gives the even split.
+// after the last image) gives the even split. A change that is NaN was not
+// looked at: no cut lies there, and it counts for no cut's confidence.
 Directions FindDirections(const std::vector<double>& changes, int image_count, int frame_count);
+
+// How many images on either side of each turn of the even split the finder
+// looks at first, in the blocks the conversion does not keep.
+inline constexpr int kFirstLook = 2;
 
 // The same from the GIF's images, as they are met: each image's signature
 // taken from the picture it shows when the GIF plays (the image alone for
 // an image that covers the screen). The conversion hands over the images of
-// the blocks it converts, which it decodes anyway; the others are decoded
-// on a thread of the finder's own meanwhile, so that finding the directions
-// adds little to the conversion's time beyond the signatures.
+// the blocks it converts, which it decodes anyway; the finder decodes the
+// others it looks at when the conversion is done with the slot. (A thread
+// of their own, decoding them meanwhile, cost more processor time than it
+// saved waiting where the cores are busy, for ten images a slot.)
+//
+// Decoding an image the conversion never reads costs about as much as
+// converting a kept one, so the finder does not decode all of them: it
+// looks at every image of the kept blocks of the even split, and in the
+// other blocks first at the kFirstLook images on either side of each turn
+// of the even split, where a direction a frame or two short or long puts
+// its turn. Where a cut then is not clear (its margin below
+// kDirectionsConfidence, or a step beside it not looked at), the finder
+// looks at the whole neighbourhood the confidence compares it with, and
+// finds the cuts again; where that is not enough, or the cuts cannot be
+// placed among the changes looked at, at every image. So "not found" is
+// always what every image says; "found" means that every cut is clear
+// among the images looked at, whose confidence may then stand above that
+// of every image (the steps not looked at lie in the middle of blocks no
+// output group holds). A finder handed over nothing looks at the same
+// images, so that it finds what the conversion's finder finds.
 class DirectionFinder {
  public:
   // The GIF must outlive the finder. The kept blocks of `converted` are the
@@ -101,37 +124,42 @@ class DirectionFinder {
   // Image `image` as the conversion has it: its indices, or its picture on
   // the screen (the image alone when it covers the screen, or the picture
   // composed on the screen). Pictures of another size are left to Finish.
-  void Add(int image, const formats::IndexedPixels& pixels);
+  // `figure` holds every pixel of the indices that is not background gray
+  // (the crop box, or more): the rest is not looked at.
+  void Add(int image, const formats::IndexedPixels& pixels, const CropBox& figure);
+  void Add(int image, const formats::IndexedPixels& pixels) {
+    Add(image, pixels, CropBox{0, 0, pixels.width - 1, pixels.height - 1});
+  }
   void Add(int image, const platform::TBitmap32& screen_picture);
   // Whether Add wants the image alone: one that covers the screen, of the
   // converted blocks, not handed over yet.
   bool Wants(int image) const;
 
-  // Waits for the thread; every image still missing is decoded (and
-  // composed where it does not cover the screen), and the cuts are found. A
-  // frame that cannot be decoded here, or pictures beyond the findings'
-  // limit, give the even split, not found: a finding never fails the
-  // conversion.
+  // Every image of the first look still missing is decoded (and composed
+  // where it does not cover the screen), the cuts are found, and more
+  // images looked at where they are not clear. A frame that
+  // cannot be decoded here, or pictures beyond the findings' limit, give
+  // the even split, not found: a finding never fails the conversion.
   Directions Finish();
 
+  // How many images the finder looked at (after Finish).
+  int ImagesLookedAt() const;
+
  private:
-  struct Work;
+  struct Work;  // the screen's sampling
   const formats::TGIFImage& gif_;
   int image_count_ = 0;
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> covers_;
-  std::vector<std::uint8_t> handed_over_;  // the images Add expects; the thread does the others
-  // Each image's signature, written by one side only: Add for the images
-  // handed over, the thread for the others.
+  std::vector<std::uint8_t> handed_over_;  // the images Add expects
+  std::vector<int> first_look_;  // the images looked at first that are not handed over
+  // Each image's signature, and whether it was taken.
   std::vector<ImageSignature> signatures_;
   std::vector<std::uint8_t> seen_;
   std::unique_ptr<Work> work_;
-  void Take(int image, const ImageSignature& signature);
   // Decodes (or composes) the image into its signature; false when it
   // cannot be had.
-  static bool Signature(const formats::TGIFImage& gif, int image, bool covers, int width, int height,
-                        formats::GifComposer& composer, formats::IndexedPixels& scratch,
-                        ImageSignature& signature);
+  bool Signature(int image, formats::GifComposer& composer, formats::IndexedPixels& scratch);
 };
 
 // All at once: a finder handed over nothing.

@@ -133,6 +133,93 @@ TEST(DirectionFinder, HandedOverImagesCountAsDecoded) {
   EXPECT_EQ(found.blocks, alone.blocks);
 }
 
+// What a look at every image says: the signature of each, the changes
+// between them, the cuts.
+Directions FromEveryImage(const formats::TGIFImage& gif) {
+  std::vector<engine::ImageSignature> signatures;
+  formats::IndexedPixels pixels;
+  formats::FrameDamage damage;
+  for (int i = 0; i < gif.Images().Count(); ++i) {
+    EXPECT_TRUE(gif.Images().Frames(i).DecodeIndices(pixels, damage));
+    signatures.push_back(engine::SignatureOf(pixels, 0, 0, pixels.width, pixels.height));
+  }
+  std::vector<double> changes;
+  for (std::size_t i = 1; i < signatures.size(); ++i)
+    changes.push_back(engine::SignatureChange(signatures[i - 1], signatures[i]));
+  return FindDirections(changes, static_cast<int>(signatures.size()), gif.Images().Count());
+}
+
+// The finder looks at the images no group keeps only near the turns of the
+// even split, and further only where a cut is not clear there: it finds
+// what every image says, and where the pictures show no turn it looks at
+// every one of them before it says so.
+TEST(DirectionFinder, LooksFurtherOnlyWhereACutIsNotClear) {
+  struct Case {
+    const char* name;
+    std::vector<int> lengths;
+    bool turns;
+    int looked_at;  // of the 40 images
+  };
+  const Case cases[] = {
+      // Kept blocks 0, 1, 4, 5 and 6 (25 images), and two images either
+      // side of the turns at 10, 15, 20 and 35 in the others: not 12, 17,
+      // 37, 38 and 39.
+      {"even blocks of 5", {5, 5, 5, 5, 5, 5, 5, 5}, true, 35},
+      {"directions 4 and 5 short, 6 and 7 long", {5, 5, 5, 5, 4, 4, 6, 6}, true, 35},
+      // The turn at 19: the step before it (from 17) not looked at first,
+      // then its neighbourhood, 13 to 24.
+      {"direction 3 short, 6 long", {5, 5, 5, 4, 5, 5, 6, 5}, true, 36},
+      // The turn at 13: the change that makes it (from 12) not looked at
+      // first.
+      {"direction 2 two short, 3 two long", {5, 5, 3, 7, 5, 5, 5, 5}, true, 37},
+      {"no turns", {5, 5, 5, 4, 5, 5, 6, 5}, false, 40},
+  };
+  for (const Case& c : cases) {
+    formats::TGIFImage gif;
+    gif.LoadFromBytes(testing_support::AnimationGif(Animation(c.lengths, 2, c.turns)));
+    engine::DirectionFinder finder(gif, BlockPlan{});
+    const Directions found = finder.Finish();
+    const Directions every = FromEveryImage(gif);
+    EXPECT_EQ(found.found, c.turns) << c.name;
+    EXPECT_EQ(found.found, every.found) << c.name;
+    EXPECT_EQ(found.blocks, every.blocks) << c.name;
+    if (c.turns) {
+      EXPECT_EQ(found.blocks, Plan(c.lengths)) << c.name;
+    }
+    // Found, the confidence may only be higher among fewer steps; not
+    // found, it is every image's.
+    if (found.found) {
+      EXPECT_GE(found.confidence, every.confidence) << c.name;
+    } else {
+      EXPECT_DOUBLE_EQ(found.confidence, every.confidence) << c.name;
+    }
+    EXPECT_EQ(finder.ImagesLookedAt(), c.looked_at) << c.name;
+  }
+}
+
+// An image's signature is the same from its indices as from its raster,
+// where the screen is sampled sparsely and the image lies off its corner.
+TEST(FindDirections, IndicesAndRasterGiveOneSignature) {
+  Picture picture(130, 110);
+  picture.Fill(20, 10, 70, 90, 0x806040).Fill(30, 5, 41, 16, 0x2050A0).Fill(60, 95, 120, 104, 0xADADAD);
+  picture.Fill(100, 20, 103, 23, 0xFFFFFF);
+  formats::TGIFImage gif;
+  gif.LoadFromBytes(testing_support::AnimationGif({picture}));
+  formats::IndexedPixels indices;
+  formats::FrameDamage damage;
+  ASSERT_TRUE(gif.Images().Frames(0).DecodeIndices(indices, damage));
+  platform::TBitmap32 raster;
+  gif.Images().Frames(0).AssignTo(raster, damage);
+  for (const auto& [left, top] : {std::pair{0, 0}, std::pair{3, 5}, std::pair{101, 7}}) {
+    const engine::ImageSignature a = engine::SignatureOf(indices, left, top, 240, 200);
+    const engine::ImageSignature b = engine::SignatureOf(raster, left, top, 240, 200);
+    EXPECT_EQ(a.cells, b.cells) << left << ", " << top;
+    EXPECT_EQ(a.colours, b.colours) << left << ", " << top;
+    EXPECT_EQ(a.figure, b.figure) << left << ", " << top;
+    EXPECT_GT(a.figure, 0u);
+  }
+}
+
 // A GIF the finder cannot read (a frame without a colour table) gives the
 // even split and no error: the conversion says what is wrong where it must.
 TEST(FindDirections, AnUnreadableFrameGivesTheEvenSplit) {
