@@ -63,10 +63,10 @@ struct SampleGrid {
   struct Span {
     std::size_t first_column = 0, end_column = 0, first_row = 0, end_row = 0;
   };
-  Span SpanOf(int width, int height, int left, int top, const CropBox& part) const {
+  Span SpanOf(int width, int height, int left, int top, const Rect& part) const {
     Span span;
-    const int from_x = left + std::max(part.Left, 0), to_x = left + std::min(part.Right + 1, width);
-    const int from_y = top + std::max(part.Top, 0), to_y = top + std::min(part.Bottom + 1, height);
+    const int from_x = left + std::max(part.left, 0), to_x = left + std::min(part.right, width);
+    const int from_y = top + std::max(part.top, 0), to_y = top + std::min(part.bottom, height);
     if (from_x >= to_x || from_y >= to_y) return span;
     auto index = [](const std::vector<int>& v, int value) {
       return static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), value) - v.begin());
@@ -81,7 +81,7 @@ struct SampleGrid {
   // Only the pixels of `part` (in the picture's coordinates) are looked
   // at: the rest must be background.
   template <class Row, class Bin>
-  void Sample(int width, int height, int left, int top, const CropBox& part, Row row_at, Bin bin,
+  void Sample(int width, int height, int left, int top, const Rect& part, Row row_at, Bin bin,
               ImageSignature& s) const {
     s = ImageSignature{};
     const Span span = SpanOf(width, height, left, top, part);
@@ -99,7 +99,7 @@ struct SampleGrid {
   }
 };
 
-CropBox Whole(int width, int height) { return CropBox{0, 0, width - 1, height - 1}; }
+Rect Whole(int width, int height) { return Rect{0, 0, width, height}; }
 
 void SampleRaster(const SampleGrid& grid, const platform::TBitmap32& picture, int left, int top,
                   ImageSignature& s) {
@@ -115,7 +115,7 @@ void SampleRaster(const SampleGrid& grid, const platform::TBitmap32& picture, in
 // tables by turns, so that a run of one index does not wait for its own
 // count) and given their colour bins once at the end.
 void SampleIndices(const SampleGrid& grid, const formats::IndexedPixels& picture, int left, int top,
-                   const CropBox& part, ImageSignature& s) {
+                   const Rect& part, ImageSignature& s) {
   s = ImageSignature{};
   std::array<std::uint8_t, 256> figure;
   for (std::size_t i = 0; i < figure.size(); ++i) figure[i] = IsBackgroundColour(picture.colours[i]) ? 0 : 1;
@@ -354,7 +354,7 @@ bool DirectionFinder::Wants(int image) const {
   return handed_over_[at] && covers_[at] && !seen_[at];
 }
 
-void DirectionFinder::Add(int image, const formats::IndexedPixels& pixels, const CropBox& figure) {
+void DirectionFinder::Add(int image, const formats::IndexedPixels& pixels, const Rect& figure) {
   if (!Wants(image) || pixels.width != width_ || pixels.height != height_) return;
   SampleIndices(work_->grid, pixels, 0, 0, figure, signatures_[static_cast<std::size_t>(image)]);
   seen_[static_cast<std::size_t>(image)] = 1;

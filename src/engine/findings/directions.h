@@ -126,9 +126,9 @@ class DirectionFinder {
   // composed on the screen). Pictures of another size are left to Finish.
   // `figure` holds every pixel of the indices that is not background gray
   // (the crop box, or more): the rest is not looked at.
-  void Add(int image, const formats::IndexedPixels& pixels, const CropBox& figure);
+  void Add(int image, const formats::IndexedPixels& pixels, const Rect& figure);
   void Add(int image, const formats::IndexedPixels& pixels) {
-    Add(image, pixels, CropBox{0, 0, pixels.width - 1, pixels.height - 1});
+    Add(image, pixels, Rect{0, 0, pixels.width, pixels.height});
   }
   void Add(int image, const platform::TBitmap32& screen_picture);
   // Whether Add wants the image alone: one that covers the screen, of the
