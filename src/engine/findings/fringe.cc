@@ -124,8 +124,10 @@ constexpr int kWordBits = 64;
 constexpr std::uint32_t RingBits(int ring) {
   std::uint32_t bits = 0;
   for (int p = 0; p < 25; ++p) {
+    // std::abs is no constant expression with every compiler.
     const int dx = p % 5 - 2, dy = p / 5 - 2;
-    if (std::max(std::abs(dx), std::abs(dy)) == ring) bits |= std::uint32_t{1} << p;
+    const int steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    if (steps == ring) bits |= std::uint32_t{1} << p;
   }
   return bits;
 }
