@@ -32,6 +32,11 @@ if [[ -x "$build/bin/halo_mend_bench" ]]; then
   echo "== Benchmarks: the halo and --mend-halo"
   (cd "$build" && timeout 300 bin/halo_mend_bench 5) || echo "halo_mend_bench: no figures this time"
 fi
+# What finding the direction blocks and partial frames adds to --check.
+if [[ -x "$build/bin/directions_bench" ]]; then
+  echo "== Benchmarks: the direction blocks found from the pictures"
+  (cd "$build" && timeout 300 bin/directions_bench 9) || echo "directions_bench: no figures this time"
+fi
 if [[ -x "$build/bin/window_vs_headless_bench" ]]; then
   (cd "$build" && QT_QPA_PLATFORM=offscreen timeout 300 bin/window_vs_headless_bench 5) ||
     echo "window_vs_headless_bench: no figures this time"
