@@ -55,12 +55,13 @@ done
 "$cov" report -instr-profile="$build/tests.profdata" -show-branch-summary "${objects[@]:1}" \
   "$top/src" >"$build/coverage-files.txt" 2>"$build/report.log"
 
-# Columns of a file's row: name, regions, missed, cover, functions, missed,
+# A file's name is absolute, or relative to the top when a compiler cache
+# rewrote the paths. Columns of a file's row: name, regions, missed, cover, functions, missed,
 # executed, lines, missed, cover, branches, missed, cover.
 echo "Coverage by the GoogleTest suites (lines, branches):"
 awk -v top="$top/src/" '
-  index($1, top) == 1 || $1 ~ /^(platform|formats|engine|cli|ui)\// {
-    name = $1; sub(top, "", name); split(name, part, "/"); layer = part[1]
+  index($1, top) == 1 || $1 ~ /^(src\/)?(platform|formats|engine|cli|ui)\// {
+    name = $1; sub(top, "", name); sub(/^src\//, "", name); split(name, part, "/"); layer = part[1]
     lines[layer] += $8; lines_missed[layer] += $9
     branches[layer] += $11; branches_missed[layer] += $12
   }
