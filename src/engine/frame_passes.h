@@ -12,6 +12,10 @@ using platform::TColor32;
 
 inline constexpr TColor32 kBackgroundGray = platform::kBackgroundGray;  // 170, 170, 170
 inline constexpr TColor32 kGray173 = 0xFFADADAD;
+
+// The two grays the gray-to-black pass makes the key black, and which the
+// findings read as no part of the figure (the crop box looks for 170 alone).
+constexpr bool IsBackgroundGray(TColor32 p) { return p == kBackgroundGray || p == kGray173; }
 inline constexpr TColor32 kDarkLimit = 0xFF070707;
 inline constexpr TColor32 kDarkReplacement = 0xFF080808;
 inline constexpr TColor32 kLightLimit = 0xFFF8F8F8;
@@ -49,7 +53,7 @@ constexpr TColor32 RecolorPixel(TColor32 p, bool clamp) {
   }
   // The clamp writes neither gray, and leaves both grays alone, so testing
   // the clamped value is the same as a second pass over the raster.
-  if (q == kBackgroundGray || q == kGray173) q = kBlack;
+  if (IsBackgroundGray(q)) q = kBlack;
   return q;
 }
 

@@ -15,8 +15,6 @@ namespace {
 
 using platform::TColor32;
 
-bool IsBackgroundColour(TColor32 p) { return p == kBackgroundGray || p == kGray173; }
-
 int ColourBin(TColor32 p) {
   return static_cast<int>(((p >> 22) & 0x3) << 4 | ((p >> 14) & 0x3) << 2 | ((p >> 6) & 0x3));
 }
@@ -106,7 +104,7 @@ void SampleRaster(const SampleGrid& grid, const platform::TBitmap32& picture, in
   grid.Sample(
       picture.Width(), picture.Height(), left, top, Whole(picture.Width(), picture.Height()),
       [&](int y) { return picture.ScanLine(y); },
-      [](TColor32 p) { return IsBackgroundColour(p) ? -1 : ColourBin(p); }, s);
+      [](TColor32 p) { return IsBackgroundGray(p) ? -1 : ColourBin(p); }, s);
 }
 
 // The same from indices, the way the conversion hands most images over: a
@@ -118,7 +116,7 @@ void SampleIndices(const SampleGrid& grid, const formats::IndexedPixels& picture
                    const Rect& part, ImageSignature& s) {
   s = ImageSignature{};
   std::array<std::uint8_t, 256> figure;
-  for (std::size_t i = 0; i < figure.size(); ++i) figure[i] = IsBackgroundColour(picture.colours[i]) ? 0 : 1;
+  for (std::size_t i = 0; i < figure.size(); ++i) figure[i] = IsBackgroundGray(picture.colours[i]) ? 0 : 1;
   std::array<std::array<std::uint32_t, 256>, 2> counts{};
   const SampleGrid::Span span = grid.SpanOf(picture.width, picture.height, left, top, part);
   for (std::size_t r = span.first_row; r < span.end_row; ++r) {

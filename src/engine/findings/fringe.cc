@@ -472,8 +472,6 @@ class FringeSearch {
   std::array<std::ptrdiff_t, 25> offsets_{};
 };
 
-bool IsGray(TColor32 p) { return p == kBackgroundGray || p == kGray173; }
-
 // The frame in either form: a pixel's key, a row's figure mask (1 where the
 // pixel is neither gray) from left to right, inclusive. A pixel is named by
 // a key: its colour, or its index, which ColourOf turns into the colour;
@@ -500,7 +498,7 @@ struct RasterPixels {
   void FigureBits(int y, int left, int right, std::uint64_t* out, std::uint8_t* __restrict bytes) const {
     const TColor32* __restrict row = raster.ScanLine(y) + left;
     const int count = right - left + 1;
-    for (int k = 0; k < count; ++k) bytes[k] = static_cast<std::uint8_t>(!IsGray(row[k]));
+    for (int k = 0; k < count; ++k) bytes[k] = static_cast<std::uint8_t>(!IsBackgroundGray(row[k]));
     PackBytes(bytes, (count + kWordBits - 1) / kWordBits, out);
     ClearBeyond(out, count);
   }
@@ -605,7 +603,7 @@ struct IndexedPixelsView {
   std::uint8_t gray[2] = {0, 0};
   explicit IndexedPixelsView(const formats::IndexedPixels& s) : source(s) {
     for (std::size_t i = 0; i < background.size(); ++i) {
-      background[i] = IsGray(s.colours[i]);
+      background[i] = IsBackgroundGray(s.colours[i]);
       if (background[i] && gray_count < 3) {
         if (gray_count < 2) gray[gray_count] = static_cast<std::uint8_t>(i);
         ++gray_count;
