@@ -28,11 +28,11 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "bench/child_process.h"
 #endif
 
 #include <algorithm>
@@ -44,15 +44,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/creature_animations.h"
 #include "platform/files.h"
 #include "platform/system.h"
-
-#ifndef _WIN32
-extern char** environ;
-#endif
 
 namespace {
 
@@ -137,34 +134,13 @@ void WriteFloor(const fs::path& folder, const std::vector<File>& files) {
 
 std::string FileSystem(const fs::path&) { return "as Wine shows the Linux folder"; }
 #else
-double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+using bench::Seconds;
 
 Times RunConverter(const fs::path& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> all{program.string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "export_speed_bench: cannot start %s\n", argv[0]);
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "export_speed_bench: the converter failed (status %d)\n", status);
-    std::exit(1);
-  }
-  return Times{wall, Seconds(usage.ru_utime), Seconds(usage.ru_stime)};
+  const bench::ChildRun run = bench::RunChild(std::move(all), "export_speed_bench");
+  return Times{run.wall, run.user, run.system};
 }
 
 Times OwnTimes() {

@@ -26,11 +26,6 @@
 // memory, and the same against the floor.
 //
 //   halo_mend_bench [rounds] [floor-program]      (default 5 rounds)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,13 +37,12 @@
 #include <vector>
 
 #include "bench/best_times.h"
+#include "bench/child_process.h"
 #include "bench/creature_animations.h"
 #include "engine/findings/fringe.h"
 #include "support/antialiased_figure.h"
 #include "support/figure_conversion.h"
 #include "support/gif_writer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,38 +52,14 @@ using testing_support::OutlineMeasure;
 using testing_support::RenderedFigure;
 using bench::Times;
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
 long last_peak_kb = 0;  // the last run's peak resident memory
 
 // One run of the program, its output to /dev/null; the child's processor
 // time (user and system) and the wall clock.
 Times RunOnce(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = arguments;
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "halo_mend_bench: cannot start %s\n", argv[0]);
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "halo_mend_bench: the converter failed (status %d)\n", status);
-    std::exit(1);
-  }
-  last_peak_kb = usage.ru_maxrss;
-  return Times{wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
+  const bench::ChildRun run = bench::RunChild(arguments, "halo_mend_bench");
+  last_peak_kb = run.peak_kb;
+  return Times{run.wall, run.user + run.system};
 }
 
 // The 13 slots of anti-aliased creatures: slot k shows creature k mod 4,
