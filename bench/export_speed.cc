@@ -12,7 +12,9 @@
 //
 // The swap's share: the checks and renames of the swap, replayed on the
 // same files through the same calls (a staging folder moved into a folder
-// that holds the previous files), against the converter's run.
+// that holds the previous files, the staged files' writing to disk started
+// first, as the converter starts it while it converts), against the
+// converter's run.
 //
 // The rounds of the four runs are interleaved, so that a busy machine slows
 // them alike; the medians are printed with the user and kernel time of each.
@@ -48,8 +50,10 @@
 #include <vector>
 
 #include "bench/creature_animations.h"
+#include "cli/export_transaction.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/write_back.h"
 
 namespace {
 
@@ -178,16 +182,16 @@ std::string FileSystem(const fs::path& folder) {
 }
 #endif
 
-// The swap of a staged export set: every name checked, the old liste.txt
-// removed, every file renamed into place with liste.txt last.
+// The swap of a staged export set, through the converter's own steps: every
+// name checked, the old liste.txt removed, every file moved in with
+// liste.txt last, the staging folder removed with the older files.
 Times Swap(const fs::path& staging, const fs::path& folder, const std::vector<File>& files) {
   const Times before = OwnTimes();
   const auto start = Clock::now();
   for (const File& file : files) platform::CheckReplaceable(folder / file.name);
   platform::RemoveFile(folder / "liste.txt");
-  for (const File& file : files)
-    if (file.name != "liste.txt") platform::RenameReplacing(staging / file.name, folder / file.name);
-  platform::RenameReplacing(staging / "liste.txt", folder / "liste.txt");
+  cli::MoveStagedIn(staging, folder);
+  cli::RemoveStagingFolder(staging);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const Times after = OwnTimes();
   return Times{wall, after.user - before.user, after.kernel - before.kernel};
@@ -295,6 +299,13 @@ int main(int argc, char** argv) {
     floor_over.push_back(Floor(floor_again, files));
     Fresh(swap_staging);
     WriteFloor(swap_staging, files);
+    {
+      // As the converter does while it converts: the staged files' writing
+      // to disk is under way before the swap.
+      platform::WriteBackStarter write_back;
+      for (const File& file : files) write_back.Start(swap_staging / file.name);
+      write_back.Drain();
+    }
     swaps.push_back(Swap(swap_staging, swap_into, files));
   }
   fs::remove_all(top);

@@ -53,9 +53,10 @@ void BackgroundExport::Write(const File& file) {
       platform::ConstBytes{file.pixels.get(), file.pixel_bytes}};
   // A staged file goes to a folder of the run's own, under a name nothing
   // has yet: it is written there directly.
-  if (file.path != file.shown)
+  if (file.path != file.shown) {
     platform::WriteNewFile(file.path, pieces, file.shown);
-  else
+    write_back_.Start(file.path);
+  } else
     platform::WriteWholeFile(file.path, pieces, file.shown);
 }
 

@@ -35,6 +35,7 @@
 #include "engine/run_hooks.h"
 #include "engine/window_operations.h"
 #include "formats/bitmap_file.h"
+#include "platform/write_back.h"
 
 namespace cli {
 
@@ -97,7 +98,7 @@ class BackgroundExport : public engine::ExportSink {
   // still to come. Raises the writer's failure of an earlier file, if any,
   // then the format's error for a raster too large for it.
   File NextFile(const platform::TBitmap32& frame, const std::filesystem::path& path);
-  static void Write(const File& file);
+  void Write(const File& file);
   void Queue(File file);
   void WriteFiles();
   void RaiseFailureLocked();
@@ -121,6 +122,9 @@ class BackgroundExport : public engine::ExportSink {
   std::thread writer_;            // started with the first frame file
   bool in_line_ = false;          // no writer thread could be started
   ExportTransaction* staging_ = nullptr;
+  // The staged files' writing to disk, started as each is written: the swap
+  // renames them over the older files, which would otherwise start it.
+  platform::WriteBackStarter write_back_;
 };
 
 }  // namespace cli

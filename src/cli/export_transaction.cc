@@ -47,21 +47,45 @@ std::vector<std::string> StagedNames(const std::filesystem::path& staging) {
   return frames;
 }
 
-// Renames every staged file over its name in the folder, liste.txt last.
+// The name an older file is moved aside to in the staging folder: never the
+// name of a staged file, and removed with the folder.
+std::string AsideName(const std::string& name) { return ".replaced-" + name; }
+
+}  // namespace
+
 void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder) {
   for (const std::string& name : StagedNames(staging)) {
     const std::filesystem::path target = engine::PathInFolder(folder, name);
+    // An older file at the name first gets a second name in the staging
+    // folder, so that the rename below lets go of a name and not of the
+    // file: the file is freed only with the staging folder, many at once.
+    // Freed by the rename, the older files would go one after another, and
+    // on a disk told of every freed block (ext4 with discard) each of them
+    // waits for the disk. Where no second name can be had (a file system
+    // without hard links, say) the rename frees the file itself; a second
+    // name left by a run that was stopped is taken again.
+    const std::filesystem::path aside = engine::PathInFolder(staging, AsideName(name));
+    if (platform::EntryExists(target) && platform::LinkAside(target, aside) != 0 && platform::EntryExists(aside)) {
+      platform::RemoveFile(aside);
+      platform::LinkAside(target, aside);
+    }
+    // The rename replaces the older file in one step, and ext4 writes the
+    // new file's data before such a rename reaches its journal.
     if (const int error = platform::RenameReplacing(engine::PathInFolder(staging, name), target); error != 0)
       throw platform::EFCreateError(target, error);
   }
 }
 
-// A staging folder holds files of this program alone, no folder.
-void RemoveFolder(const std::filesystem::path& staging) {
+void RemoveStagingFolder(const std::filesystem::path& staging) {
+  // A staging folder holds files of this program alone, no folder.
+  std::vector<std::filesystem::path> files;
   for (const platform::FolderEntry& entry : platform::ListFolder(staging))
-    platform::RemoveFile(engine::PathInFolder(staging, entry.name));
+    files.push_back(engine::PathInFolder(staging, entry.name));
+  platform::RemoveFiles(files);
   platform::RemoveEmptyFolder(staging);
 }
+
+namespace {
 
 // A number of a record's first line, decimal digits alone, or -1.
 int Number(const std::string& text) {
@@ -113,7 +137,7 @@ std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder) 
       told.push_back("discarded the staged export of an earlier run that was stopped before its swap in " +
                      Quoted(folder));
     }
-    RemoveFolder(staging);
+    RemoveStagingFolder(staging);
   }
   return told;
 }
@@ -245,7 +269,7 @@ void ExportTransaction::Commit() {
     throw platform::Exception(e.Message() + "; the swap into " + Quoted(folder_) +
                               " stopped part-way, and the next run into the folder finishes it");
   }
-  RemoveFolder(staging_);
+  RemoveStagingFolder(staging_);
   done_ = true;
 }
 
@@ -255,7 +279,7 @@ std::string ExportTransaction::Abandon() {
   if (staging_.empty() && !made_folder_) return {};
   // After a begun swap the staging folder is what the next run finishes.
   if (swap_begun_) return {};
-  if (!staging_.empty()) RemoveFolder(staging_);
+  if (!staging_.empty()) RemoveStagingFolder(staging_);
   if (made_folder_) platform::RemoveEmptyFolder(folder_);  // only while it is empty
   return "nothing in " + Quoted(folder_) + " was changed";
 }

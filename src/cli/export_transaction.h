@@ -101,6 +101,14 @@ class ExportTransaction {
   std::set<engine::FrameFileNumbers> kept_frames_;
 };
 
+// The swap's own steps, which a run that was killed finishes too: every
+// staged file of `staging` moved into its name in `folder`, liste.txt last
+// (a file at the name is first moved aside into the staging folder); then
+// the staging folder removed with all it holds. Raise EFCreateError naming
+// the file of `folder` that could not be moved.
+void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder);
+void RemoveStagingFolder(const std::filesystem::path& staging);
+
 // What a killed run's staging folder in `folder` is made into: finished,
 // discarded, or left (nothing to settle). Raises platform errors when a file
 // cannot be moved in.

@@ -13,7 +13,7 @@ namespace platform {
 
 // The moments at which a file on disk changes: a temporary file made, one
 // written whole (not yet renamed), a rename done, a file removed.
-enum class FileStep { TemporaryCreated, TemporaryWritten, Renamed, Removed };
+enum class FileStep { TemporaryCreated, TemporaryWritten, Renamed, Linked, Removed };
 
 // Called after each step with the path concerned; null (the default) for none.
 void SetFileStepHookForTesting(void (*hook)(FileStep step, const std::filesystem::path& path));

@@ -114,6 +114,13 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
   return 0;
 }
 
+int LinkAside(const std::filesystem::path& existing, const std::filesystem::path& aside) {
+  // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
+  if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, aside.c_str(), 0) != 0) return errno;
+  FileStepDone(FileStep::Linked, aside);
+  return 0;
+}
+
 std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
   std::vector<FolderEntry> entries;
   DIR* dir = ::opendir(folder.c_str());

@@ -1,0 +1,46 @@
+// The writing to disk of finished files started early, on a thread of its
+// own, so that it overlaps the work still to come instead of waiting at the
+// end. For files that will be renamed over older ones: ext4 writes a file's
+// data before such a rename reaches its journal (so that a power failure
+// cannot leave an empty file where the old one was), and starts that writing
+// in the rename itself when nothing has started it before. A hint alone:
+// nothing waits for the writing, and a file that is gone or cannot be opened
+// is passed over. Windows has no such delay, and the class does nothing there.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+class WriteBackStarter {
+ public:
+  WriteBackStarter() = default;
+  // Files not reached yet are left to the system.
+  ~WriteBackStarter();
+  WriteBackStarter(const WriteBackStarter&) = delete;
+  WriteBackStarter& operator=(const WriteBackStarter&) = delete;
+
+  // Queues the file, a whole file closed by its writer.
+  void Start(const std::filesystem::path& file);
+  // Waits until the writing of every file queued so far has been started.
+  void Drain();
+
+ private:
+#ifndef _WIN32
+  void Run();
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable drained_;
+  bool busy_ = false;  // the thread has a file in its hands
+  std::deque<std::filesystem::path> queue_;
+  bool stopping_ = false;
+  bool no_thread_ = false;  // none could be started: the system does it all
+  std::thread thread_;      // started with the first file
+#endif
+};
+
+}  // namespace platform
