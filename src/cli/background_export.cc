@@ -7,6 +7,7 @@
 #include "cli/export_transaction.h"
 #include "engine/conversion_run.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace cli {
 BackgroundExport::BackgroundExport(std::size_t queue_bytes) : queue_bytes_(queue_bytes) {}
@@ -55,7 +56,9 @@ void BackgroundExport::Write(const File& file) {
   // has yet: it is written there directly.
   if (file.path != file.shown) {
     platform::WriteNewFile(file.path, pieces, file.shown);
-    write_back_.Start(file.path);
+    // Only a file that will replace an older one: one that moves into a free
+    // name has nothing to lose, and its writing can wait for the system.
+    if (platform::EntryExists(file.shown)) write_back_.Start(file.path);
   } else
     platform::WriteWholeFile(file.path, pieces, file.shown);
 }

@@ -122,8 +122,9 @@ class BackgroundExport : public engine::ExportSink {
   std::thread writer_;            // started with the first frame file
   bool in_line_ = false;          // no writer thread could be started
   ExportTransaction* staging_ = nullptr;
-  // The staged files' writing to disk, started as each is written: the swap
-  // renames them over the older files, which would otherwise start it.
+  // The writing to disk of the staged files that will replace older ones,
+  // started as each is written: the swap's rename over the older file would
+  // otherwise start it, one file after another.
   platform::WriteBackStarter write_back_;
 };
 

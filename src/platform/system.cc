@@ -3,8 +3,6 @@
 #include <atomic>
 #include <charconv>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 #include "platform/files.h"
 #include "platform/seams.h"
@@ -78,30 +76,6 @@ unsigned long TemporaryFileOwner(const std::string& name) {
   const auto [end, error] = std::from_chars(middle.data(), middle.data() + dash, owner);
   if (error != std::errc() || end != middle.data() + dash) return 0;
   return owner;
-}
-
-void RemoveFiles(const std::vector<std::filesystem::path>& paths) {
-  // Four in flight take most of what the disk gives (780 frame files freed
-  // with discard: 200 ms one by one, about 110 ms four at a time); a short
-  // list is not worth the threads.
-  constexpr std::size_t kInFlight = 4;
-  constexpr std::size_t kFewest = 32;
-  std::atomic<std::size_t> next{0};
-  auto remove = [&] {
-    for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1)) RemoveFile(paths[i]);
-  };
-  std::vector<std::thread> helpers;
-  if (paths.size() >= kFewest) {
-    for (std::size_t n = 1; n < kInFlight; ++n) {
-      try {
-        helpers.emplace_back(remove);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: fewer do the same work
-      }
-    }
-  }
-  remove();
-  for (std::thread& helper : helpers) helper.join();
 }
 
 void RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {

@@ -95,12 +95,6 @@ bool RemoveEmptyFolder(const std::filesystem::path& path);
 // text for the reason when it cannot, empty when it did.
 std::string RemoveFile(const std::filesystem::path& path);
 
-// Removes the files (each link itself), several at once; a file that cannot
-// be removed stays. Removing a file frees its blocks, and where the disk is
-// told of freed blocks as they go (ext4 mounted with discard), each removal
-// waits for the disk: a few removals in flight wait about as long as one.
-void RemoveFiles(const std::vector<std::filesystem::path>& paths);
-
 // Gives the file (a link itself, never what it points to) at `existing` a
 // second name, `aside`, in the same file system; 0, else the system's error
 // code (a file system without hard links, a name that is taken).

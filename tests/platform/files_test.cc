@@ -18,6 +18,7 @@
 #endif
 
 #include "platform/errors.h"
+#include "platform/file_remover.h"
 #include "platform/folder_lock.h"
 #include "platform/system.h"
 #include "support/lock_holder.h"
