@@ -55,19 +55,20 @@ std::string AsideName(const std::string& name) { return ".replaced-" + name; }
 }  // namespace
 
 void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder) {
-  // An older file at a name first gets a second name in the staging folder,
-  // so that the rename lets go of a name and not of the file, which is then
-  // removed on other threads while the renames go on. Freed by the rename
-  // itself, the older files would go one after another, and on a disk told
-  // of every freed block (ext4 with discard) each of them waits for the
-  // disk. Where no second name can be had (a file system without hard
-  // links, say) the rename frees the file itself; a second name left by a
-  // run that was stopped is taken again.
+  // On Linux an older file at a name first gets a second name in the
+  // staging folder, so that the rename lets go of a name and not of the
+  // file, which is then removed on other threads while the renames go on.
+  // Freed by the rename itself, the older files would go one after another,
+  // and on a disk told of every freed block (ext4 with discard) each of them
+  // waits for the disk. Where no second name can be had (a file system
+  // without hard links, say) the rename frees the file itself; a second
+  // name left by a run that was stopped is taken again.
   platform::FileRemover older_files;
   for (const std::string& name : StagedNames(staging)) {
     const std::filesystem::path target = engine::PathInFolder(folder, name);
     const std::filesystem::path aside = engine::PathInFolder(staging, AsideName(name));
     bool linked = false;
+#ifndef _WIN32
     if (platform::EntryExists(target)) {
       linked = platform::LinkAside(target, aside) == 0;
       if (!linked && platform::EntryExists(aside)) {
@@ -75,6 +76,7 @@ void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::p
         linked = platform::LinkAside(target, aside) == 0;
       }
     }
+#endif
     // The rename replaces the older file in one step, and ext4 writes the
     // new file's data before such a rename reaches its journal.
     if (const int error = platform::RenameReplacing(engine::PathInFolder(staging, name), target); error != 0)

@@ -95,10 +95,14 @@ bool RemoveEmptyFolder(const std::filesystem::path& path);
 // text for the reason when it cannot, empty when it did.
 std::string RemoveFile(const std::filesystem::path& path);
 
+#ifndef _WIN32
 // Gives the file (a link itself, never what it points to) at `existing` a
 // second name, `aside`, in the same file system; 0, else the system's error
-// code (a file system without hard links, a name that is taken).
+// code (a file system without hard links, a name that is taken). Not on
+// Windows, where the converter's swap has no use for it: under Wine a new
+// name costs more than the removal it spreads out saves.
 int LinkAside(const std::filesystem::path& existing, const std::filesystem::path& aside);
+#endif
 
 // Renames `from` to `to`, replacing a file (or a link, never what it points
 // to) at `to` in one step; 0, else the system's error code.

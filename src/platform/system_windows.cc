@@ -215,12 +215,6 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
   return 0;
 }
 
-int LinkAside(const std::filesystem::path& existing, const std::filesystem::path& aside) {
-  if (!::CreateHardLinkW(SystemPath(aside).c_str(), SystemPath(existing).c_str(), nullptr)) return LastError();
-  FileStepDone(FileStep::Linked, aside);
-  return 0;
-}
-
 std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
   std::vector<FolderEntry> entries;
   const std::wstring pattern = SystemPath(folder / L"*");

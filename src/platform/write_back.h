@@ -24,6 +24,13 @@ class WriteBackStarter {
   WriteBackStarter(const WriteBackStarter&) = delete;
   WriteBackStarter& operator=(const WriteBackStarter&) = delete;
 
+  // Whether Start does anything on this system.
+#ifdef _WIN32
+  static constexpr bool kStarts = false;
+#else
+  static constexpr bool kStarts = true;
+#endif
+
   // Queues the file, a whole file closed by its writer.
   void Start(const std::filesystem::path& file);
   // Waits until the writing of every file queued so far has been started.

@@ -410,11 +410,11 @@ TEST(HiddenFolder, IsMadeNewAndHiddenAndNeverOverAnythingThere) {
   EXPECT_EQ(CreateHiddenFolder(dir / "missing" / "x"), SystemErrorText(testing_support::kPathNotFound));
 }
 
+#ifndef _WIN32
 // The converter's swap gives each older file a second name in its staging
-// folder and frees them all together afterwards: a second name is of the
-// file (or the link) itself, a taken name is refused, and removing many at
-// once removes those names alone, links themselves, never what they point to.
-TEST(SwapFiles, ASecondNameIsOfTheFileItselfAndRemovalTakesNamesAlone) {
+// folder before it renames over it: the second name is of the file (or the
+// link) itself, never of what a link points to, and a taken name is refused.
+TEST(SwapFiles, ASecondNameIsOfTheFileItselfAndATakenNameIsRefused) {
   TempDir dir;
   const auto user_file = dir / "notes.txt";
   WriteBytes(user_file, {'u'});
@@ -422,35 +422,43 @@ TEST(SwapFiles, ASecondNameIsOfTheFileItselfAndRemovalTakesNamesAlone) {
   ASSERT_EQ(LinkAside(dir / "0_0.bmp", dir / ".replaced-0_0.bmp"), 0);
   EXPECT_EQ(ReadBytes(dir / ".replaced-0_0.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   WriteBytes(dir / "taken", {'t'});
-  EXPECT_EQ(LinkAside(dir / "0_0.bmp", dir / "taken"), testing_support::kAlreadyExists);
+  EXPECT_EQ(LinkAside(dir / "0_0.bmp", dir / "taken"), EEXIST);
   EXPECT_EQ(ReadBytes(dir / "taken"), (std::vector<std::uint8_t>{'t'}));
   EXPECT_NE(LinkAside(dir / "missing.bmp", dir / ".replaced-missing.bmp"), 0);
   EXPECT_FALSE(EntryExists(dir / ".replaced-missing.bmp"));
+  std::filesystem::create_symlink(user_file, dir / "link");
+  ASSERT_EQ(LinkAside(dir / "link", dir / ".replaced-link"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / ".replaced-link"));
+  EXPECT_EQ(ReadBytes(user_file), (std::vector<std::uint8_t>{'u'}));
+}
+#endif
 
-  // Enough names for the removal to go several at a time, among them a
-  // name that is gone already and links to a file of the user's.
-  std::vector<std::filesystem::path> names{dir / ".replaced-0_0.bmp", dir / "never-there"};
+// Removing many files at once removes those names alone, links themselves,
+// never what they point to, and goes past a name that is gone already.
+TEST(SwapFiles, ManyRemovedAtOnceTakeTheirNamesAlone) {
+  TempDir dir;
+  const auto user_file = dir / "notes.txt";
+  WriteBytes(user_file, {'u'});
+  std::vector<std::filesystem::path> names{dir / "never-there"};
   for (int i = 0; i < 40; ++i) {
     std::string name = "f";
     name += std::to_string(i);
     names.push_back(dir / name);
     WriteBytes(names.back(), {static_cast<std::uint8_t>(i)});
   }
+  std::vector<std::string> expected{"kept.bmp", "notes.txt"};
+  WriteBytes(dir / "kept.bmp", {'k'});
 #ifndef _WIN32
   std::filesystem::create_symlink(user_file, dir / "link");
-  ASSERT_EQ(LinkAside(dir / "link", dir / ".replaced-link"), 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / ".replaced-link"));
-  names.push_back(dir / ".replaced-link");
+  std::filesystem::create_symlink(user_file, dir / "kept-link");
+  names.push_back(dir / "link");
+  expected.push_back("kept-link");
 #endif
   RemoveFiles(names);
-  std::vector<std::string> expected{"0_0.bmp", "notes.txt", "taken"};
-#ifndef _WIN32
-  expected.push_back("link");
-#endif
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(testing_support::SortedFileNames(dir.path()), expected);
-  EXPECT_EQ(ReadBytes(dir / "0_0.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(ReadBytes(user_file), (std::vector<std::uint8_t>{'u'}));
+  EXPECT_EQ(ReadBytes(dir / "kept.bmp"), (std::vector<std::uint8_t>{'k'}));
 }
 
 TEST(ExclusiveFile, RefusesFoldersAndNonRegularFiles) {
