@@ -48,8 +48,8 @@ std::vector<std::string> StagedNames(const std::filesystem::path& staging) {
   return frames;
 }
 
-// The name an older file is moved aside to in the staging folder: never the
-// name of a staged file, and removed with the folder.
+// The second name an older file gets in the staging folder while the swap
+// replaces it: never the name of a staged file, and removed with the folder.
 std::string AsideName(const std::string& name) { return ".replaced-" + name; }
 
 }  // namespace
