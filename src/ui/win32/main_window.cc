@@ -295,8 +295,12 @@ void TForm1::SetFieldText(int slot, std::u16string_view text) {
 }
 
 void TForm1::SetFieldColor(int slot, form::FieldColor color) {
-  // Drawn when the field next asks for its colours (WM_CTLCOLORSTATIC).
-  field_colors_.at(static_cast<std::size_t>(slot - 1)) = color;
+  // Drawn when the field next asks for its colours (WM_CTLCOLORSTATIC). The
+  // colour it has already would draw the same pixels: a run sets every
+  // field's colour at its start, most of them to the one they have.
+  form::FieldColor& field = field_colors_.at(static_cast<std::size_t>(slot - 1));
+  if (field == color) return;
+  field = color;
   ::InvalidateRect(SlotField(slot), nullptr, TRUE);
 }
 
