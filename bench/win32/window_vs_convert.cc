@@ -6,10 +6,11 @@
 // headless run in this process (which leaves out the converter's start);
 // tessevar-convert.exe as a process is printed beside it. Where the
 // window's own time goes in a run is printed too: the preview's repaints,
-// the other messages (split into the first look at the queue after a
-// frame's work, the further looks, and the paints of the progress bar and
-// the fields the queue brings), the progress bar and the field colours;
-// then what Wine charges for the calls those are made of, each on its own.
+// the progress bar's position handed to it (where it paints), the other
+// messages (split into the first look at the queue after a frame's work,
+// the further looks, and the paints the queue brings), the progress bar's
+// setting and the field colours; then what Wine charges for the calls
+// those are made of, each on its own.
 //
 //   window_vs_convert_bench [rounds]   (default 3; the best round counts)
 //
@@ -46,20 +47,29 @@ using bench::Share;
 using bench::Since;
 
 // The window with its view's operations timed: message processing (the
-// preview's pending repaint, then the queue), the progress bar and the
-// field colours.
+// preview's pending repaint, the progress bar's pending position, then the
+// queue), the progress bar and the field colours.
 class BenchForm : public bench::TimedForm<ui::win32::TForm1> {
  public:
   explicit BenchForm(const fs::path& exe_name) { Form().SetExeName(exe_name); }
 
   void ProcessMessages() override {
     auto start = Clock::now();
-    PaintPending();
+    PaintPreviewPending();
     if (timing) preview_paint.Add(start);
+    start = Clock::now();
+    ShowProgressPending();
+    if (timing && progress_waiting) progress_shown.Add(start);
+    progress_waiting = false;
     start = Clock::now();
     if (timing) TakeMessagesTimed();
     else ui::win32::Application().ProcessMessages();
     if (timing) queue.Add(start);
+  }
+
+  void SetProgressPosition(int position) override {
+    TimedForm::SetProgressPosition(position);
+    progress_waiting = true;
   }
 
   // What TApplication::ProcessMessages does (this window is not the
@@ -85,7 +95,8 @@ class BenchForm : public bench::TimedForm<ui::win32::TForm1> {
       if (message.hwnd == SlotField(slot)) return field_paint;
     return other_dispatch;
   }
-  Share preview_paint, queue, first_look, further_looks, bar_paint, field_paint, other_dispatch;
+  bool progress_waiting = false;
+  Share preview_paint, progress_shown, queue, first_look, further_looks, bar_paint, field_paint, other_dispatch;
 };
 
 // What Wine charges for the calls message processing is made of, each
@@ -241,6 +252,7 @@ int main(int argc, char** argv) {
   std::printf("\nwhere a window run's own time goes (one run timed, %.1f ms in all):\n", timed_run * 1000);
   const auto share = bench::PrintShare;
   share("the preview's repaint, once per frame", form.preview_paint);
+  share("the progress bar set, and its paint", form.progress_shown);
   share("the other messages, once per frame", form.queue);
   share("  the first look at the queue after a frame", form.first_look);
   share("  further looks, after a message", form.further_looks);
