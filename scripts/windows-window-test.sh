@@ -3,8 +3,8 @@
 # state at start against the form's description, runs clicked through it
 # (their frame files byte for byte the Linux converter's), the failure
 # display, the system's open dialog, Reset, a picker and a close request in
-# the middle of a run, the resources of the file and the package, and a
-# start without a display. The checks themselves are in the driver program
+# the middle of a run, the preview pane's pixels after its repaints, the
+# resources of the file and the package, and a start without a display. The checks themselves are in the driver program
 # (tests/ui/win32/window_driver.cc); screenshots of the window land in
 # build-mingw/screenshots/.
 #
@@ -127,6 +127,11 @@ close_args=()
 for slot in $(seq 1 13); do close_args+=("$slot=$gifs/walk.gif"); done
 "$lin_exe" -q -o "$work/lin-close" "${close_args[@]}" >/dev/null
 same_files "$work/lin-close" "$folder/Export" "window run closed in the middle"
+
+# The preview pane repaints only what changes marked: after every repaint
+# each of its pixels is the raster's or the background's.
+wine "$cross/bin/preview_pane_test.exe" --gtest_brief=1 || fail "the preview pane's pixels after its repaints"
+say "preview pane: every pixel the raster's or the background's after each repaint"
 
 # tessevar-convert.exe's letters in a console window, which needs the display.
 wine "$cross/bin/console_letters_test.exe" --gtest_brief=1 || fail "Czech letters in a console window"

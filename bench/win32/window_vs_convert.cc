@@ -6,12 +6,18 @@
 // headless run in this process (which leaves out the converter's start);
 // tessevar-convert.exe as a process is printed beside it. Where the
 // window's own time goes in a run is printed too: the preview's repaints,
-// the other messages, the progress bar and the field colours.
+// the progress bar's position handed to it (where it paints), the other
+// messages (split into the first look at the queue after a frame's work,
+// the further looks, and the paints the queue brings), the progress bar's
+// setting and the field colours; then what Wine charges for the calls
+// those are made of, each on its own.
 //
 //   window_vs_convert_bench [rounds]   (default 3; the best round counts)
 //
 // tessevar-convert.exe is taken from the bench's own folder.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,22 +47,103 @@ using bench::Share;
 using bench::Since;
 
 // The window with its view's operations timed: message processing (the
-// preview's pending repaint, then the queue), the progress bar and the
-// field colours.
+// preview's pending repaint, the progress bar's pending position, then the
+// queue), the progress bar and the field colours.
 class BenchForm : public bench::TimedForm<ui::win32::TForm1> {
  public:
   explicit BenchForm(const fs::path& exe_name) { Form().SetExeName(exe_name); }
 
   void ProcessMessages() override {
     auto start = Clock::now();
-    PaintPending();
+    PaintPreviewPending();
     if (timing) preview_paint.Add(start);
     start = Clock::now();
-    ui::win32::Application().ProcessMessages();
+    ShowProgressPending();
+    if (timing && progress_waiting) progress_shown.Add(start);
+    progress_waiting = false;
+    start = Clock::now();
+    if (timing) TakeMessagesTimed();
+    else ui::win32::Application().ProcessMessages();
     if (timing) queue.Add(start);
   }
-  Share preview_paint, queue;
+
+  void SetProgressPosition(int position) override {
+    TimedForm::SetProgressPosition(position);
+    progress_waiting = true;
+  }
+
+  // What TApplication::ProcessMessages does (this window is not the
+  // application's main form, so no key of it is a dialog key), each look
+  // at the queue and each paint a message brings timed on its own.
+  void TakeMessagesTimed() {
+    MSG message{};
+    for (bool first = true;; first = false) {
+      auto start = Clock::now();
+      const BOOL got = ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+      (first ? first_look : further_looks).Add(start);
+      if (!got || message.message == WM_QUIT) return;
+      start = Clock::now();
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+      DispatchShare(message).Add(start);
+    }
+  }
+  Share& DispatchShare(const MSG& message) {
+    if (message.message != WM_PAINT) return other_dispatch;
+    if (message.hwnd == Control(*ui::form::FindControl("ProgressBar"))) return bar_paint;
+    for (int slot = 1; slot <= engine::kSlotCount; ++slot)
+      if (message.hwnd == SlotField(slot)) return field_paint;
+    return other_dispatch;
+  }
+  bool progress_waiting = false;
+  Share preview_paint, progress_shown, queue, first_look, further_looks, bar_paint, field_paint, other_dispatch;
 };
+
+// What Wine charges for the calls message processing is made of, each
+// repeated on its own with the window idle: a bare round trip to its server
+// (GetQueueStatus), a look at an empty queue (which also sends what was
+// painted to the X server) with nothing painted and after the preview's
+// 200 x 200 repaint, and the progress bar's own drawing (WM_PRINTCLIENT)
+// against its WM_PAINT.
+void PrintCallCosts(BenchForm& form) {
+  constexpr int kRepeats = 300;
+  MSG message{};
+  platform::TBitmap32& raster = form.PreviewRaster();
+  raster.SetSize(bench::kSize, bench::kSize);
+  form.ProcessMessages();
+  Share round_trip, empty_look, look_after_paint, bar_draw, bar_paint;
+  for (int i = 0; i < kRepeats; ++i) {
+    auto start = Clock::now();
+    ::GetQueueStatus(QS_ALLINPUT);
+    round_trip.Add(start);
+    start = Clock::now();
+    ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+    empty_look.Add(start);
+    raster.Clear(0xFF000000u | static_cast<std::uint32_t>(i * 0x010203));
+    form.PaintPending();
+    start = Clock::now();
+    ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+    look_after_paint.Add(start);
+  }
+  const HWND bar = form.Control(*ui::form::FindControl("ProgressBar"));
+  for (int i = 0; i < kRepeats / 3; ++i) {
+    auto start = Clock::now();
+    const HDC dc = ::GetDC(bar);
+    ::SendMessageW(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    ::ReleaseDC(bar, dc);
+    bar_draw.Add(start);
+    ::InvalidateRect(bar, nullptr, FALSE);
+    start = Clock::now();
+    ::UpdateWindow(bar);
+    bar_paint.Add(start);
+  }
+  std::printf("\nwhat Wine charges for each call, the window idle:\n");
+  bench::PrintShare("a round trip to Wine's server", round_trip);
+  bench::PrintShare("a look at the empty queue", empty_look);
+  bench::PrintShare("the same after a 200 x 200 preview repaint", look_after_paint);
+  bench::PrintShare("the progress bar's drawing (WM_PRINTCLIENT)", bar_draw);
+  bench::PrintShare("the progress bar's WM_PAINT (UpdateWindow)", bar_paint);
+}
 
 double Seconds(const FILETIME& time) {
   return static_cast<double>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
@@ -148,6 +235,8 @@ int main(int argc, char** argv) {
   form.timing = false;
   std::error_code ignored;
   fs::remove_all(folder, ignored);
+  // The calls' own costs, after the runs; they only repaint the window.
+  const auto print_call_costs = [&form] { PrintCallCosts(form); };
 
   std::printf("13 slots, %d frames of %d x %d each, 65 output groups, best of %d rounds, under Wine\n",
               bench::kBlocks * bench::kFramesPerBlock, bench::kSize, bench::kSize, rounds);
@@ -163,8 +252,15 @@ int main(int argc, char** argv) {
   std::printf("\nwhere a window run's own time goes (one run timed, %.1f ms in all):\n", timed_run * 1000);
   const auto share = bench::PrintShare;
   share("the preview's repaint, once per frame", form.preview_paint);
+  share("the progress bar set, and its paint", form.progress_shown);
   share("the other messages, once per frame", form.queue);
+  share("  the first look at the queue after a frame", form.first_look);
+  share("  further looks, after a message", form.further_looks);
+  share("  the progress bar's WM_PAINT", form.bar_paint);
+  share("  the fields' WM_PAINT", form.field_paint);
+  share("  any other message", form.other_dispatch);
   share("setting the progress bar", form.progress);
   share("setting a field's colour", form.colours);
+  print_call_costs();
   return 0;
 }

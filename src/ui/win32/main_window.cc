@@ -233,6 +233,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         // to it: that is what keeps a second run from starting inside the
         // first.
         if (control && ::IsWindowEnabled(Control(*control))) form::Click(*this, *control);
+        // A click sent from another program returns to it from here, and
+        // it may ask the bar for its position next.
+        ShowProgressPending();
         return 0;
       }
       break;
@@ -295,8 +298,12 @@ void TForm1::SetFieldText(int slot, std::u16string_view text) {
 }
 
 void TForm1::SetFieldColor(int slot, form::FieldColor color) {
-  // Drawn when the field next asks for its colours (WM_CTLCOLORSTATIC).
-  field_colors_.at(static_cast<std::size_t>(slot - 1)) = color;
+  // Drawn when the field next asks for its colours (WM_CTLCOLORSTATIC). The
+  // colour it has already would draw the same pixels: a run sets every
+  // field's colour at its start, most of them to the one they have.
+  form::FieldColor& field = field_colors_.at(static_cast<std::size_t>(slot - 1));
+  if (field == color) return;
+  field = color;
   ::InvalidateRect(SlotField(slot), nullptr, TRUE);
 }
 
@@ -315,14 +322,20 @@ int TForm1::ProgressMax() {
 void TForm1::SetProgressPosition(int position) {
   // The progress bar repaints at once when its position changes (it calls
   // UpdateWindow on itself), in the middle of the run's work on a frame;
-  // under Wine that costs more than a frame's conversion. With redrawing
-  // held while the position is set the bar is only marked, and painted when
-  // messages are next processed, like every other control.
-  const HWND bar = Control(*form::FindControl("ProgressBar"));
-  ::SendMessageW(bar, WM_SETREDRAW, FALSE, 0);
-  ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-  ::SendMessageW(bar, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(bar, nullptr, FALSE);
+  // under Wine that costs more than a frame's conversion. The position is
+  // kept until messages are next processed and handed to the bar then, so
+  // that it paints there, like every other control. Holding the bar's
+  // redrawing while setting it and marking it for a WM_PAINT would cost
+  // more: under Wine the four calls and the trip through the queue add half
+  // as much again to the bar's own drawing.
+  progress_pending_ = position;
+}
+
+void TForm1::ShowProgressPending() {
+  if (!progress_pending_) return;
+  const int position = *progress_pending_;
+  progress_pending_.reset();
+  ::SendMessageW(Control(*form::FindControl("ProgressBar")), PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 platform::TBitmap32& TForm1::PreviewRaster() { return img_->Bitmap(); }
@@ -352,14 +365,20 @@ std::optional<std::u16string> TForm1::ShowOpenDialog(std::u16string_view title, 
 }
 
 void TForm1::PaintPending() {
+  PaintPreviewPending();
+  ShowProgressPending();
+}
+
+void TForm1::PaintPreviewPending() {
   if (img_) img_->PaintPending();
 }
 
 void TForm1::ProcessMessages() {
-  // The preview's pending repaint first, straight from here, then every
-  // other pending message. The same picture as a WM_PAINT would give,
-  // without marking the pane for the system and a trip through the queue
-  // once per frame: under Wine each of those is a round trip to its server.
+  // The preview's pending repaint and the progress bar's position first,
+  // straight from here, then every other pending message. The same picture
+  // as a WM_PAINT would give, without marking the pane for the system and a
+  // trip through the queue once per frame: under Wine each of those is a
+  // round trip to its server.
   PaintPending();
   Application().ProcessMessages();
 }

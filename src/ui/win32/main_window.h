@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,8 +64,12 @@ class TForm1 : public form::FormView {
   // and has been handled.
   bool DialogKey(const MSG& message);
 
-  // The preview pane's pending repaint, done now (see TImage32).
+  // What changes during a run left to be shown when messages are next
+  // processed, shown now: the preview pane's pending repaint (see TImage32)
+  // and the progress bar's new position, which it paints at once.
   void PaintPending();
+  void PaintPreviewPending();
+  void ShowProgressPending();
 
   // Ends the program when a close was noted during a run that has returned.
   void EndIfClosePending();
@@ -104,6 +109,8 @@ class TForm1 : public form::FormView {
   std::array<form::FieldColor, engine::kSlotCount> field_colors_{};
   std::vector<std::pair<COLORREF, HBRUSH>> brushes_;
   std::unique_ptr<TImage32> img_;
+  // The progress bar's position set since messages were last processed.
+  std::optional<int> progress_pending_;
   // The control that had the focus when the window was last deactivated;
   // it gets the focus back on activation.
   HWND saved_focus_ = nullptr;
