@@ -58,7 +58,7 @@ void BackgroundExport::Write(const File& file) {
     platform::WriteNewFile(file.path, pieces, file.shown);
     // Only a file that will replace an older one: one that moves into a free
     // name has nothing to lose, and its writing can wait for the system.
-    if (platform::WriteBackStarter::kStarts && platform::EntryExists(file.shown)) write_back_.Start(file.path);
+    if (platform::WriteBackStarter::kStarts && staging_->TakenAtBegin(file.shown)) write_back_.Start(file.path);
   } else
     platform::WriteWholeFile(file.path, pieces, file.shown);
 }

@@ -27,14 +27,7 @@ std::vector<std::uint8_t> FirstBytes(const std::filesystem::path& path, std::siz
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-#ifdef _WIN32
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-#else
-  return a == b;
-#endif
+  return engine::FolderNameKey(a) == engine::FolderNameKey(b);
 }
 
 bool IsExportSetName(const std::string& name, const std::set<int>& groups) {

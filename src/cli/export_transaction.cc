@@ -1,6 +1,8 @@
 #include "cli/export_transaction.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "cli/export_folder.h"
@@ -97,6 +99,17 @@ void RemoveStagingFolder(const std::filesystem::path& staging) {
 
 namespace {
 
+// The names that something stands at in the folder, as its system compares
+// them: one listing, where asking each name would cost a call apiece (and
+// under Wine, for a free name, a search of the whole folder in every case of
+// its letters).
+std::set<std::string> TakenNames(const std::filesystem::path& folder) {
+  std::set<std::string> taken;
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder))
+    taken.insert(engine::FolderNameKey(entry.name));
+  return taken;
+}
+
 // A number of a record's first line, decimal digits alone, or -1.
 int Number(const std::string& text) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
@@ -173,6 +186,7 @@ std::vector<std::string> ExportTransaction::Begin() {
   if (!lock_) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
   std::vector<std::string> told = SettleStoppedRuns(folder_);
   platform::RemoveStaleTemporaryFiles(folder_);
+  taken_at_begin_ = TakenNames(folder_);
 
   if (options_.keep_others) {
     const std::filesystem::path liste = engine::PathInFolder(folder_, engine::kFrameListName);
@@ -222,6 +236,11 @@ std::vector<std::string> ExportTransaction::Begin() {
   return told;
 }
 
+bool ExportTransaction::TakenAtBegin(const std::filesystem::path& path) const {
+  const std::u8string name = path.filename().u8string();
+  return taken_at_begin_.count(engine::FolderNameKey(std::string(name.begin(), name.end()))) > 0;
+}
+
 std::filesystem::path ExportTransaction::StagedPath(const std::filesystem::path& path) const {
   return staging_ / path.filename();
 }
@@ -261,8 +280,11 @@ std::vector<std::string> ExportTransaction::OwnLeftovers(std::vector<std::string
 
 void ExportTransaction::Commit() {
   const std::vector<std::string> names = StagedNames(staging_);
-  // Everything that could refuse the swap is asked before anything moves.
-  for (const std::string& name : names) platform::CheckReplaceable(engine::PathInFolder(folder_, name));
+  // Everything that could refuse the swap is asked before anything moves,
+  // of every name that something stands at.
+  const std::set<std::string> taken = TakenNames(folder_);
+  for (const std::string& name : names)
+    if (taken.count(engine::FolderNameKey(name)) > 0) platform::CheckReplaceable(engine::PathInFolder(folder_, name));
   platform::WriteWholeFile(engine::PathInFolder(staging_, kCompleteMark), {});
   swap_begun_ = true;
   try {

@@ -61,6 +61,10 @@ class ExportTransaction {
   // staging folder, which is told).
   std::vector<std::string> Begin();
 
+  // Whether something stood at the name of `path` (a file of the export
+  // folder) when the run began.
+  bool TakenAtBegin(const std::filesystem::path& path) const;
+
   // Where the run's file for `path` (a file of the export folder) is written.
   std::filesystem::path StagedPath(const std::filesystem::path& path) const;
 
@@ -99,6 +103,7 @@ class ExportTransaction {
   // Per slot (index 0 for slot 1), the records kept from the old liste.txt.
   std::vector<std::vector<std::string>> kept_lines_ = std::vector<std::vector<std::string>>(13);
   std::set<engine::FrameFileNumbers> kept_frames_;
+  std::set<std::string> taken_at_begin_;  // names as FolderNameKey gives them
 };
 
 // The swap's own steps, which a run that was killed finishes too: every

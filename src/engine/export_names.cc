@@ -32,6 +32,14 @@ bool SameExtension(std::string_view given, std::string_view wanted) {
 
 }  // namespace
 
+std::string FolderNameKey(std::string name) {
+#ifdef _WIN32
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+  return name;
+}
+
 std::string FrameFileName(int group, int frame) {
   return std::to_string(group) + "_" + std::to_string(frame) + ".bmp";
 }

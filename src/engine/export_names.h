@@ -39,6 +39,10 @@ std::string FrameLabel(int group, int frame);
 // other name.
 std::optional<FrameFileNumbers> ParseFrameFileName(std::string_view name);
 
+// A name as the folder's system compares names: the same on Linux; its ASCII
+// letters in lower case on Windows, whose file systems ignore their case.
+std::string FolderNameKey(std::string name);
+
 // The path of a file in a folder the run formed itself: the folder, the
 // separator and the name.
 std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name);

@@ -129,11 +129,15 @@ std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat info {};
-    FolderEntry found{name, false, false};
-    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-      found.folder = S_ISDIR(info.st_mode);
-      found.regular_file = S_ISREG(info.st_mode);
+    FolderEntry found{name, entry->d_type == DT_DIR, entry->d_type == DT_REG};
+    // The entry's type comes with its name from most file systems; the
+    // others leave it to a look at the entry itself.
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        found.folder = S_ISDIR(info.st_mode);
+        found.regular_file = S_ISREG(info.st_mode);
+      }
     }
     entries.push_back(std::move(found));
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <new>
 #include <thread>
 
@@ -459,6 +460,26 @@ TEST(SwapFiles, ManyRemovedAtOnceTakeTheirNamesAlone) {
   EXPECT_EQ(testing_support::SortedFileNames(dir.path()), expected);
   EXPECT_EQ(ReadBytes(user_file), (std::vector<std::uint8_t>{'u'}));
   EXPECT_EQ(ReadBytes(dir / "kept.bmp"), (std::vector<std::uint8_t>{'k'}));
+}
+
+// What a listing says of each entry: a link, whatever it points to, is
+// neither a folder nor a regular file.
+TEST(ListFolder, TellsFoldersAndRegularFilesAndNoLinkIsEither) {
+  TempDir dir;
+  WriteBytes(dir / "file.bmp", {'x'});
+  std::filesystem::create_directory(dir / "folder");
+  std::map<std::string, std::pair<bool, bool>> expected{{"file.bmp", {false, true}}, {"folder", {true, false}}};
+#ifndef _WIN32
+  std::filesystem::create_symlink(dir / "file.bmp", dir / "to-file");
+  std::filesystem::create_directory_symlink(dir / "folder", dir / "to-folder");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const char* name : {"to-file", "to-folder", "dangling", "pipe"}) expected[name] = {false, false};
+#endif
+  std::map<std::string, std::pair<bool, bool>> listed;
+  for (const FolderEntry& entry : ListFolder(dir.path())) listed[entry.name] = {entry.folder, entry.regular_file};
+  EXPECT_EQ(listed, expected);
+  EXPECT_TRUE(ListFolder(dir / "missing").empty());
 }
 
 TEST(ExclusiveFile, RefusesFoldersAndNonRegularFiles) {
