@@ -50,6 +50,17 @@ std::vector<std::string> StagedNames(const std::filesystem::path& staging) {
   return frames;
 }
 
+// The names that something stands at in the folder, as its system compares
+// them: one listing, where asking each name would cost a call apiece (and
+// under Wine, for a free name, a search of the whole folder in every case of
+// its letters).
+std::set<std::string> TakenNames(const std::filesystem::path& folder) {
+  std::set<std::string> taken;
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder))
+    taken.insert(engine::FolderNameKey(entry.name));
+  return taken;
+}
+
 // The second name an older file gets in the staging folder while the swap
 // replaces it: never the name of a staged file, and removed with the folder.
 std::string AsideName(const std::string& name) { return ".replaced-" + name; }
@@ -65,13 +76,16 @@ void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::p
   // waits for the disk. Where no second name can be had (a file system
   // without hard links, say) the rename frees the file itself; a second
   // name left by a run that was stopped is taken again.
+#ifndef _WIN32
+  const std::set<std::string> taken = TakenNames(folder);
+#endif
   platform::FileRemover older_files;
   for (const std::string& name : StagedNames(staging)) {
     const std::filesystem::path target = engine::PathInFolder(folder, name);
     const std::filesystem::path aside = engine::PathInFolder(staging, AsideName(name));
     bool linked = false;
 #ifndef _WIN32
-    if (platform::EntryExists(target)) {
+    if (taken.count(engine::FolderNameKey(name)) > 0) {
       linked = platform::LinkAside(target, aside) == 0;
       if (!linked && platform::EntryExists(aside)) {
         platform::RemoveFile(aside);
@@ -98,17 +112,6 @@ void RemoveStagingFolder(const std::filesystem::path& staging) {
 }
 
 namespace {
-
-// The names that something stands at in the folder, as its system compares
-// them: one listing, where asking each name would cost a call apiece (and
-// under Wine, for a free name, a search of the whole folder in every case of
-// its letters).
-std::set<std::string> TakenNames(const std::filesystem::path& folder) {
-  std::set<std::string> taken;
-  for (const platform::FolderEntry& entry : platform::ListFolder(folder))
-    taken.insert(engine::FolderNameKey(entry.name));
-  return taken;
-}
 
 // A number of a record's first line, decimal digits alone, or -1.
 int Number(const std::string& text) {

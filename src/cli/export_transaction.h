@@ -108,7 +108,8 @@ class ExportTransaction {
 
 // The swap's own steps, which a run that was killed finishes too: every
 // staged file of `staging` moved into its name in `folder`, liste.txt last
-// (a file at the name is first moved aside into the staging folder); then
+// (on Linux a file at the name first gets a second name in the staging
+// folder, removed on other threads while the renames go on); then
 // the staging folder removed with all it holds. Raise EFCreateError naming
 // the file of `folder` that could not be moved.
 void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder);
