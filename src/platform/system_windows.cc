@@ -2,17 +2,19 @@
 // throughout: std::filesystem::path holds UTF-16 here, so a path with any
 // letters reaches the system as it is, never through the ANSI code page.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "platform/command_line.h"
 #include "platform/console_output.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -280,13 +282,15 @@ FolderLock::~FolderLock() {
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-  int count = 0;
-  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  const wchar_t* line = ::GetCommandLineW();
+  const std::vector<std::u16string> wide =
+      SplitCommandLine(std::u16string_view(reinterpret_cast<const char16_t*>(line), std::wcslen(line)));
+  if (wide.empty()) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> arguments;
-  arguments.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i], std::wcslen(wide[i])));
-  ::LocalFree(wide);
+  arguments.reserve(wide.size());
+  for (const std::u16string& argument : wide)
+    arguments.push_back(Utf8(reinterpret_cast<const wchar_t*>(argument.data()), argument.size()));
   return arguments;
 }
 
