@@ -1,5 +1,5 @@
 // tessevar-convert as a whole process on the 13 generated creature
-// animations (780 frame files, about 21 MB) against a floor: a plain writer
+// animations (780 frame files, about 30 MB) against a floor: a plain writer
 // that puts the very same bytes from memory into the same files with open,
 // write and close and nothing else, its writing timed alone. Two cases:
 //
@@ -12,9 +12,9 @@
 //
 // The swap's share: the checks and renames of the swap, replayed on the
 // same files through the same calls (a staging folder moved into a folder
-// that holds the previous files, the staged files' writing to disk started
-// first, as the converter starts it while it converts), against the
-// converter's run.
+// that holds the previous files, the staged files written and their
+// writing to disk started first, their handles kept, as the converter does
+// while it converts), against the converter's run.
 //
 // The rounds of the four runs are interleaved, so that a busy machine slows
 // them alike; the medians are printed with the user and kernel time of each.
@@ -185,12 +185,12 @@ std::string FileSystem(const fs::path& folder) {
 // The swap of a staged export set, through the converter's own steps: every
 // name checked, the old liste.txt removed, every file moved in with
 // liste.txt last, the staging folder removed with the older files.
-Times Swap(const fs::path& staging, const fs::path& folder, const std::vector<File>& files) {
+Times Swap(const fs::path& staging, const fs::path& folder, const std::vector<File>& files, cli::KeptFiles& kept) {
   const Times before = OwnTimes();
   const auto start = Clock::now();
   for (const File& file : files) platform::CheckReplaceable(folder / file.name);
   platform::RemoveFile(folder / "liste.txt");
-  cli::MoveStagedIn(staging, folder);
+  cli::MoveStagedIn(staging, folder, &kept);
   cli::RemoveStagingFolder(staging);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const Times after = OwnTimes();
@@ -298,15 +298,20 @@ int main(int argc, char** argv) {
     convert_over.push_back(convert_into(convert_again));
     floor_over.push_back(Floor(floor_again, files));
     Fresh(swap_staging);
-    WriteFloor(swap_staging, files);
+    // As the converter stages them: each file new at its name, its handle
+    // kept for the move where the system keeps one (Windows), its writing
+    // to disk under way before the swap.
+    cli::KeptFiles kept;
     {
-      // As the converter does while it converts: the staged files' writing
-      // to disk is under way before the swap.
       platform::WriteBackStarter write_back;
-      for (const File& file : files) write_back.Start(swap_staging / file.name);
+      for (const File& file : files) {
+        kept[file.name.string()] = platform::WriteNewFileKept(
+            swap_staging / file.name, {platform::ConstBytes{file.bytes.data(), file.bytes.size()}});
+        write_back.Start(swap_staging / file.name);
+      }
       write_back.Drain();
     }
-    swaps.push_back(Swap(swap_staging, swap_into, files));
+    swaps.push_back(Swap(swap_staging, swap_into, files, kept));
   }
   fs::remove_all(top);
 

@@ -55,7 +55,7 @@ void BackgroundExport::Write(const File& file) {
   // A staged file goes to a folder of the run's own, under a name nothing
   // has yet: it is written there directly.
   if (file.path != file.shown) {
-    platform::WriteNewFile(file.path, pieces, file.shown);
+    staging_->Keep(file.path, platform::WriteNewFileKept(file.path, pieces, file.shown));
     // Only a file that will replace an older one: one that moves into a free
     // name has nothing to lose, and its writing can wait for the system.
     if (platform::WriteBackStarter::kStarts && staging_->TakenAtBegin(file.shown)) write_back_.Start(file.path);

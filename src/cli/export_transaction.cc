@@ -67,7 +67,7 @@ std::string AsideName(const std::string& name) { return ".replaced-" + name; }
 
 }  // namespace
 
-void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder) {
+void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder, KeptFiles* kept) {
   // On Linux an older file at a name first gets a second name in the
   // staging folder, so that the rename lets go of a name and not of the
   // file, which is then removed on other threads while the renames go on.
@@ -95,7 +95,12 @@ void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::p
 #endif
     // The rename replaces the older file in one step, and ext4 writes the
     // new file's data before such a rename reaches its journal.
-    if (const int error = platform::RenameReplacing(engine::PathInFolder(staging, name), target); error != 0)
+    platform::KeptFile handle;
+    if (kept != nullptr) {
+      if (const auto found = kept->find(name); found != kept->end()) handle = std::move(found->second);
+    }
+    if (const int error = platform::RenameReplacing(std::move(handle), engine::PathInFolder(staging, name), target);
+        error != 0)
       throw platform::EFCreateError(target, error);
     if (linked) older_files.Remove(aside);
   }
@@ -248,6 +253,13 @@ std::filesystem::path ExportTransaction::StagedPath(const std::filesystem::path&
   return staging_ / path.filename();
 }
 
+void ExportTransaction::Keep(const std::filesystem::path& staged, platform::KeptFile file) {
+  if (!file.Holds()) return;
+  const std::u8string name = staged.filename().u8string();
+  const std::lock_guard<std::mutex> lock(kept_mutex_);
+  if (kept_files_.size() < kMaxKeptFiles) kept_files_[std::string(name.begin(), name.end())] = std::move(file);
+}
+
 void ExportTransaction::WriteFrameList(const platform::TStringList& list) {
   const std::filesystem::path liste = engine::PathInFolder(folder_, engine::kFrameListName);
   if (!options_.keep_others) {
@@ -299,10 +311,14 @@ void ExportTransaction::Commit() {
       if (const std::string reason = platform::RemoveFile(liste); !reason.empty())
         throw platform::Exception("Cannot remove " + Quoted(liste) + ". " + reason);
     }
-    MoveStagedIn(staging_, folder_);
+    MoveStagedIn(staging_, folder_, &kept_files_);
   } catch (const platform::Exception& e) {
     throw platform::Exception(e.Message() + "; the swap into " + Quoted(folder_) +
                               " stopped part-way, and the next run into the folder finishes it");
+  }
+  {
+    const std::lock_guard<std::mutex> lock(kept_mutex_);
+    kept_files_.clear();
   }
   RemoveStagingFolder(staging_);
   done_ = true;
@@ -311,6 +327,11 @@ void ExportTransaction::Commit() {
 std::string ExportTransaction::Abandon() {
   if (done_) return {};
   done_ = true;
+  // A file open without sharing could not be removed with the folder.
+  {
+    const std::lock_guard<std::mutex> lock(kept_mutex_);
+    kept_files_.clear();
+  }
   if (staging_.empty() && !made_folder_) return {};
   // After a begun swap the staging folder is what the next run finishes.
   if (swap_begun_) return {};

@@ -22,16 +22,22 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/export_names.h"
+#include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/string_list.h"
 
 namespace cli {
+
+// Staged files' handles kept for the swap, by the file's name.
+using KeptFiles = std::map<std::string, platform::KeptFile>;
 
 // The name of a run's staging folder in the export folder, and whether a
 // name is one.
@@ -67,6 +73,13 @@ class ExportTransaction {
 
   // Where the run's file for `path` (a file of the export folder) is written.
   std::filesystem::path StagedPath(const std::filesystem::path& path) const;
+
+  // Keeps the handle of a staged file the writer has finished (`staged`, a
+  // path StagedPath gave), for the swap to move the file through it; safe
+  // from the writer's thread. Past kMaxKeptFiles the handle is closed and
+  // the file moves by its path, as a killed run's files do.
+  void Keep(const std::filesystem::path& staged, platform::KeptFile file);
+  static constexpr std::size_t kMaxKeptFiles = 4096;
 
   // Stages liste.txt: the run's records, and with --keep-others those of
   // every other slot whose frame files are there, in slot order. Errors name
@@ -104,6 +117,8 @@ class ExportTransaction {
   std::vector<std::vector<std::string>> kept_lines_ = std::vector<std::vector<std::string>>(13);
   std::set<engine::FrameFileNumbers> kept_frames_;
   std::set<std::string> taken_at_begin_;  // names as FolderNameKey gives them
+  std::mutex kept_mutex_;
+  KeptFiles kept_files_;  // by the staged file's name
 };
 
 // The swap's own steps, which a run that was killed finishes too: every
@@ -112,7 +127,10 @@ class ExportTransaction {
 // folder, removed on other threads while the renames go on); then
 // the staging folder removed with all it holds. Raise EFCreateError naming
 // the file of `folder` that could not be moved.
-void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder);
+// The staged files whose handles are kept, by name (see ExportTransaction::
+// Keep): moved through their handles.
+void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder,
+                  KeptFiles* kept = nullptr);
 void RemoveStagingFolder(const std::filesystem::path& staging);
 
 // What a killed run's staging folder in `folder` is made into: finished,

@@ -43,6 +43,37 @@ struct ConstBytes {
 // blocks not yet on the disk, and ext4 writes the data of a file renamed over
 // another before the rename reaches its journal. A sync per frame file would
 // cost the export many times what the writing does.
+// A new file's handle kept open once the file is written, so that moving
+// the file into its name later goes through it (RenameReplacing below): on
+// Windows a rename by the paths opens the file once more and closes it
+// again, which under Wine costs two more requests to its server a file. Only
+// Windows keeps one; elsewhere it holds nothing and the move goes by the
+// paths, which costs no more there. Closed when dropped.
+class KeptFile {
+ public:
+  KeptFile() = default;
+  KeptFile(KeptFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+  KeptFile& operator=(KeptFile&& other) noexcept;
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+  ~KeptFile() { Close(); }
+
+  bool Holds() const { return handle_ != kNone; }
+  std::intptr_t Handle() const { return handle_; }
+  void Close() noexcept;
+
+ private:
+  friend class ExclusiveFile;
+  explicit KeptFile(std::intptr_t handle) : handle_(handle) {}
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;
+};
+
+// RenameReplacing (system.h) for the file `from` whose handle is kept:
+// through the handle, which is closed then, or by the paths when it holds
+// none; 0, else the system's error code.
+int RenameReplacing(KeptFile file, const std::filesystem::path& from, const std::filesystem::path& to);
+
 class ExclusiveFile {
  public:
   // Raises EFCreateError; nothing is changed on disk when it does. `shown`
@@ -80,6 +111,12 @@ class ExclusiveFile {
   // is removed and the name keeps what it had.
   void Close();
 
+  // Close for a file made by CreateNew, its handle kept for the rename that
+  // moves it on (on Windows; elsewhere it is closed as by Close). Closing
+  // the handle later reports nothing: a local file's delayed write error on
+  // Windows comes from the system on its own, never from its CloseHandle.
+  KeptFile CloseKept();
+
  private:
   ExclusiveFile(std::intptr_t handle, std::intptr_t held, std::filesystem::path path,
                 std::filesystem::path temporary, std::filesystem::path shown)
@@ -102,6 +139,9 @@ void WriteWholeFile(const std::filesystem::path& path, std::initializer_list<Con
 // The same for a new file at a free name (ExclusiveFile::CreateNew).
 void WriteNewFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
                   const std::filesystem::path& shown = {});
+// The same, the file's handle kept for its move (ExclusiveFile::CloseKept).
+KeptFile WriteNewFileKept(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
+                          const std::filesystem::path& shown = {});
 
 // Raises the EFCreateError that ExclusiveFile::Create would raise for the
 // name (a file held open, read-only, a folder, a pipe), without making or

@@ -32,6 +32,22 @@ void WriteNewFile(const std::filesystem::path& path, std::initializer_list<Const
   file.Close();
 }
 
+KeptFile WriteNewFileKept(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
+                          const std::filesystem::path& shown) {
+  ExclusiveFile file = ExclusiveFile::CreateNew(path, shown);
+  file.Write(pieces);
+  return file.CloseKept();
+}
+
+KeptFile& KeptFile::operator=(KeptFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = kNone;
+  }
+  return *this;
+}
+
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".tessevar-";

@@ -401,6 +401,23 @@ void ExclusiveFile::Write(std::initializer_list<ConstBytes> pieces) {
   }
 }
 
+void KeptFile::Close() noexcept {
+  if (handle_ != kNone) ::close(static_cast<int>(handle_));
+  handle_ = kNone;
+}
+
+int RenameReplacing(KeptFile file, const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Nothing is kept here: rename takes the paths, and the file's own
+  // descriptor would spare nothing.
+  file.Close();
+  return RenameReplacing(from, to);
+}
+
+KeptFile ExclusiveFile::CloseKept() {
+  Close();
+  return KeptFile();
+}
+
 void ExclusiveFile::Close() {
   const int fd = static_cast<int>(handle_);
   handle_ = kClosed;

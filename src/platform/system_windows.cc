@@ -217,6 +217,32 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
   return 0;
 }
 
+void KeptFile::Close() noexcept {
+  if (handle_ != kNone) ::CloseHandle(AsHandle(handle_));
+  handle_ = kNone;
+}
+
+int RenameReplacing(KeptFile file, const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!file.Holds()) return RenameReplacing(from, to);
+  // What MoveFileExW does once it has opened the file: one request on the
+  // handle, with the same rules (the older file at the name replaced in one
+  // step, a link replaced and not followed, a file held open refused).
+  const std::wstring target = SystemPath(to);
+  const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(info->FileName, target.c_str(), name_bytes + sizeof(wchar_t));
+  if (!::SetFileInformationByHandle(AsHandle(file.Handle()), FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size())))
+    return LastError();
+  file.Close();
+  FileStepDone(FileStep::Renamed, to);
+  return 0;
+}
+
 std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
   std::vector<FolderEntry> entries;
   const std::wstring pattern = SystemPath(folder / L"*");
@@ -346,7 +372,8 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std
 }
 
 ExclusiveFile ExclusiveFile::CreateNew(const std::filesystem::path& path, const std::filesystem::path& shown) {
-  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  // DELETE as well, for a rename through the handle (CloseKept).
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(Shown(path, shown), LastError());
   FileStepDone(FileStep::TemporaryCreated, path);
@@ -407,6 +434,18 @@ void ExclusiveFile::Write(std::initializer_list<ConstBytes> pieces) {
     bytes += written;
     size -= written;
   }
+}
+
+KeptFile ExclusiveFile::CloseKept() {
+  if (temporary_ != path_) {
+    Close();
+    return KeptFile();
+  }
+  KeptFile kept(handle_);
+  handle_ = kClosed;
+  FileStepDone(FileStep::TemporaryWritten, temporary_);
+  temporary_.clear();
+  return kept;
 }
 
 void ExclusiveFile::Close() {

@@ -434,6 +434,45 @@ TEST(SwapFiles, ASecondNameIsOfTheFileItselfAndATakenNameIsRefused) {
 }
 #endif
 
+// A staged file whose handle is kept moves in through it: over the older
+// file in one step, its handle closed afterwards (the file can be read and
+// removed at once). A name another process holds refuses it on Windows, as
+// a rename by the paths would, and both files keep their bytes: the staged
+// one stays for the next run to move in.
+TEST(SwapFiles, AKeptFileMovesInWholeAndItsHandleIsLetGo) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "staging");
+  const std::vector<std::uint8_t> old_bytes{'o', 'l', 'd'}, new_bytes{'n', 'e', 'w', '!'};
+  for (const char* name : {"0_0.bmp", "1_0.bmp"}) {
+    SCOPED_TRACE(name);
+    WriteBytes(dir / name, old_bytes);
+    const std::filesystem::path staged = dir / "staging" / name;
+    KeptFile kept = WriteNewFileKept(staged, {ConstBytes{new_bytes.data(), new_bytes.size()}});
+#ifdef _WIN32
+    EXPECT_TRUE(kept.Holds());
+#else
+    EXPECT_FALSE(kept.Holds());
+#endif
+    EXPECT_EQ(RenameReplacing(std::move(kept), staged, dir / name), 0);
+    EXPECT_EQ(ReadBytes(dir / name), new_bytes);
+    EXPECT_FALSE(EntryExists(staged));
+    EXPECT_EQ(RemoveFile(dir / name), "");
+  }
+#ifdef _WIN32
+  WriteBytes(dir / "2_0.bmp", old_bytes);
+  const std::filesystem::path staged = dir / "staging" / "2_0.bmp";
+  KeptFile kept = WriteNewFileKept(staged, {ConstBytes{new_bytes.data(), new_bytes.size()}});
+  {
+    testing_support::LockHolder other(dir / "2_0.bmp");
+    EXPECT_NE(RenameReplacing(std::move(kept), staged, dir / "2_0.bmp"), 0);
+  }
+  EXPECT_EQ(ReadBytes(dir / "2_0.bmp"), old_bytes);
+  EXPECT_EQ(ReadBytes(staged), new_bytes);
+  EXPECT_EQ(RenameReplacing(KeptFile(), staged, dir / "2_0.bmp"), 0);
+  EXPECT_EQ(ReadBytes(dir / "2_0.bmp"), new_bytes);
+#endif
+}
+
 // Removing many files at once removes those names alone, links themselves,
 // never what they point to, and goes past a name that is gone already.
 TEST(SwapFiles, ManyRemovedAtOnceTakeTheirNamesAlone) {
