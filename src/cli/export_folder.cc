@@ -13,11 +13,6 @@
 namespace cli {
 namespace {
 
-std::string FileName(const std::filesystem::path& path) {
-  const std::u8string name = path.filename().u8string();
-  return std::string(name.begin(), name.end());
-}
-
 std::vector<std::uint8_t> FirstBytes(const std::filesystem::path& path, std::size_t count) {
   std::vector<std::uint8_t> bytes(count);
   std::ifstream in(path, std::ios::binary);
@@ -80,7 +75,7 @@ std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem:
   std::optional<std::size_t> first;
   for (std::size_t i = 0; i < paths.size() && !first; ++i)
     if (platform::SameFile(platform::NormalPath(paths[i]).parent_path(), folder) &&
-        IsExportSetName(FileName(platform::NormalPath(paths[i])), groups))
+        IsExportSetName(engine::FileNameOf(platform::NormalPath(paths[i])), groups))
       first = i;
   // An existing file reached some other way (a link, a second name). The
   // folder is read once for all the paths, and only a file of the same size
@@ -105,7 +100,7 @@ std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem:
   std::filesystem::directory_iterator it(folder, error);
   if (error) return first;
   for (const std::filesystem::directory_entry& entry : it) {
-    if (!IsExportSetName(FileName(entry.path()), groups)) continue;
+    if (!IsExportSetName(engine::FileNameOf(entry.path()), groups)) continue;
     std::error_code size_error;
     const std::uintmax_t size = entry.file_size(size_error);
     if (size_error) continue;

@@ -245,8 +245,7 @@ std::vector<std::string> ExportTransaction::Begin() {
 }
 
 bool ExportTransaction::TakenAtBegin(const std::filesystem::path& path) const {
-  const std::u8string name = path.filename().u8string();
-  return taken_at_begin_.count(engine::FolderNameKey(std::string(name.begin(), name.end()))) > 0;
+  return taken_at_begin_.count(engine::FolderNameKey(engine::FileNameOf(path))) > 0;
 }
 
 std::filesystem::path ExportTransaction::StagedPath(const std::filesystem::path& path) const {
@@ -255,9 +254,9 @@ std::filesystem::path ExportTransaction::StagedPath(const std::filesystem::path&
 
 void ExportTransaction::Keep(const std::filesystem::path& staged, platform::KeptFile file) {
   if (!file.Holds()) return;
-  const std::u8string name = staged.filename().u8string();
+  const std::string name = engine::FileNameOf(staged);
   const std::lock_guard<std::mutex> lock(kept_mutex_);
-  if (kept_files_.size() < kMaxKeptFiles) kept_files_[std::string(name.begin(), name.end())] = std::move(file);
+  if (kept_files_.size() < kMaxKeptFiles) kept_files_[name] = std::move(file);
 }
 
 void ExportTransaction::WriteFrameList(const platform::TStringList& list) {

@@ -65,8 +65,15 @@ std::optional<FrameFileNumbers> ParseFrameFileName(std::string_view name) {
 std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name) {
   std::filesystem::path::string_type text = folder.native();
   text += static_cast<std::filesystem::path::value_type>(platform::kPathDelimiter);
-  text += std::filesystem::path(name).native();
+  // The name is UTF-8, as listings give names: a path made from a plain
+  // string would read it in the ANSI code page on Windows.
+  text += std::filesystem::path(std::u8string(name.begin(), name.end())).native();
   return std::filesystem::path(std::move(text));
+}
+
+std::string FileNameOf(const std::filesystem::path& path) {
+  const std::u8string name = path.filename().u8string();
+  return std::string(name.begin(), name.end());
 }
 
 std::filesystem::path ExportFolder(const std::filesystem::path& exe_name) {

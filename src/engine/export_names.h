@@ -44,8 +44,11 @@ std::optional<FrameFileNumbers> ParseFrameFileName(std::string_view name);
 std::string FolderNameKey(std::string name);
 
 // The path of a file in a folder the run formed itself: the folder, the
-// separator and the name.
+// separator and the name (UTF-8).
 std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name);
+
+// The file name of a path in UTF-8, as folder listings give names.
+std::string FileNameOf(const std::filesystem::path& path);
 
 // The program's folder followed by the separator and "Export".
 std::filesystem::path ExportFolder(const std::filesystem::path& exe_name);

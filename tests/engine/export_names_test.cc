@@ -50,5 +50,17 @@ TEST(ExportNames, OnlyNamesTheRunCanGiveParseBack) {
       EXPECT_EQ(ParseFrameFileName(FrameFileName(group, frame)), (FrameFileNumbers{group, frame}));
 }
 
+// A path's file name comes back as the listing of its folder names it, in
+// UTF-8, and PathInFolder turns it into the same path again.
+TEST(ExportNames, FileNamesAreTheListingsUtf8) {
+  const std::filesystem::path folder = std::filesystem::path(u8"Složka") / u8"Výstup";
+  const char* const czech = "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88.bmp";  // Žluťoučký kůň
+  for (const std::string name : {"0_0.bmp", "liste.txt", czech}) {
+    const std::filesystem::path path = PathInFolder(folder, name);
+    EXPECT_EQ(FileNameOf(path), name);
+    EXPECT_EQ(path.parent_path(), folder);
+  }
+}
+
 }  // namespace
 }  // namespace engine
