@@ -51,6 +51,7 @@
 
 #include "bench/creature_animations.h"
 #include "cli/export_transaction.h"
+#include "engine/export_names.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/write_back.h"
@@ -305,7 +306,7 @@ int main(int argc, char** argv) {
     {
       platform::WriteBackStarter write_back;
       for (const File& file : files) {
-        kept[file.name.string()] = platform::WriteNewFileKept(
+        kept[engine::FileNameOf(file.name)] = platform::WriteNewFileKept(
             swap_staging / file.name, {platform::ConstBytes{file.bytes.data(), file.bytes.size()}});
         write_back.Start(swap_staging / file.name);
       }

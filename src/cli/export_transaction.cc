@@ -310,14 +310,17 @@ void ExportTransaction::Commit() {
       if (const std::string reason = platform::RemoveFile(liste); !reason.empty())
         throw platform::Exception("Cannot remove " + Quoted(liste) + ". " + reason);
     }
-    MoveStagedIn(staging_, folder_, &kept_files_);
+    // The writer is done with the files; whatever the swap leaves of their
+    // handles is closed on the way out, before the staging folder goes.
+    KeptFiles kept;
+    {
+      const std::lock_guard<std::mutex> lock(kept_mutex_);
+      kept.swap(kept_files_);
+    }
+    MoveStagedIn(staging_, folder_, &kept);
   } catch (const platform::Exception& e) {
     throw platform::Exception(e.Message() + "; the swap into " + Quoted(folder_) +
                               " stopped part-way, and the next run into the folder finishes it");
-  }
-  {
-    const std::lock_guard<std::mutex> lock(kept_mutex_);
-    kept_files_.clear();
   }
   RemoveStagingFolder(staging_);
   done_ = true;
