@@ -17,32 +17,6 @@ struct ConstBytes {
   std::size_t size;
 };
 
-// A file replaced whole: its bytes go to a temporary file of a fresh name in
-// the same folder, created with exclusive access, and that file is renamed
-// over the name when Close is reached. A kill, a full disk or any failure
-// leaves the older file at the name whole, or no file where there was none;
-// never a file that is neither.
-//
-// What stands at the name decides, before anything is made:
-// - nothing, a symbolic link (dangling or not) or a hard link: the name gets
-//   a new file of its own; the link is replaced, never written through, and
-//   nothing is created outside the folder;
-// - a file the user may not write (read-only, access denied), a folder, a
-//   pipe or a device: refused, as a create of the file itself would be;
-// - a file that another process has open: refused, and it keeps every byte.
-//   Windows finds it by opening it with share mode 0; Linux, whose locks
-//   bind only the programs that take them, asks for a write lease (granted
-//   only while nobody else has the file open) and then holds the file's
-//   exclusive flock until the new file is renamed over it.
-//
-// Every message names the final path, never the temporary one.
-//
-// No fsync: the temporary file is renamed over the name when complete, and a
-// kill of the program loses nothing that the kernel has (the page cache
-// outlives the process). Only a power failure could leave a new name with
-// blocks not yet on the disk, and ext4 writes the data of a file renamed over
-// another before the rename reaches its journal. A sync per frame file would
-// cost the export many times what the writing does.
 // A new file's handle kept open once the file is written, so that moving
 // the file into its name later goes through it (RenameReplacing below): on
 // Windows a rename by the paths opens the file once more and closes it
@@ -74,6 +48,32 @@ class KeptFile {
 // none; 0, else the system's error code.
 int RenameReplacing(KeptFile file, const std::filesystem::path& from, const std::filesystem::path& to);
 
+// A file replaced whole: its bytes go to a temporary file of a fresh name in
+// the same folder, created with exclusive access, and that file is renamed
+// over the name when Close is reached. A kill, a full disk or any failure
+// leaves the older file at the name whole, or no file where there was none;
+// never a file that is neither.
+//
+// What stands at the name decides, before anything is made:
+// - nothing, a symbolic link (dangling or not) or a hard link: the name gets
+//   a new file of its own; the link is replaced, never written through, and
+//   nothing is created outside the folder;
+// - a file the user may not write (read-only, access denied), a folder, a
+//   pipe or a device: refused, as a create of the file itself would be;
+// - a file that another process has open: refused, and it keeps every byte.
+//   Windows finds it by opening it with share mode 0; Linux, whose locks
+//   bind only the programs that take them, asks for a write lease (granted
+//   only while nobody else has the file open) and then holds the file's
+//   exclusive flock until the new file is renamed over it.
+//
+// Every message names the final path, never the temporary one.
+//
+// No fsync: the temporary file is renamed over the name when complete, and a
+// kill of the program loses nothing that the kernel has (the page cache
+// outlives the process). Only a power failure could leave a new name with
+// blocks not yet on the disk, and ext4 writes the data of a file renamed over
+// another before the rename reaches its journal. A sync per frame file would
+// cost the export many times what the writing does.
 class ExclusiveFile {
  public:
   // Raises EFCreateError; nothing is changed on disk when it does. `shown`
@@ -136,10 +136,8 @@ class ExclusiveFile {
 // in one request, closed. Errors as ExclusiveFile's.
 void WriteWholeFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
                     const std::filesystem::path& shown = {});
-// The same for a new file at a free name (ExclusiveFile::CreateNew).
-void WriteNewFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
-                  const std::filesystem::path& shown = {});
-// The same, the file's handle kept for its move (ExclusiveFile::CloseKept).
+// The same for a new file at a free name (ExclusiveFile::CreateNew), its
+// handle kept for its move (ExclusiveFile::CloseKept).
 KeptFile WriteNewFileKept(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
                           const std::filesystem::path& shown = {});
 

@@ -25,13 +25,6 @@ void WriteWholeFile(const std::filesystem::path& path, std::initializer_list<Con
   file.Close();
 }
 
-void WriteNewFile(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
-                  const std::filesystem::path& shown) {
-  ExclusiveFile file = ExclusiveFile::CreateNew(path, shown);
-  file.Write(pieces);
-  file.Close();
-}
-
 KeptFile WriteNewFileKept(const std::filesystem::path& path, std::initializer_list<ConstBytes> pieces,
                           const std::filesystem::path& shown) {
   ExclusiveFile file = ExclusiveFile::CreateNew(path, shown);
