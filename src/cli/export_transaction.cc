@@ -93,12 +93,13 @@ void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::p
       }
     }
 #endif
-    // The rename replaces the older file in one step, and ext4 writes the
-    // new file's data before such a rename reaches its journal.
+    // Through the staged file's own handle where one is kept.
     platform::KeptFile handle;
     if (kept != nullptr) {
       if (const auto found = kept->find(name); found != kept->end()) handle = std::move(found->second);
     }
+    // The rename replaces the older file in one step, and ext4 writes the
+    // new file's data before such a rename reaches its journal.
     if (const int error = platform::RenameReplacing(std::move(handle), engine::PathInFolder(staging, name), target);
         error != 0)
       throw platform::EFCreateError(target, error);

@@ -126,9 +126,8 @@ class ExportTransaction {
 // (on Linux a file at the name first gets a second name in the staging
 // folder, removed on other threads while the renames go on); then
 // the staging folder removed with all it holds. Raise EFCreateError naming
-// the file of `folder` that could not be moved.
-// The staged files whose handles are kept, by name (see ExportTransaction::
-// Keep): moved through their handles.
+// the file of `folder` that could not be moved. The staged files whose
+// handles are in `kept` (see ExportTransaction::Keep) move through them.
 void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::path& folder,
                   KeptFiles* kept = nullptr);
 void RemoveStagingFolder(const std::filesystem::path& staging);
