@@ -1,0 +1,142 @@
+#include "platform/file_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/stop_signal.h"
+#include "platform/system.h"
+#include "support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+// Waits for changes until one names `name` in `folder` (an empty name in
+// the folder counts too: everything changed), for at most five seconds.
+bool SeesChange(FileWatch& watch, int folder, const std::string& name) {
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < until) {
+    for (const FileWatch::Change& change : watch.Wait(200ms))
+      if (change.folder == folder && (change.name.empty() || change.name == std::filesystem::path(name)))
+        return true;
+  }
+  return false;
+}
+
+// Takes whatever the system still has to tell, so that a case sees only
+// the changes of its own step.
+void Drain(FileWatch& watch) {
+  while (!watch.Wait(100ms).empty()) {
+  }
+}
+
+struct SaveCase {
+  const char* name;
+  std::function<void(const TempDir&)> save;  // what happens to walk.gif
+};
+
+TEST(FileWatch, TellsOfEachWayAFileIsSaved) {
+  const std::vector<SaveCase> cases = {
+      {"saved in place", [](const TempDir& dir) { WriteBytes(dir / "walk.gif", {1, 2, 3, 4}); }},
+      {"a new file renamed over the old",
+       [](const TempDir& dir) {
+         WriteBytes(dir / "walk.gif~", {5, 6});
+         ASSERT_EQ(RenameReplacing(dir / "walk.gif~", dir / "walk.gif"), 0);
+       }},
+      {"removed", [](const TempDir& dir) { ASSERT_EQ(RemoveFile(dir / "walk.gif"), ""); }},
+      {"created", [](const TempDir& dir) { WriteBytes(dir / "walk.gif", {7}); }},
+      {"renamed away", [](const TempDir& dir) { ASSERT_EQ(RenameReplacing(dir / "walk.gif", dir / "old.gif"), 0); }},
+  };
+  TempDir dir;
+  WriteBytes(dir / "walk.gif", {0});
+  FileWatch watch;
+  const int folder = watch.WatchFolder(dir.path());
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drain(watch);
+    c.save(dir);
+    EXPECT_TRUE(SeesChange(watch, folder, "walk.gif"));
+  }
+}
+
+TEST(FileWatch, WaitsQuietlyUntilItsTimeIsUp) {
+  TempDir dir;
+  FileWatch watch;
+  watch.WatchFolder(dir.path());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(watch.Wait(150ms).empty());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
+}
+
+TEST(FileWatch, KeepsFoldersApart) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "a");
+  std::filesystem::create_directory(dir / "b");
+  FileWatch watch;
+  const int a = watch.WatchFolder(dir / "a");
+  const int b = watch.WatchFolder(dir / "b");
+  EXPECT_NE(a, b);
+  // The same folder by another path is the same watch.
+  EXPECT_EQ(watch.WatchFolder(dir / "a" / ".." / "a"), a);
+  WriteBytes(dir / "b" / "run.gif", {1});
+  EXPECT_TRUE(SeesChange(watch, b, "run.gif"));
+}
+
+TEST(FileWatch, AFolderRemovedIsAnErrorNamingIt) {
+  TempDir dir;
+  const std::filesystem::path gifs = dir / "gifs";
+  std::filesystem::create_directory(gifs);
+  FileWatch watch;
+  watch.WatchFolder(gifs);
+  std::filesystem::remove(gifs);
+  try {
+    for (int i = 0; i < 25; ++i) watch.Wait(200ms);
+    FAIL() << "the removal was never told";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("gifs\" was removed or moved away"), std::string::npos) << e.Message();
+  }
+}
+
+TEST(FileWatch, AMissingFolderIsRefused) {
+  TempDir dir;
+  FileWatch watch;
+  EXPECT_THROW(watch.WatchFolder(dir / "missing"), Exception);
+}
+
+TEST(StopSignal, WakesAWaitWithoutEnd) {
+  TempDir dir;
+  StopSignal stop;
+  FileWatch watch(stop.WaitHandle());
+  watch.WatchFolder(dir.path());
+  EXPECT_FALSE(stop.Requested());
+  StopSignal::Request(SIGTERM);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(watch.Wait(std::nullopt).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_TRUE(stop.Requested());
+  EXPECT_EQ(stop.Signal(), SIGTERM);
+}
+
+#ifndef _WIN32
+TEST(StopSignal, CatchesTheSignalAndEndsAsItWould) {
+  const auto caught_then_ended = [] {
+    StopSignal stop;
+    std::raise(SIGINT);
+    if (!stop.Requested() || stop.Signal() != SIGINT) std::_Exit(3);
+    stop.EndProcess();
+  };
+  EXPECT_EXIT(caught_then_ended(), ::testing::KilledBySignal(SIGINT), "");
+}
+#endif
+
+}  // namespace
+}  // namespace platform
