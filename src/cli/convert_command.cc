@@ -105,8 +105,8 @@ std::string InputRefusal(const std::vector<GivenSlot>& given, const std::filesys
   return {};
 }
 
-ConsolePrinter::Progress ProgressOf(const ConvertOptions& options) {
-  if (options.quiet) return ConsolePrinter::Progress::None;
+ConsolePrinter::Progress ProgressOf(const ConvertOptions& options, const WatchExport* watch) {
+  if (options.quiet || (watch != nullptr && watch->re_export)) return ConsolePrinter::Progress::None;
   return ::isatty(STDERR_FILENO) ? ConsolePrinter::Progress::Bar : ConsolePrinter::Progress::Lines;
 }
 
@@ -114,12 +114,14 @@ ConsolePrinter::Progress ProgressOf(const ConvertOptions& options) {
 // what it came to, each step of the story a method of its own.
 class ConvertCommand {
  public:
-  explicit ConvertCommand(const ConvertOptions& options)
+  ConvertCommand(const ConvertOptions& options, WatchExport* watch)
       : options_(options),
+        watch_(watch),
+        tells_(watch == nullptr || !watch->re_export),
         given_(GivenSlots(options.slot_texts)),
-        progress_(ProgressOf(options)),
+        progress_(ProgressOf(options, watch)),
         collector_(options.slot_texts),
-        printer_(progress_, static_cast<int>(given_.size()), std::cerr, &collector_),
+        printer_(progress_, static_cast<int>(given_.size()), std::cerr, tells_ ? &collector_ : nullptr),
         host_(options.slot_texts, options.clamp) {
     // The report first: the printer tells its findings when a slot ends.
     hooks_.observers.Add(&collector_);
@@ -146,7 +148,16 @@ class ConvertCommand {
     Swap();
     const bool clean_failed = TellLeftovers();
     WriteSheet();
-    return Summary(clean_failed);
+    const int exit_code = Summary(clean_failed);
+    if (watch_ != nullptr) {
+      watch_->slots = collector_.Slots();
+      watch_->frames = collector_.Frames();
+      watch_->failures = run_.failures;
+      watch_->frames_written = printer_.WrittenFrames();
+      watch_->liste_written = run_.liste_written;
+      watch_->export_folder = run_.export_folder;
+    }
+    return exit_code;
   }
 
  private:
@@ -159,7 +170,10 @@ class ConvertCommand {
           platform::PathFromText(options_.slot_texts[static_cast<std::size_t>(failure.slot - 1)]);
       failure.gif = gif ? platform::DisplayPath(*gif) : std::string();
     }
-    std::cerr << FailureLine(failure) << '\n';
+    if (tells_)
+      std::cerr << FailureLine(failure) << '\n';
+    else
+      watch_->failure_lines.push_back(FailureLine(failure));
     run_.failures.push_back(std::move(failure));
   }
 
@@ -195,7 +209,8 @@ class ConvertCommand {
     std::set<int> slots;
     for (const GivenSlot& g : given_) slots.insert(g.slot);
     transaction_.emplace(run_.export_folder,
-                         engine::ExportTransaction::Options{options_.wait, options_.keep_others, slots});
+                         engine::ExportTransaction::Options{options_.wait, options_.keep_others, slots,
+                                                            watch_ != nullptr ? watch_->lock : nullptr});
     try {
       for (const std::string& line : transaction_->Begin()) std::cerr << "tessevar-convert: " << line << '\n';
       background_.StageInto(&*transaction_);
@@ -251,7 +266,7 @@ class ConvertCommand {
         }
       }
       if (!run_.failures.empty())
-        if (const std::string line = transaction_->Abandon(); !line.empty())
+        if (const std::string line = transaction_->Abandon(); !line.empty() && tells_)
           std::cerr << "tessevar-convert: " << line << '\n';
     }
     run_.liste_written = run_.failures.empty() && !options_.check;
@@ -312,9 +327,11 @@ class ConvertCommand {
   int Summary(bool clean_failed) {
     const std::filesystem::path& folder = run_.export_folder;
     const std::string folder_text = folder.empty() ? std::string() : platform::DisplayPath(folder);
-    if (options_.json) {
+    if (options_.json && watch_ != nullptr) {
+      watch_->json = ReportJson(collector_.Slots(), run_);
+    } else if (options_.json) {
       std::cout << ReportJson(collector_.Slots(), run_);
-    } else {
+    } else if (tells_) {
       if (options_.check || options_.report) std::cout << ReportTable(collector_.Slots(), run_.failures);
       if (run_.failures.empty()) {
         const int frames = printer_.WrittenFrames();
@@ -337,6 +354,8 @@ class ConvertCommand {
   }
 
   const ConvertOptions& options_;
+  WatchExport* const watch_;  // null: a plain run
+  const bool tells_;          // tells as a plain run: not a watch's re-export
   const std::vector<GivenSlot> given_;
   const ConsolePrinter::Progress progress_;
   ReportCollector collector_;
@@ -353,6 +372,8 @@ class ConvertCommand {
 
 }  // namespace
 
-int RunConvertCommand(const ConvertOptions& options) { return ConvertCommand(options).Run(); }
+int RunConvertCommand(const ConvertOptions& options, WatchExport* watch) {
+  return ConvertCommand(options, watch).Run();
+}
 
 }  // namespace cli

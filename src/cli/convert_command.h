@@ -5,12 +5,41 @@
 // report and the summary.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "cli/options.h"
+#include "cli/report/report_collector.h"
+#include "cli/report/run_outcome.h"
+#include "platform/folder_lock.h"
 
 namespace cli {
 
+// One export of a watch (watch_loop.h): what it brings to the run and what
+// it takes back from it to tell.
+struct WatchExport {
+  // The watch's lock of the export folder, taken by its first export and
+  // held until the watch ends.
+  std::optional<platform::FolderLock>* lock = nullptr;
+  // A re-export tells nothing itself, neither progress nor warnings nor
+  // failures nor a summary: the watch tells what changed. The first export
+  // tells what a plain run tells, but for the JSON report.
+  bool re_export = false;
+
+  // What the export came to.
+  std::vector<SlotReport> slots;
+  std::vector<WrittenFrame> frames;
+  std::vector<Failure> failures;
+  std::vector<std::string> failure_lines;  // each as a plain run prints it
+  int frames_written = 0;
+  bool liste_written = false;
+  std::string json;  // the report, as --json prints it
+  std::filesystem::path export_folder;
+};
+
 // Runs the command and gives its exit code: 0 when all went well,
 // kExitConversionFailed after a failure, kExitUsage for a refused run.
-int RunConvertCommand(const ConvertOptions& options);
+int RunConvertCommand(const ConvertOptions& options, WatchExport* watch = nullptr);
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 
 #include "cli/convert_command.h"
 #include "cli/options.h"
+#include "cli/watch_loop.h"
 #include "platform/system.h"
 
 int main(int argc, char** argv) {
@@ -24,5 +25,6 @@ int main(int argc, char** argv) {
   const platform::Utf8Console console;
   const cli::ParsedCommandLine command_line = cli::ParseCommandLine(argc, argv);
   if (!command_line.options) return command_line.exit_code;
+  if (command_line.options->watch) return cli::RunWatch(*command_line.options);
   return cli::RunConvertCommand(*command_line.options);
 }

@@ -71,6 +71,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--wait", options.wait,
                "when another run is writing into the export folder, wait for it to end (default: "
                "exit with 1)");
+  app.add_flag("--watch", options.watch,
+               "after the export, export again each slot whose GIF is saved, until Ctrl+C: a save "
+               "counts once its file has not changed for 200 ms, and every other slot's frame files "
+               "stay");
   app.add_option("--blocks", blocks,
                  "where the kept directions begin: even (block b from b x D, D = N div 8; the "
                  "default) or found (where the pictures show the figure turning, each with its "
@@ -113,6 +117,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (options.check && !options.sheet.empty())
     return Usage("--sheet shows written frame files; --check writes none", json);
   if (options.check && options.clean) return Usage("--clean removes files; --check changes nothing", json);
+  if (options.check && options.watch) return Usage("--watch exports on every save; --check writes nothing", json);
   options.clamp = !no_clamp;
   options.blocks_found = blocks == "found";
   return ParsedCommandLine{std::move(options), 0};

@@ -34,6 +34,8 @@ struct ConvertOptions {
   // there.
   bool keep_others = false;
   bool wait = false;  // wait for another run writing into the folder
+  // Export again on every save of a given GIF, until Ctrl+C (watch_loop.h).
+  bool watch = false;
 };
 
 // What the command line asks for: a run, or an exit with its code once the

@@ -187,9 +187,12 @@ std::vector<std::string> ExportTransaction::Begin() {
                                 "; nothing was written");
     made_folder_ = true;
   }
-  std::optional<platform::FolderLock> taken = platform::FolderLock::Take(folder_, options_.wait);
-  if (taken) lock_.emplace(std::move(*taken));
-  if (!lock_) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
+  std::optional<platform::FolderLock>& lock = options_.kept_lock != nullptr ? *options_.kept_lock : lock_;
+  if (!lock) {
+    std::optional<platform::FolderLock> taken = platform::FolderLock::Take(folder_, options_.wait);
+    if (taken) lock.emplace(std::move(*taken));
+  }
+  if (!lock) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
   std::vector<std::string> told = SettleStoppedRuns(folder_);
   platform::RemoveStaleTemporaryFiles(folder_);
   taken_at_begin_ = TakenNames(folder_);

@@ -50,6 +50,10 @@ class ExportTransaction {
     bool wait = false;         // --wait: wait for another run's lock
     bool keep_others = false;  // --keep-others
     std::set<int> slots;       // the slots the run converts
+    // A lock kept across transactions (a watch's, held from its first
+    // export to its end): taken into it when it holds none, and left there
+    // when the transaction ends. Null: the transaction's own lock.
+    std::optional<platform::FolderLock>* kept_lock = nullptr;
   };
 
   ExportTransaction(std::filesystem::path folder, Options options);

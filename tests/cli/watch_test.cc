@@ -1,0 +1,348 @@
+// tessevar-convert --watch against the saves an editor makes: the program
+// watches in a child process, the test saves the GIFs and looks at the
+// export folder after the next export (or after the quiet time, where none
+// is owed). POSIX: the child is started, signalled and waited for with
+// fork, kill and waitpid.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/folder_lock.h"
+#include "support/animation_gif.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::Utf8;
+using testing_support::WriteBytes;
+
+constexpr auto kQuiet = 200ms;  // the converter's quiet time
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return {};
+  const auto bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+testing_support::GifBytes Animation(int images, int width = 64) {
+  std::vector<testing_support::Picture> frames;
+  for (int i = 0; i < images; ++i) frames.push_back(testing_support::MarkedFrame(i, width));
+  return testing_support::AnimationGif(frames);
+}
+
+// The export's records per slot (groups 5 s - 5 to 5 s - 1), and whether
+// each record's frame file is there.
+std::map<int, int> RecordsBySlot(const std::filesystem::path& folder, bool* files_there = nullptr) {
+  std::map<int, int> slots;
+  const std::string text = ReadText(folder / "liste.txt");
+  std::size_t at = 0;
+  bool all = true;
+  for (int line = 0; at < text.size(); ++line) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string record = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 2;
+    if (line % 3 != 0) continue;
+    const int group = std::stoi(record.substr(0, record.find(':')));
+    const int frame = std::stoi(record.substr(record.find(':') + 1));
+    ++slots[group / 5 + 1];
+    all = all && std::filesystem::exists(folder / (std::to_string(group) + "_" + std::to_string(frame) + ".bmp"));
+  }
+  if (files_there != nullptr) *files_there = all;
+  return slots;
+}
+
+bool NoStagingFolder(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with(".tessevar-")) return false;
+  return true;
+}
+
+// A converter watching in the background, its output in files.
+class Watcher {
+ public:
+  Watcher(const std::filesystem::path& work, const std::vector<std::string>& arguments)
+      : out_(work / "watch.out"), err_(work / "watch.err") {
+    std::vector<std::string> argv = {TESSEVAR_CONVERT_PROGRAM, "--watch"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(work.c_str()) != 0) ::_exit(126);
+      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      std::vector<char*> args;
+      for (std::string& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+  }
+  ~Watcher() {
+    if (pid_ > 0) Stop(SIGKILL);
+  }
+
+  std::string Out() const { return ReadText(out_); }
+  std::string Err() const { return ReadText(err_); }
+  std::size_t Exports() const { return Count(Out(), " exported "); }
+
+  // Waits up to 10 s for the condition; whether it came.
+  bool WaitFor(const std::function<bool()>& condition) const {
+    for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+  }
+  bool Watching() const {
+    return WaitFor([&] { return Err().find("for saves (Ctrl+C ends the watch)") != std::string::npos; });
+  }
+
+  // Sends the signal and waits for the end; the wait status.
+  int Stop(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  // Whether the child has ended by itself within the time; its status.
+  std::optional<int> Ended(std::chrono::milliseconds within) {
+    for (const auto until = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < until;) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::filesystem::path out_, err_;
+  pid_t pid_ = -1;
+};
+
+class WatchTest : public ::testing::Test {
+ public:
+  WatchTest() {
+    WriteBytes(walk, Animation(16));
+    WriteBytes(run, Animation(16));
+  }
+  TempDir dir;
+  std::filesystem::path work = dir.path();
+  std::filesystem::path out = dir / "out";
+  std::filesystem::path walk = dir / "walk.gif";
+  std::filesystem::path run = dir / "run.gif";
+};
+
+// Writes the bytes into the file in two halves, with a pause between them,
+// the file open throughout (an editor writing in place).
+void WriteInHalves(const std::filesystem::path& path, const testing_support::GifBytes& bytes,
+                   std::chrono::milliseconds pause) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  const std::size_t half = bytes.size() / 2;
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(half));
+  file.flush();
+  std::this_thread::sleep_for(pause);
+  file.write(reinterpret_cast<const char*>(bytes.data() + half), static_cast<std::streamsize>(bytes.size() - half));
+}
+
+struct SaveCase {
+  const char* name;
+  std::function<void(WatchTest&)> save;
+  std::size_t exports;        // the re-exports it brings, at the least
+  std::map<int, int> records;  // the export's records per slot afterwards (none: not looked at)
+  const char* told = "";       // a line that stderr gains, once
+};
+
+TEST_F(WatchTest, EachSaveIsExportedOnceItIsOver) {
+  const std::vector<SaveCase> cases = {
+      {"saved in place", [](WatchTest& t) { WriteBytes(t.walk, Animation(24)); }, 1, {{1, 15}, {2, 10}}},
+      {"a new file renamed over the old",
+       [](WatchTest& t) {
+         WriteBytes(t.dir / ".walk.gif.new", Animation(32));
+         std::filesystem::rename(t.dir / ".walk.gif.new", t.walk);
+       },
+       1, {{1, 20}, {2, 10}}},
+      {"two halves with a pause of half the quiet time",
+       [](WatchTest& t) { WriteInHalves(t.walk, Animation(16), kQuiet / 2); }, 1, {{1, 10}, {2, 10}}},
+      {"a damaged save", [](WatchTest& t) { WriteBytes(t.walk, {'G', 'I', 'X', '8', '9', 'a', 0, 0}); }, 0,
+       {{1, 10}, {2, 10}}, "Invalid GIF signature: waiting for the next save\n"},
+      {"then a good one", [](WatchTest& t) { WriteBytes(t.walk, Animation(24)); }, 1, {{1, 15}, {2, 10}}},
+      {"removed", [](WatchTest& t) { std::filesystem::remove(t.walk); }, 0, {{1, 15}, {2, 10}},
+       "No such file or directory: waiting for the next save\n"},
+      {"created again", [](WatchTest& t) { WriteBytes(t.walk, Animation(16)); }, 1, {{1, 10}, {2, 10}}},
+      {"a save that ends early",
+       [](WatchTest& t) {
+         testing_support::GifBytes bytes = Animation(24);
+         bytes.pop_back();  // the trailer
+         WriteBytes(t.walk, bytes);
+       },
+       1, {{1, 15}, {2, 10}}, "warning: the file ends early"},
+      {"then a whole one", [](WatchTest& t) { WriteBytes(t.walk, Animation(16)); }, 1, {{1, 10}, {2, 10}},
+       "warning gone: the file ends early"},
+      {"two GIFs saved at once",
+       [](WatchTest& t) {
+         WriteBytes(t.walk, Animation(24));
+         WriteBytes(t.run, Animation(32));
+       },
+       1, {{1, 15}, {2, 20}}},
+      {"a save during a re-export",
+       [](WatchTest& t) {
+         // A large save, and the next one once its export is staging.
+         WriteBytes(t.run, Animation(96, 800));
+         for (const auto until = std::chrono::steady_clock::now() + 5s;
+              NoStagingFolder(t.out) && std::chrono::steady_clock::now() < until;)
+           std::this_thread::sleep_for(1ms);
+         WriteBytes(t.run, Animation(24));
+       },
+       2, {{1, 15}, {2, 15}}},
+  };
+  Watcher watcher(work, {"-o", "out", "walk=walk.gif", "run=run.gif"});
+  ASSERT_TRUE(watcher.Watching()) << watcher.Err();
+  EXPECT_EQ(RecordsBySlot(out), (std::map<int, int>{{1, 10}, {2, 10}}));
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = watcher.Exports();
+    const std::size_t told_before = c.told[0] != '\0' ? Count(watcher.Err(), c.told) : 0;
+    c.save(*this);
+    // liste.txt is read only once the watch is quiet: a file another
+    // program holds open is never replaced.
+    if (c.exports > 0) {
+      EXPECT_TRUE(watcher.WaitFor([&] { return watcher.Exports() >= before + c.exports; })) << watcher.Out();
+    }
+    // Nothing more comes after the quiet time, and the folder is whole.
+    std::this_thread::sleep_for(3 * kQuiet);
+    if (c.exports > 0) {
+      EXPECT_LE(watcher.Exports(), before + c.exports + (c.exports > 1 ? 1 : 0)) << watcher.Out();
+    } else {
+      EXPECT_EQ(watcher.Exports(), before) << watcher.Out();
+    }
+    bool files_there = false;
+    const std::map<int, int> records = RecordsBySlot(out, &files_there);
+    if (!c.records.empty()) {
+      EXPECT_EQ(records, c.records);
+    }
+    EXPECT_TRUE(files_there);
+    if (c.told[0] != '\0') {
+      EXPECT_EQ(Count(watcher.Err(), c.told), told_before + 1) << watcher.Err();
+    }
+  }
+  // The quiet half never showed as a failure or a cut-off file: the only
+  // file that ended early was the one saved so.
+  EXPECT_EQ(Count(watcher.Err(), "ends early"), 2u) << watcher.Err();
+  EXPECT_EQ(Count(watcher.Err(), "waiting for the next save"), 2u) << watcher.Err();
+  const int status = watcher.Stop(SIGINT);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+}
+
+TEST_F(WatchTest, AHalfSavedWithALongPauseIsConvertedAsARunWouldAndTheWholeFollows) {
+  Watcher watcher(work, {"-o", "out", "walk=walk.gif", "run=run.gif"});
+  ASSERT_TRUE(watcher.Watching()) << watcher.Err();
+  WriteInHalves(walk, Animation(24), 2 * kQuiet);
+  // The whole save is the last export.
+  EXPECT_TRUE(watcher.WaitFor([&] { return watcher.Out().find(" exported slot 1 (walk): 15 frames") != std::string::npos; }))
+      << watcher.Out() << watcher.Err();
+  std::this_thread::sleep_for(3 * kQuiet);
+  EXPECT_EQ(RecordsBySlot(out)[1], 15);
+  // The half was told as the run tells it: a failure or a cut-off file.
+  const std::string err = watcher.Err();
+  EXPECT_TRUE(err.find("waiting for the next save") != std::string::npos || err.find("ends early") != std::string::npos)
+      << err;
+}
+
+TEST_F(WatchTest, TheLockIsHeldForTheWholeWatch) {
+  Watcher watcher(work, {"-o", "out", "walk=walk.gif"});
+  ASSERT_TRUE(watcher.Watching()) << watcher.Err();
+  const testing_support::ProgramResult second =
+      testing_support::RunProgram({TESSEVAR_CONVERT_PROGRAM, "-q", "-o", Utf8(out), "walk=" + Utf8(walk)});
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_NE(second.err.find("another run is writing into"), std::string::npos) << second.err;
+  EXPECT_FALSE(platform::FolderLock::Take(out, false).has_value());
+  watcher.Stop(SIGTERM);
+  EXPECT_TRUE(platform::FolderLock::Take(out, false).has_value());
+}
+
+TEST_F(WatchTest, SignalsEndItWithTheFolderWhole) {
+  struct StopCase {
+    const char* name;
+    int signal;
+    bool converting;
+  };
+  for (const StopCase& c : {StopCase{"SIGINT while waiting", SIGINT, false},
+                            StopCase{"SIGTERM while waiting", SIGTERM, false},
+                            StopCase{"SIGINT while converting", SIGINT, true}}) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(walk, Animation(16));
+    Watcher watcher(work, {"-o", "out", "walk=walk.gif", "run=run.gif"});
+    ASSERT_TRUE(watcher.Watching()) << watcher.Err();
+    const auto start = std::chrono::steady_clock::now();
+    if (c.converting) {
+      // A large save, signalled once its conversion has begun.
+      WriteBytes(walk, Animation(96, 800));
+      std::this_thread::sleep_for(kQuiet + 60ms);
+    }
+    const int status = watcher.Stop(c.signal);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    if (!c.converting) {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    }
+    EXPECT_TRUE(NoStagingFolder(out));
+    bool files_there = false;
+    const std::map<int, int> records = RecordsBySlot(out, &files_there);
+    EXPECT_TRUE(files_there);
+    EXPECT_TRUE(records.at(1) == 10 || records.at(1) == 60) << records.at(1);
+    EXPECT_EQ(records.at(2), 10);
+    EXPECT_TRUE(platform::FolderLock::Take(out, false).has_value());
+  }
+}
+
+TEST_F(WatchTest, AGifsFolderThatDisappearsEndsTheWatch) {
+  std::filesystem::create_directory(dir / "gifs");
+  WriteBytes(dir / "gifs" / "idle.gif", Animation(16));
+  Watcher watcher(work, {"-o", "out", "walk=walk.gif", "idle=gifs/idle.gif"});
+  ASSERT_TRUE(watcher.Watching()) << watcher.Err();
+  std::filesystem::remove_all(dir / "gifs");
+  const std::optional<int> status = watcher.Ended(5000ms);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  EXPECT_NE(watcher.Err().find("the watched folder \"" + Utf8(dir / "gifs") + "\" was removed or moved away; the watch ends"),
+            std::string::npos)
+      << watcher.Err();
+}
+
+TEST_F(WatchTest, AMissingFolderIsRefusedBeforeAnythingIsWritten) {
+  const testing_support::ProgramResult result = testing_support::RunProgram(
+      {TESSEVAR_CONVERT_PROGRAM, "--watch", "-o", Utf8(out), "walk=" + Utf8(dir / "nowhere" / "walk.gif")});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("slot 1 (walk): cannot watch the folder \"" + Utf8(dir / "nowhere") + "\""),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
