@@ -118,6 +118,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return Usage("--sheet shows written frame files; --check writes none", json);
   if (options.check && options.clean) return Usage("--clean removes files; --check changes nothing", json);
   if (options.check && options.watch) return Usage("--watch exports on every save; --check writes nothing", json);
+  // A sheet written once would soon show an export that is gone.
+  if (options.watch && !options.sheet.empty())
+    return Usage("--watch writes no contact sheet: make one with a run without --watch", json);
   options.clamp = !no_clamp;
   options.blocks_found = blocks == "found";
   return ParsedCommandLine{std::move(options), 0};

@@ -236,6 +236,8 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"--frobnicate", "walk=walk.gif"}, "--frobnicate"},
       {{"--check", "--sheet", "sheet.html", "walk=walk.gif"}, "--check writes none"},
       {{"--check", "--clean", "walk=walk.gif"}, "--check changes nothing"},
+      {{"--watch", "--check", "walk=walk.gif"}, "--check writes nothing"},
+      {{"--watch", "--sheet", "sheet.html", "walk=walk.gif"}, "--watch writes no contact sheet"},
       {{"--sheet", "", "walk=walk.gif"}, "the contact sheet's path is empty"},
       {{"-o"}, "--export"},
   };
