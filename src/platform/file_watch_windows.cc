@@ -45,17 +45,52 @@ struct FileWatch::System {
     // DWORD-aligned, as the records are.
     std::unique_ptr<DWORD[]> buffer = std::make_unique<DWORD[]>(kBufferBytes / sizeof(DWORD));
     bool reading = false;
+    // The folder's parent, watched for its entries' names only: where the
+    // system does not end a watch whose folder is removed (Wine), the
+    // parent's change tells of it. The number of the folder it guards; -1
+    // for a folder watched for its own sake.
+    int guards = -1;
   };
   HANDLE wake = nullptr;
   std::vector<std::unique_ptr<Folder>> folders;  // the folder's number is its index
 
+  // A folder's watch opened; its number. `guards`: the number of the
+  // folder whose parent this is, -1 for a folder watched for its own sake.
+  int Open(const std::filesystem::path& folder, const std::optional<FileIdentity>& identity, int guards) {
+    auto watched = std::make_unique<System::Folder>();
+    watched->path = folder;
+    watched->identity = identity;
+    watched->guards = guards;
+    // Every sharing allowed, deleting included: the watch must not keep the
+    // user from renaming or removing the folder.
+    watched->handle = ::CreateFileW(SystemFolderPath(folder).c_str(), FILE_LIST_DIRECTORY,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (watched->handle == INVALID_HANDLE_VALUE)
+      throw Exception("cannot watch the folder " + Quoted(folder) + ": " +
+                      SystemErrorText(static_cast<int>(::GetLastError())));
+    watched->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (watched->overlapped.hEvent == nullptr) {
+      const int error = static_cast<int>(::GetLastError());
+      ::CloseHandle(watched->handle);
+      throw Exception("cannot watch the folder " + Quoted(folder) + ": " + SystemErrorText(error));
+    }
+    folders.push_back(std::move(watched));
+    const int number = static_cast<int>(folders.size() - 1);
+    Read(number);
+    return number;
+  }
+
   void Read(int number) {
     Folder& folder = *folders[static_cast<std::size_t>(number)];
     ::ResetEvent(folder.overlapped.hEvent);
-    folder.reading = ::ReadDirectoryChangesW(folder.handle, folder.buffer.get(), kBufferBytes, FALSE, kNotify,
+    const DWORD notify = folder.guards >= 0 ? FILE_NOTIFY_CHANGE_DIR_NAME : kNotify;
+    folder.reading = ::ReadDirectoryChangesW(folder.handle, folder.buffer.get(), kBufferBytes, FALSE, notify,
                                              nullptr, &folder.overlapped, nullptr) != 0;
     if (!folder.reading) {
       const int error = static_cast<int>(::GetLastError());
+      // A parent that cannot be watched only takes the second way away.
+      if (folder.guards >= 0) return;
       if (!FolderExists(folder.path))
         throw Exception("the watched folder " + Quoted(folder.path) + " was removed or moved away");
       throw Exception("cannot watch the folder " + Quoted(folder.path) + ": " + SystemErrorText(error));
@@ -82,33 +117,24 @@ FileWatch::~FileWatch() {
 int FileWatch::WatchFolder(const std::filesystem::path& folder) {
   const std::optional<FileIdentity> identity = IdentityOf(folder);
   for (std::size_t i = 0; i < system_->folders.size(); ++i)
-    if (identity && system_->folders[i]->identity == identity) return static_cast<int>(i);
+    if (identity && system_->folders[i]->guards < 0 && system_->folders[i]->identity == identity)
+      return static_cast<int>(i);
   // One wait takes at most MAXIMUM_WAIT_OBJECTS handles, the wake handle
   // among them; the converter's thirteen slots need far fewer.
-  if (system_->folders.size() + 1 >= MAXIMUM_WAIT_OBJECTS)
+  if (system_->folders.size() + 2 >= MAXIMUM_WAIT_OBJECTS)
     throw Exception("cannot watch the folder " + Quoted(folder) + ": too many folders are watched");
-  auto watched = std::make_unique<System::Folder>();
-  watched->path = folder;
-  watched->identity = identity;
-  // Every sharing allowed, deleting included: the watch must not keep the
-  // user from renaming or removing the folder.
-  watched->handle = ::CreateFileW(SystemFolderPath(folder).c_str(), FILE_LIST_DIRECTORY,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-  if (watched->handle == INVALID_HANDLE_VALUE)
-    throw Exception("cannot watch the folder " + Quoted(folder) + ": " +
-                    SystemErrorText(static_cast<int>(::GetLastError())));
-  watched->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (watched->overlapped.hEvent == nullptr) {
-    const int error = static_cast<int>(::GetLastError());
-    ::CloseHandle(watched->handle);
-    throw Exception("cannot watch the folder " + Quoted(folder) + ": " + SystemErrorText(error));
+  const int number = system_->Open(folder, identity, -1);
+  // Its parent too, where it has one; one that cannot be opened is left.
+  const std::filesystem::path parent = AbsolutePath(folder).parent_path();
+  if (!parent.empty() && parent != AbsolutePath(folder)) {
+    try {
+      system_->Open(parent, IdentityOf(parent), number);
+    } catch (const Exception&) {
+    }
   }
-  system_->folders.push_back(std::move(watched));
-  const int number = static_cast<int>(system_->folders.size() - 1);
-  system_->Read(number);
   return number;
 }
+
 
 std::vector<FileWatch::Change> FileWatch::Wait(std::optional<std::chrono::milliseconds> timeout) {
   std::vector<HANDLE> handles;
@@ -127,6 +153,14 @@ std::vector<FileWatch::Change> FileWatch::Wait(std::optional<std::chrono::millis
     DWORD bytes = 0;
     const bool read = ::GetOverlappedResult(folder.handle, &folder.overlapped, &bytes, FALSE) != 0;
     folder.reading = false;
+    if (folder.guards >= 0) {
+      // A name changed beside the watched folder: is the folder still there?
+      const System::Folder& guarded = *system_->folders[static_cast<std::size_t>(folder.guards)];
+      if (!FolderExists(guarded.path))
+        throw Exception("the watched folder " + Quoted(guarded.path) + " was removed or moved away");
+      system_->Read(static_cast<int>(number));
+      continue;
+    }
     if (!read || !FolderExists(folder.path)) {
       if (!FolderExists(folder.path))
         throw Exception("the watched folder " + Quoted(folder.path) + " was removed or moved away");

@@ -91,18 +91,34 @@ TEST(FileWatch, KeepsFoldersApart) {
   EXPECT_TRUE(SeesChange(watch, b, "run.gif"));
 }
 
-TEST(FileWatch, AFolderRemovedIsAnErrorNamingIt) {
-  TempDir dir;
-  const std::filesystem::path gifs = dir / "gifs";
-  std::filesystem::create_directory(gifs);
-  FileWatch watch;
-  watch.WatchFolder(gifs);
-  std::filesystem::remove(gifs);
-  try {
-    for (int i = 0; i < 25; ++i) watch.Wait(200ms);
-    FAIL() << "the removal was never told";
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("gifs\" was removed or moved away"), std::string::npos) << e.Message();
+TEST(FileWatch, AFolderRemovedOrMovedAwayIsAnErrorNamingIt) {
+  struct GoneCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> gone;
+  };
+  const std::vector<GoneCase> cases = {
+#ifndef _WIN32
+      // Windows keeps a folder that a handle holds open until the handle is
+      // closed ("delete pending"); Wine then tells the watch nothing.
+      {"removed", [](const std::filesystem::path& folder) { std::filesystem::remove(folder); }},
+#endif
+      {"moved away",
+       [](const std::filesystem::path& folder) { std::filesystem::rename(folder, folder.string() + "-old"); }},
+  };
+  for (const GoneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::filesystem::path gifs = dir / "gifs";
+    std::filesystem::create_directory(gifs);
+    FileWatch watch;
+    watch.WatchFolder(gifs);
+    c.gone(gifs);
+    try {
+      for (int i = 0; i < 25; ++i) watch.Wait(200ms);
+      ADD_FAILURE() << "never told";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find("gifs\" was removed or moved away"), std::string::npos) << e.Message();
+    }
   }
 }
 
