@@ -21,6 +21,11 @@ echo "== The converter's tests under ThreadSanitizer"
 # against the headless run (about a minute and a half in all).
 echo "== Benchmarks: writing the frame files"
 (cd "$build" && timeout 300 bin/export_speed_bench 9) || echo "export_speed_bench: no figures this time"
+# How soon a save reaches the export under --watch, and the idle watch's cost.
+if [[ -x "$build/bin/watch_bench" ]]; then
+  echo "== Benchmarks: --watch"
+  (cd "$build" && timeout 300 bin/watch_bench 9) || echo "watch_bench: no figures this time"
+fi
 # How soon a full creature's contact sheet is usable in headless Chromium.
 if [[ -x "$build/bin/contact_sheet_bench" ]]; then
   echo "== Benchmarks: the contact sheet in headless Chromium"
