@@ -200,10 +200,12 @@ class Watch {
     done.lock = &lock_;
     done.re_export = true;
     const Clock::time_point start = Clock::now();
-    RunConvertCommand(options, &done);
+    const int code = RunConvertCommand(options, &done);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     KeepLock(done);
     PrintJsonLine(done.json);
+    // Refused before anything was written (told as the run tells it).
+    if (code == kExitUsage && done.failures.empty()) return 0;
     if (!done.failures.empty()) {
       for (const std::string& line : done.failure_lines) std::cerr << WaitingLine(line) << '\n';
       std::cerr << std::flush;
