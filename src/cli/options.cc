@@ -82,6 +82,14 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--mend-halo", options.mend_halo,
                "mend the gray fringe of figures anti-aliased against the background: the key "
                "black where the figure covers less than half of a pixel, else the figure's colour");
+  // A flag, so that the scope comes only after "=" and the next argument is
+  // never taken for it; the bare flag's value is "true".
+  std::string steady;
+  app.add_flag("--steady", steady,
+               "crop every frame of a group around one anchor, so that the game shows the figure where "
+               "the GIF has it (SCOPE: group, the default; slot, the five groups of each slot; all, "
+               "every group of the run)")
+      ->option_text("[=SCOPE]");
   app.set_version_flag("--version", "tessevar-convert " + std::string(platform::kVersion));
 
   // Paths may hold any letters: parse the arguments in UTF-8.
@@ -115,6 +123,16 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (options.check && options.clean) return Usage("--clean removes files; --check changes nothing", json);
   options.clamp = !no_clamp;
   options.blocks_found = blocks == "found";
+  if (app.count("--steady") > 0) {
+    if (steady == "true" || steady == "group")
+      options.steady = engine::SteadyScope::Group;
+    else if (steady == "slot")
+      options.steady = engine::SteadyScope::Slot;
+    else if (steady == "all")
+      options.steady = engine::SteadyScope::All;
+    else
+      return Usage("--steady: the scope is group, slot or all, not \"" + steady + "\"", json);
+  }
   return ParsedCommandLine{std::move(options), 0};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/slot_table.h"
+#include "engine/steady.h"
 
 namespace cli {
 
@@ -34,6 +35,8 @@ struct ConvertOptions {
   // there.
   bool keep_others = false;
   bool wait = false;  // wait for another run writing into the folder
+  // --steady: every frame of each scope cropped around one anchor.
+  engine::SteadyScope steady = engine::SteadyScope::None;
 };
 
 // What the command line asks for: a run, or an exit with its code once the

@@ -1,10 +1,13 @@
 #include "engine/conversion_run.h"
 
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "engine/convert_animation.h"
 #include "engine/export_names.h"
 #include "engine/slot_table.h"
+#include "engine/steady.h"
 #include "platform/string_list.h"
 
 namespace engine {
@@ -46,6 +49,24 @@ void RestoreControls(WindowOperations& window) {
   for (int slot = 1; slot <= kSlotCount; ++slot) window.SetSlotColor(slot, SlotColor::Window);
 }
 
+// The anchor of every kept frame of the run (SteadyScope::All), from the
+// slots' texts as they stand before the first slot: only the converter asks
+// for it, and its texts do not change during a run. A slot whose GIF cannot
+// be read gives no boxes; its conversion then fails as it would.
+SteadyAnchor RunAnchor(WindowOperations& window, const RunHooks& hooks) {
+  std::vector<Rect> boxes;
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    const std::u16string text = window.SlotText(slot);
+    if (text == SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]) continue;
+    try {
+      const std::vector<Rect> slot_boxes = KeptFigureBoxes(text, hooks);
+      boxes.insert(boxes.end(), slot_boxes.begin(), slot_boxes.end());
+    } catch (const std::exception&) {
+    }
+  }
+  return FindAnchor(boxes);
+}
+
 }  // namespace
 
 void Button1Click(WindowOperations& window) {
@@ -57,7 +78,15 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
 }
 
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder,
-                   const RunHooks& hooks) {
+                   const RunHooks& given_hooks) {
+  // With one anchor for the whole run, every slot's boxes are known before
+  // the first frame is written.
+  RunHooks steady_hooks;
+  if (given_hooks.steady == SteadyScope::All) {
+    steady_hooks = given_hooks;
+    steady_hooks.run_anchor = RunAnchor(window, given_hooks);
+  }
+  const RunHooks& hooks = given_hooks.steady == SteadyScope::All ? steady_hooks : given_hooks;
   platform::TStringList frame_list;
   // The hooks stay the caller's; the run tells its events through its own
   // copy of the list.

@@ -11,6 +11,7 @@
 #include "engine/frame_passes.h"
 #include "engine/halo_mend.h"
 #include "engine/slot_table.h"
+#include "engine/steady.h"
 #include "formats/gif_compose.h"
 #include "formats/gif_image.h"
 #include "platform/errors.h"
@@ -66,6 +67,36 @@ AnimationFindings ReadPictures(const formats::TGIFImage& gif, const RunHooks& ho
   return findings;
 }
 
+// The blocks ReadPictures gives the conversion, without the findings that
+// do not decide them.
+BlockPlan BlocksToConvert(const formats::TGIFImage& gif, const RunHooks& hooks) {
+  if (hooks.blocks_found) {
+    const Directions directions = FindDirections(gif);
+    if (directions.found) return directions.blocks;
+  }
+  return EvenBlocks(gif.Images().Count());
+}
+
+// Each output group's anchor for the slot's frames.
+std::array<SteadyAnchor, kGroupsPerSlot> SlotAnchors(const formats::TGIFImage& gif, const BlockPlan& blocks,
+                                                      const RunHooks& hooks) {
+  std::array<SteadyAnchor, kGroupsPerSlot> anchors;
+  if (hooks.steady == SteadyScope::None) return anchors;
+  if (hooks.steady == SteadyScope::All) {
+    anchors.fill(hooks.run_anchor);
+    return anchors;
+  }
+  const std::array<std::vector<Rect>, kGroupsPerSlot> boxes = KeptFigureBoxes(gif, blocks, hooks.compose);
+  if (hooks.steady == SteadyScope::Group) {
+    for (std::size_t k = 0; k < anchors.size(); ++k) anchors[k] = FindAnchor(boxes[k]);
+    return anchors;
+  }
+  std::vector<Rect> all;
+  for (const std::vector<Rect>& group : boxes) all.insert(all.end(), group.begin(), group.end());
+  anchors.fill(FindAnchor(all));
+  return anchors;
+}
+
 // One slot's conversion: everything a frame's conversion needs besides the
 // frame itself (the window, where the files go, the frame list, who
 // watches, what composes the pictures and what looks for the directions,
@@ -86,6 +117,8 @@ class SlotConversion {
     if (hooks_.find_in_pictures && !findings.directions_known) directions_.emplace(gif, findings.blocks);
     if (hooks_.find_in_pictures || hooks_.blocks_found || hooks_.compose) observers_.AnimationRead(findings);
     if (hooks_.compose) composer_.emplace(gif);
+    first_group_ = first_group_number;
+    anchors_ = SlotAnchors(gif, findings.blocks, hooks_);
     return findings.blocks;
   }
 
@@ -126,8 +159,9 @@ class SlotConversion {
           by_indices ? FindFringe(indices_, box) : FindFringe(*preview, box);
       mended = MendHalo(frame, box, fringe, clamp);
     }
+    const Rect placed = Steady(frame, box, has_figure, group, mended);
     observers_.FrameConverted(FrameObservation{group, frame_number, seen, box, has_figure, damage, frame, index,
-                                               hooks_.mend_halo ? &mended : nullptr});
+                                               hooks_.mend_halo ? &mended : nullptr, placed});
     window_.ProcessMessages();
     WriteFrame(frame, group, frame_number);
   }
@@ -146,6 +180,22 @@ class SlotConversion {
   }
 
  private:
+  // The box the frame file holds. With a steady scope the cut-out, its
+  // passes and its mend done on the figure's own box, is padded to the
+  // box around the group's anchor, and what the mend changed moves with it.
+  Rect Steady(platform::TBitmap32& frame, const Rect& box, bool has_figure, int group,
+              std::vector<MendedPixel>& mended) const {
+    const SteadyAnchor& anchor = anchors_[static_cast<std::size_t>(group - first_group_)];
+    if (!has_figure || !anchor.any) return box;
+    const Rect steady = SteadyBox(box, anchor);
+    PadToSteadyBox(frame, box, steady);
+    for (MendedPixel& p : mended) {
+      p.x += box.left - steady.left;
+      p.y += box.top - steady.top;
+    }
+    return steady;
+  }
+
   bool CutOutByIndices(platform::TBitmap32& frame, Rect& box, bool& clamp) {
     const bool has_figure = FindCropBox(indices_, box);
     if (has_figure) {
@@ -192,11 +242,23 @@ class SlotConversion {
   ObserverList observers_;
   std::optional<formats::GifComposer> composer_;  // none: each image alone
   std::optional<DirectionFinder> directions_;  // none: not looked for while converting
+  int first_group_ = 0;
+  // Each output group's anchor; none (any false) without a steady scope.
+  std::array<SteadyAnchor, kGroupsPerSlot> anchors_{};
   // The indices of one frame after another, in one buffer.
   formats::IndexedPixels indices_;
 };
 
 }  // namespace
+
+std::vector<Rect> KeptFigureBoxes(const std::u16string& gif_path, const RunHooks& hooks) {
+  formats::TGIFImage gif;
+  gif.LoadFromFile(GifPathFromText(gif_path));
+  std::vector<Rect> all;
+  for (const std::vector<Rect>& group : KeptFigureBoxes(gif, BlocksToConvert(gif, hooks), hooks.compose))
+    all.insert(all.end(), group.begin(), group.end());
+  return all;
+}
 
 void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/run_hooks.h"
 #include "engine/slot_table.h"
@@ -33,5 +34,11 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
 void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,
                       platform::TStringList& frame_list, const RunHooks& hooks);
+
+// The crop boxes of the kept frames with a figure of the GIF at gif_path,
+// as ConvertAnimation with these hooks finds them (the found blocks and the
+// composed pictures included), without converting: what the run's steady
+// anchor needs before its first slot. Raises what loading the GIF raises.
+std::vector<Rect> KeptFigureBoxes(const std::u16string& gif_path, const RunHooks& hooks);
 
 }  // namespace engine

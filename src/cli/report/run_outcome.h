@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/steady.h"
+
 namespace cli {
 
 // A failed run: the slot being converted (0 when the failure came outside
@@ -37,6 +39,7 @@ struct RunSummary {
   std::vector<std::string> leftovers;  // after --clean, those it could not remove
   std::optional<CleanOutcome> clean;
   bool mend_halo = false;  // --mend-halo
+  engine::SteadyScope steady = engine::SteadyScope::None;  // --steady
 };
 
 }  // namespace cli
