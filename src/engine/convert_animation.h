@@ -9,7 +9,9 @@
 
 #include "engine/run_hooks.h"
 #include "engine/slot_table.h"
+#include "engine/steady.h"
 #include "engine/window_operations.h"
+#include "formats/gif_image.h"
 #include "platform/string_list.h"
 
 namespace engine {
@@ -35,10 +37,18 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,
                       platform::TStringList& frame_list, const RunHooks& hooks);
 
-// The crop boxes of the kept frames with a figure of the GIF at gif_path,
-// as ConvertAnimation with these hooks finds them (the found blocks and the
+// The same with the GIF loaded already.
+void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number, const formats::TGIFImage& gif,
+                      const std::filesystem::path& export_folder, platform::TStringList& frame_list,
+                      const RunHooks& hooks);
+
+// Loads the GIF a slot field's text names, as ConvertAnimation does.
+void LoadGif(const std::u16string& gif_path, formats::TGIFImage& gif);
+
+// The crop boxes of the GIF's kept frames with a figure, as
+// ConvertAnimation with these hooks finds them (the found blocks and the
 // composed pictures included), without converting: what the run's steady
-// anchor needs before its first slot. Raises what loading the GIF raises.
-std::vector<Rect> KeptFigureBoxes(const std::u16string& gif_path, const RunHooks& hooks);
+// anchor needs before its first slot.
+std::vector<Rect> KeptFigureBoxes(const formats::TGIFImage& gif, const RunHooks& hooks);
 
 }  // namespace engine

@@ -102,7 +102,7 @@ void PadToSteadyBox(platform::TBitmap32& frame, const Rect& figure, const Rect& 
 }
 
 std::array<std::vector<Rect>, 5> KeptFigureBoxes(const formats::TGIFImage& gif, const BlockPlan& blocks,
-                                                 bool compose) {
+                                                 bool compose, std::vector<HeldFrame>* held, std::size_t* budget) {
   std::array<std::vector<Rect>, 5> boxes;
   std::optional<formats::GifComposer> composer;
   if (compose) composer.emplace(gif);
@@ -124,6 +124,12 @@ std::array<std::vector<Rect>, 5> KeptFigureBoxes(const formats::TGIFImage& gif, 
           has_figure = FindCropBox(picture, picture.Width(), picture.Height(), box);
         } else if (source.DecodeIndices(indices, damage)) {
           has_figure = FindCropBox(indices, box);
+          const std::size_t bytes = indices.indices.size() + sizeof indices;
+          if (held != nullptr && budget != nullptr && bytes <= *budget) {
+            *budget -= bytes;
+            held->push_back(HeldFrame{index, std::move(indices), damage});
+            indices = formats::IndexedPixels();
+          }
         } else {
           source.AssignTo(raster, damage);
           has_figure = FindCropBox(raster, source.Width(), source.Height(), box);

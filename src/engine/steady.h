@@ -72,13 +72,27 @@ long long AddedPixels(const Rect& figure, const Rect& steady);
 // to the steady box with the key black.
 void PadToSteadyBox(platform::TBitmap32& frame, const Rect& figure, const Rect& steady);
 
+// A kept frame's indices as the look for the boxes decoded them, held for
+// its conversion, which then does not decode it a second time.
+struct HeldFrame {
+  int image = -1;  // the frame item's index in the GIF
+  formats::IndexedPixels pixels;
+  formats::FrameDamage damage;
+};
+// The most bytes of indices a slot holds: a full creature's 60 kept frames
+// of 200 x 200 take 2.4 MB; beyond it a frame is decoded again.
+inline constexpr std::size_t kHeldBytes = std::size_t{64} << 20;
+
 // The crop boxes of a slot's kept frames with a figure, per output group,
 // found as the conversion finds them (from the indices, or from the picture
 // when it is damaged or, with compose, as the GIF plays it) without cutting
 // anything out: what the anchor needs before the first frame is written.
 // A frame whose box cannot be had (its colour table missing, say) is left
-// out: its conversion then fails as it would.
+// out: its conversion then fails as it would. With `held`, the indices of
+// the frames read from indices go there, in the conversion's order, while
+// their bytes fit in *budget.
 std::array<std::vector<Rect>, 5> KeptFigureBoxes(const formats::TGIFImage& gif, const BlockPlan& blocks,
-                                                 bool compose);
+                                                 bool compose, std::vector<HeldFrame>* held = nullptr,
+                                                 std::size_t* budget = nullptr);
 
 }  // namespace engine
