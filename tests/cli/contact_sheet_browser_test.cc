@@ -346,9 +346,11 @@ for (const group of document.querySelectorAll(".group")) {
 
 // Under --steady both players show the same motion: the sheet's drift
 // figures and the report's are 0, and the figure's body, found by its
-// colour in screenshots of the group's player as placed by the game
-// stepped through its frames, stays on one screen pixel; without the
-// option it moves by the crop drift.
+// colour in screenshots of the group's player as placed by the game at its
+// first and its last frame (where the arm's crop box is narrowest and
+// widest, lowest and highest), stays on one screen pixel. Without the
+// option the sheet gives the crop drift (and ThePlayersPartByTheCropDrift
+// shows the players part by it).
 TEST_F(ContactSheetInChromium, UnderSteadyTheFigureStandsWhereTheGameShowsIt) {
   const auto [drift_x, drift_y] = ReachingArmDrift();
   for (const bool steady : {false, true}) {
@@ -370,9 +372,10 @@ out.push([drift.dataset.x, drift.dataset.y, stage.left, stage.top, stage.right, 
     EXPECT_EQ(shown_x, steady ? 0 : drift_x);
     EXPECT_EQ(shown_y, steady ? 0 : drift_y);
     ASSERT_LT(left, right);
+    if (!steady) continue;
     int min_x = 1 << 20, max_x = -1, min_y = 1 << 20, max_y = -1;
-    for (int step = 0; step < kArmFrames; ++step) {
-      const Bmp shot = Screenshot("paused&step=" + std::to_string(step), 1000);
+    for (const int step : {0, kArmFrames - 1}) {
+      const Bmp shot = Screenshot("paused&step=" + std::to_string(step), 600);
       ASSERT_EQ(shot.width, 1280);
       int body_x = -1, body_y = -1;  // the body's top-left pixel
       for (int y = std::max(top, 0); y < std::min(bottom, shot.height) && body_x < 0; ++y)
@@ -389,8 +392,8 @@ out.push([drift.dataset.x, drift.dataset.y, stage.left, stage.top, stage.right, 
       min_y = std::min(min_y, body_y);
       max_y = std::max(max_y, body_y);
     }
-    EXPECT_EQ(max_x - min_x, steady ? 0 : drift_x);
-    EXPECT_EQ(max_y - min_y, steady ? 0 : drift_y);
+    EXPECT_EQ(max_x - min_x, 0);
+    EXPECT_EQ(max_y - min_y, 0);
   }
 }
 
