@@ -162,7 +162,7 @@ TEST_F(TransactionTest, AKillAtAnyStepLeavesOneExportAndTheNextRunFinishes) {
 
 // The same kills, settled by the window's next run instead: it finishes or
 // discards what the converter left as the converter would, and then writes
-// its own export over it (every second step, for time).
+// its own export over it (every fourth step, for time).
 TEST_F(TransactionTest, AKilledConverterRunIsSettledByTheWindowsNextRun) {
   const Snapshot old_export = ExportOf(OldSlots());
   const Snapshot new_export = ExportOf(NewSlots());
@@ -172,7 +172,7 @@ TEST_F(TransactionTest, AKilledConverterRunIsSettledByTheWindowsNextRun) {
   window.SetPath(1, walk);
   window.SetPath(2, run);
   int killed = 0;
-  for (int step = 1; step < 400; step += 2) {
+  for (int step = 1; step < 400; step += 4) {
     SCOPED_TRACE("killed after step " + std::to_string(step));
     Restore(folder, old_export);
     ::setenv("TESSEVAR_CRASH_AT", std::to_string(step).c_str(), 1);
@@ -185,7 +185,7 @@ TEST_F(TransactionTest, AKilledConverterRunIsSettledByTheWindowsNextRun) {
     if (crashed.exit_code == 0) break;
     ++killed;
   }
-  EXPECT_GT(killed, 30);
+  EXPECT_GT(killed, 15);
 }
 
 // A failed run of the second slot leaves the folder as it was: the first

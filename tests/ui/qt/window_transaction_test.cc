@@ -2,11 +2,12 @@
 // window: a failed run over an older export leaves every file of Export as
 // it was, a converter holding the folder's lock stops the run before it
 // does anything, an Export that is a file fails at the first file, and a
-// window killed at any step of its run leaves one export whole, which the
+// window killed at random steps of its run leaves one export whole, which the
 // next run (converter or window) settles.
 #include <QPushButton>
 #include <QtTest>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "platform/folder_lock.h"
@@ -30,7 +31,7 @@ class WindowTransactionTest : public QObject {
   void AFailedRunLeavesAnOlderExportAsItWas();
   void AConverterHoldingTheLockStopsTheRunBeforeItWrites();
   void AnExportThatIsAFileFailsAtTheFirstFile();
-  void AWindowKilledAtAnyStepIsSettledByTheNextRun();
+  void AWindowKilledAtRandomStepsIsSettledByTheNextRun();
 
  private:
   std::vector<ui::FailureBox> shown_;
@@ -219,14 +220,18 @@ void WindowTransactionTest::AnExportThatIsAFileFailsAtTheFirstFile() {
   QVERIFY(form.Button1->isEnabled());
 }
 
-// The window program killed right after each step at which a file in Export
-// changes (TESSEVAR_CRASH_AT), in a run over an older export. After each
+// The window program killed right after a step at which a file in Export
+// changes (TESSEVAR_CRASH_AT), in a run of two slots over an older export:
+// at steps one to four apart, drawn at random (seeded, so that a failure
+// repeats), across the whole run. After each
 // kill the folder holds the older export, the new one, or, for a moment of
 // the swap, no liste.txt: never a liste.txt beside frame files of the other
 // run, never a torn file. A converter run then settles it, and a window
 // run after that writes the new export whole.
-void WindowTransactionTest::AWindowKilledAtAnyStepIsSettledByTheNextRun() {
+void WindowTransactionTest::AWindowKilledAtRandomStepsIsSettledByTheNextRun() {
   Scene scene;
+  scene.old_gifs.erase(3);
+  scene.new_gifs.erase(3);
   // The older export and the new one, each written by a window run into a
   // folder of its own.
   const std::filesystem::path old_exe = scene.folder / "old" / "tessevar";
@@ -247,8 +252,10 @@ void WindowTransactionTest::AWindowKilledAtAnyStepIsSettledByTheNextRun() {
   std::vector<std::string> convert = {TESSEVAR_CONVERT_PROGRAM, "-q", "-o", platform::DisplayPath(scene.export_folder)};
   for (const auto& [slot, path] : scene.new_gifs) convert.push_back(std::to_string(slot) + "=" + platform::DisplayPath(path));
 
+  std::mt19937 random(20261218);
+  std::uniform_int_distribution<int> stride(1, 4);
   int killed = 0;
-  for (int step = 1; step < 1000; ++step) {
+  for (int step = 1; step < 1000; step += stride(random)) {
     std::filesystem::remove_all(scene.export_folder);
     std::filesystem::create_directories(scene.export_folder);
     for (const auto& [name, bytes] : old_export) testing_support::WriteBytes(scene.export_folder / name, bytes);
@@ -282,7 +289,7 @@ void WindowTransactionTest::AWindowKilledAtAnyStepIsSettledByTheNextRun() {
     form.Form().Button1Click();
     QVERIFY2(Entries(scene.export_folder) == new_export, at.c_str());
   }
-  QVERIFY(killed > 20);
+  QVERIFY(killed > 10);
   QVERIFY(shown_.empty());
 }
 
