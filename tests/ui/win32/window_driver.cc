@@ -1185,8 +1185,8 @@ int Transaction(const std::wstring& folder, const std::wstring& old_gif, const s
       if (c.held)
         held = ::CreateFileW((export_folder + L"\\" + c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                              nullptr);
-      std::optional<platform::FolderLock> lock;
-      if (c.locked) lock = platform::FolderLock::Take(std::filesystem::path(export_folder), false);
+      std::optional<platform::FolderLock> lock =
+          c.locked ? platform::FolderLock::Take(std::filesystem::path(export_folder), false) : std::nullopt;
       if (c.held) Check(held != INVALID_HANDLE_VALUE, what + ": the file is held");
       if (c.locked) Check(lock.has_value(), what + ": the lock is taken");
       program.Click("Button1");
