@@ -10,7 +10,9 @@
 // gray-tinted by default, the halo the report counts, and the pixels of full
 // coverage the mend changed. Targets: 0.90 of the outline as the ideal
 // frame with the mend, at most 0.2 % of the outline pixels of full coverage
-// changed, the halo count within 25 % of the gray-tinted pixels.
+// changed, the halo count within 25 % of the gray-tinted pixels. Then six
+// creatures as hard-edged pixel art (holes, texture colours between a colour
+// and the gray): the halo counted and the pixels the mend changed, target 0.
 //
 // Cost: tessevar-convert on a full creature of 13 slots (96 frames of
 // 200 x 200 each), plain and with --mend-halo, best of the rounds by
@@ -41,6 +43,7 @@
 #include "bench/creature_animations.h"
 #include "engine/findings/fringe.h"
 #include "support/antialiased_figure.h"
+#include "support/creature_art.h"
 #include "support/figure_conversion.h"
 #include "support/gif_writer.h"
 
@@ -226,6 +229,26 @@ int main(int argc, char** argv) {
               "of tinted (here %+.1f %%)\n",
               100.0 * (static_cast<double>(all_halo) - static_cast<double>(all_plain.tinted)) /
                   static_cast<double>(all_plain.tinted));
+
+  // Hard-edged pixel art with holes and texture colours between a colour
+  // and the gray: nothing there is fringe.
+  std::printf("pixel art (hard edges, holes, near-gray texture), 6 creatures of 24 frames of 96 x 96:\n");
+  long long art_halo = 0, art_changed = 0;
+  int art_frames = 0;
+  for (int creature = 0; creature < testing_support::kArtCreatures; ++creature) {
+    const std::vector<RenderedFigure> art = testing_support::PixelArtAction(creature, std::vector<int>(8, 3));
+    const fs::path gif = work / "art.gif";
+    const auto plain = testing_support::ConvertFigures(art, gif, ConversionChoice{false, true, false});
+    const auto mended = testing_support::ConvertFigures(art, gif, ConversionChoice{true, true, false});
+    for (std::size_t i = 0; i < plain.size() && i < mended.size(); ++i) {
+      art_halo += mended[i].mended;
+      art_frames += mended[i].mended > 0;
+      for (std::size_t p = 0; p < plain[i].file.pixels.size() && p < mended[i].file.pixels.size(); ++p)
+        art_changed += plain[i].file.pixels[p] != mended[i].file.pixels[p];
+    }
+  }
+  std::printf("  halo %lld pixels in %d kept frames; pixels --mend-halo changed: %lld (target 0)\n", art_halo,
+              art_frames, art_changed);
 
   std::printf("cost of --mend-halo on a full creature (13 slots, 96 frames of 200 x 200), best of %d\n", rounds);
   const fs::path program = TESSEVAR_CONVERT_PROGRAM;
