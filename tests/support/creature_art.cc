@@ -59,7 +59,7 @@ FigureSpec TurningCreature(int creature, int direction, int image, int cycle, in
   const double side = std::sin(facing), towards = std::cos(facing);
   const double swing_angle = 2 * std::numbers::pi * image / std::max(cycle, 1);
   const double build = 1.0 + 0.06 * (creature % kArtCreatures);
-  const double cx = 48.3 * s + 2.0 * std::sin(swing_angle) * s, cy = 52.6 * s + 1.0 * std::cos(swing_angle) * s;
+  const double cx = 48.3 * s + 0.8 * std::sin(swing_angle) * s, cy = 52.6 * s + 0.5 * std::cos(swing_angle) * s;
   // Seen from the side the body is long, from the front narrow.
   const double body_rx = (11.5 + 8.5 * std::abs(side)) * s * build, body_ry = 13.2 * s;
   FigureSpec spec;
@@ -82,7 +82,7 @@ FigureSpec TurningCreature(int creature, int direction, int image, int cycle, in
   for (int leg = 0; leg < 4; ++leg) {
     const double along = (-1.0 + 2.0 * leg / 3.0);
     const double top_x = cx + along * (4.0 + 9.0 * std::abs(side)) * s + 3.0 * towards * (leg % 2 ? 1 : -1) * s;
-    const double swing = 3.0 * std::sin(swing_angle + leg * std::numbers::pi / 2) * s;
+    const double swing = 2.0 * std::sin(swing_angle + leg * std::numbers::pi / 2) * s;
     add(Kind::Stroke, top_x, cy + 7.3 * s, top_x + swing * (0.3 + std::abs(side)), cy + 30.2 * s, (2.2 + 0.4 * (leg % 2)) * s,
         c.legs);
   }

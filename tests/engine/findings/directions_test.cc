@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/animation_gif.h"
+#include "support/creature_art.h"
 
 namespace {
 
@@ -88,11 +89,59 @@ TEST(FindDirections, CutsAreTheLargestChangesNearTheEvenLength) {
   EXPECT_FALSE(found.found);
   EXPECT_EQ(found.blocks, engine::EvenBlocks(24));
 
-  // Fewer than 8 images, or blocks too short to tell, say nothing.
-  EXPECT_FALSE(FindDirections(std::vector<double>(6, 1.0), 7, 7).found);
+  // Blocks of two images are told, one of them a frame short too; fewer
+  // than 8 images, or blocks of one or two images by turns (as many cuts
+  // as steps), say nothing.
   std::vector<double> pairs(15, 0.1);
   for (int cut = 2; cut < 16; cut += 2) pairs[static_cast<std::size_t>(cut - 1)] = 1.0;
-  EXPECT_FALSE(FindDirections(pairs, 16, 16).found);
+  found = FindDirections(pairs, 16, 16);
+  EXPECT_TRUE(found.found);
+  EXPECT_EQ(found.blocks, Plan({2, 2, 2, 2, 2, 2, 2, 2}));
+  std::vector<double> one_short(14, 0.1);
+  for (int cut : {2, 4, 6, 7, 9, 11, 13}) one_short[static_cast<std::size_t>(cut - 1)] = 1.0;
+  found = FindDirections(one_short, 15, 15);
+  EXPECT_TRUE(found.found);
+  EXPECT_EQ(found.blocks, Plan({2, 2, 2, 1, 2, 2, 2, 2}));
+  EXPECT_FALSE(FindDirections(std::vector<double>(6, 1.0), 7, 7).found);
+  std::vector<double> ones_and_twos(11, 0.1);
+  for (int cut : {1, 3, 4, 6, 7, 9, 10}) ones_and_twos[static_cast<std::size_t>(cut - 1)] = 1.0;
+  EXPECT_FALSE(FindDirections(ones_and_twos, 12, 12).found);
+}
+
+// Short actions (get hit, alert, death) of the art generator's rendered
+// creatures: two and three images a direction, one direction a frame short
+// or long, found where they turn; the same creature facing one way through
+// a cycle of as many images (whose last step may stand out like a turn) is
+// never found.
+TEST(FindDirections, ShortActionsOfRenderedCreatures) {
+  const std::vector<std::vector<int>> turning = {
+      {2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 1, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 3, 2, 2},
+      {2, 3, 3, 3, 3, 3, 3, 3}, {3, 3, 3, 3, 3, 3, 3, 4}, {3, 3, 3, 3, 3, 3, 3, 3}};
+  const std::vector<std::vector<int>> facing_one_way = {{2, 2, 2, 2, 2, 2, 2, 2}, {2, 3, 3, 3, 3, 3, 3, 3},
+                                                        {3, 3, 3, 3, 3, 3, 3, 4}};
+  auto find = [](const std::vector<testing_support::RenderedFigure>& renders) {
+    formats::TGIFImage gif;
+    gif.LoadFromBytes(testing_support::FigureGif(renders));
+    return FindDirections(gif);
+  };
+  for (int creature = 0; creature < testing_support::kArtCreatures; ++creature) {
+    SCOPED_TRACE(testing_support::ArtCreatureName(creature));
+    for (const std::vector<int>& lengths : turning) {
+      const Directions found = find(testing_support::TurningAction(creature, lengths));
+      EXPECT_TRUE(found.found) << std::accumulate(lengths.begin(), lengths.end(), 0) << " images, confidence "
+                               << found.confidence;
+      EXPECT_EQ(found.blocks, Plan(lengths));
+    }
+    for (const std::vector<int>& lengths : facing_one_way)
+      for (const int facing : {0, 5}) {
+        std::vector<testing_support::RenderedFigure> renders;
+        for (const int n : lengths)
+          for (int image = 0; image < n; ++image)
+            renders.push_back(testing_support::RenderFigure(testing_support::TurningCreature(creature, facing, image, n)));
+        const Directions found = find(renders);
+        EXPECT_FALSE(found.found) << "facing " << facing << ", confidence " << found.confidence;
+      }
+  }
 }
 
 TEST(FindDirections, FramesOfOtherDirections) {
