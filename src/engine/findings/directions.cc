@@ -218,9 +218,9 @@ Cuts FindCuts(const std::vector<double>& changes, int image_count, int frame_cou
   return result;
 }
 
-// What the cuts say: with blocks of one image there are as many cuts as
-// steps, and the largest changes always look like turns, so nothing can be
-// told (directions.h).
+// What the cuts say: with blocks of one or two images there are as many
+// cuts as steps or nearly, and the largest changes may look like turns by
+// chance, so nothing is told (directions.h).
 Directions DirectionsOf(const Cuts& cuts, int image_count, int frame_count) {
   Directions result;
   result.blocks = EvenBlocks(frame_count);

@@ -68,17 +68,19 @@ double SignatureChange(const ImageSignature& a, const ImageSignature& b);
 // step of the figure near it.
 //
 // found: confidence at least ConfidenceNeeded, in blocks of at least
-// kShortestTold images on average, eight directions of two with one of
-// them a frame short (with blocks of one image there are as many cuts as
-// steps, and a turn cannot be told from a step). Blocks of fewer than
-// kShortBlocks images on average need kShortConfidence: a cut is measured
-// against fewer steps there, and a figure that never turns, whose cycle
-// makes one step larger than the others, reaches a confidence of 0.204 on
-// the tests' creatures of three images a direction (against at least
-// 0.299 where they turn). Without it, blocks is the even split, as the
-// conversion uses it.
+// kShortestTold images on average: eight directions of three with one of
+// them a frame short. Blocks of two cannot be told: on the tests' rendered
+// creatures of two images a direction the cuts stand out by 0.392 to
+// 0.569, but sixteen images that have nothing in common (the sample
+// walk.gif, random blocks drawn over each other) reach 0.489 by chance,
+// among as few steps as cuts. Blocks of fewer than kShortBlocks images on
+// average need kShortConfidence: a cut is measured against fewer steps
+// there, and a figure that never turns, whose cycle makes one step larger
+// than the others, reaches a confidence of 0.204 on the tests' creatures
+// of three images a direction (against at least 0.299 where they turn).
+// Without it, blocks is the even split, as the conversion uses it.
 inline constexpr double kDirectionsConfidence = 0.2;
-inline constexpr double kShortestTold = 15.0 / 8;
+inline constexpr double kShortestTold = 23.0 / 8;
 inline constexpr double kShortBlocks = 4;
 inline constexpr double kShortConfidence = 0.25;
 constexpr double ConfidenceNeeded(int image_count) {

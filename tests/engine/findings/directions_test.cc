@@ -89,34 +89,22 @@ TEST(FindDirections, CutsAreTheLargestChangesNearTheEvenLength) {
   EXPECT_FALSE(found.found);
   EXPECT_EQ(found.blocks, engine::EvenBlocks(24));
 
-  // Blocks of two images are told, one of them a frame short too; fewer
-  // than 8 images, or blocks of one or two images by turns (as many cuts
-  // as steps), say nothing.
+  // Fewer than 8 images, or blocks too short to tell (two images a
+  // direction), say nothing.
+  EXPECT_FALSE(FindDirections(std::vector<double>(6, 1.0), 7, 7).found);
   std::vector<double> pairs(15, 0.1);
   for (int cut = 2; cut < 16; cut += 2) pairs[static_cast<std::size_t>(cut - 1)] = 1.0;
-  found = FindDirections(pairs, 16, 16);
-  EXPECT_TRUE(found.found);
-  EXPECT_EQ(found.blocks, Plan({2, 2, 2, 2, 2, 2, 2, 2}));
-  std::vector<double> one_short(14, 0.1);
-  for (int cut : {2, 4, 6, 7, 9, 11, 13}) one_short[static_cast<std::size_t>(cut - 1)] = 1.0;
-  found = FindDirections(one_short, 15, 15);
-  EXPECT_TRUE(found.found);
-  EXPECT_EQ(found.blocks, Plan({2, 2, 2, 1, 2, 2, 2, 2}));
-  EXPECT_FALSE(FindDirections(std::vector<double>(6, 1.0), 7, 7).found);
-  std::vector<double> ones_and_twos(11, 0.1);
-  for (int cut : {1, 3, 4, 6, 7, 9, 10}) ones_and_twos[static_cast<std::size_t>(cut - 1)] = 1.0;
-  EXPECT_FALSE(FindDirections(ones_and_twos, 12, 12).found);
+  EXPECT_FALSE(FindDirections(pairs, 16, 16).found);
 }
 
 // Short actions (get hit, alert, death) of the art generator's rendered
-// creatures: two and three images a direction, one direction a frame short
-// or long, found where they turn; the same creature facing one way through
-// a cycle of as many images (whose last step may stand out like a turn) is
-// never found.
+// creatures: three images a direction, one direction a frame short or
+// long, found where they turn; the same creature facing one way through a
+// cycle of as many images (whose last step may stand out like a turn) is
+// never found, nor are two images a direction (directions.h).
 TEST(FindDirections, ShortActionsOfRenderedCreatures) {
   const std::vector<std::vector<int>> turning = {
-      {2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 1, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 3, 2, 2},
-      {2, 3, 3, 3, 3, 3, 3, 3}, {3, 3, 3, 3, 3, 3, 3, 4}, {3, 3, 3, 3, 3, 3, 3, 3}};
+      {2, 3, 3, 3, 3, 3, 3, 3}, {3, 3, 3, 3, 3, 3, 3, 4}, {3, 3, 3, 3, 3, 3, 3, 3}, {3, 3, 3, 3, 3, 2, 3, 3}};
   const std::vector<std::vector<int>> facing_one_way = {{2, 2, 2, 2, 2, 2, 2, 2}, {2, 3, 3, 3, 3, 3, 3, 3},
                                                         {3, 3, 3, 3, 3, 3, 3, 4}};
   auto find = [](const std::vector<testing_support::RenderedFigure>& renders) {
@@ -132,6 +120,7 @@ TEST(FindDirections, ShortActionsOfRenderedCreatures) {
                                << found.confidence;
       EXPECT_EQ(found.blocks, Plan(lengths));
     }
+    EXPECT_FALSE(find(testing_support::TurningAction(creature, std::vector<int>(8, 2))).found);
     for (const std::vector<int>& lengths : facing_one_way)
       for (const int facing : {0, 5}) {
         std::vector<testing_support::RenderedFigure> renders;
@@ -141,6 +130,25 @@ TEST(FindDirections, ShortActionsOfRenderedCreatures) {
         const Directions found = find(renders);
         EXPECT_FALSE(found.found) << "facing " << facing << ", confidence " << found.confidence;
       }
+  }
+  // Images that have nothing in common, blocks of figure in random places,
+  // sizes and colours: among so few steps, seven changes may stand out by
+  // chance.
+  for (const int count : {15, 16, 17, 23, 24, 25}) {
+    std::uint32_t state = 12345u + static_cast<std::uint32_t>(count);
+    auto below = [&](int n) {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(n));
+    };
+    std::vector<Picture> frames;
+    for (int i = 0; i < count; ++i) {
+      Picture p(40, 30);
+      const int w = 1 + below(40), h = 1 + below(30), left = below(41 - w), top = below(31 - h);
+      p.Fill(left, top, left + w, top + h, 0x102030u + static_cast<std::uint32_t>(below(200)) * 0x010305u);
+      frames.push_back(p);
+    }
+    const Directions found = Find(frames);
+    EXPECT_FALSE(found.found) << count << " images, confidence " << found.confidence;
   }
 }
 
