@@ -73,8 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    16, 2, 10, 0, 0, 5, 0, 0, 0},
         ReportCase{"HaloPixelsAndTheFramesHoldingThem",
-                   [] { return Gif(SixteenWith({{8, HaloFrame(3)}, {12, HaloFrame(1)}, {14, HaloFrame(4)}})); },
-                   16, 2, 10, 0, 0, 0, 0, 4, 2},
+                   // frame 14 is not kept
+                   [] { return Gif(SixteenWith({{8, HaloFrame(3)}, {12, HaloFrame(4)}, {14, HaloFrame(1)}})); },
+                   16, 2, 10, 0, 0, 0, 0, 7, 2},
         ReportCase{"DamagedByIndicesBeyondTheTableOrDataEndingEarly",
                    [] {
                      return Gif({}, [](GifBuilder& b) {
