@@ -50,7 +50,7 @@
 #include <vector>
 
 #include "bench/creature_animations.h"
-#include "cli/export_transaction.h"
+#include "engine/export/export_transaction.h"
 #include "engine/export_names.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -186,13 +186,13 @@ std::string FileSystem(const fs::path& folder) {
 // The swap of a staged export set, through the converter's own steps: every
 // name checked, the old liste.txt removed, every file moved in with
 // liste.txt last, the staging folder removed with the older files.
-Times Swap(const fs::path& staging, const fs::path& folder, const std::vector<File>& files, cli::KeptFiles& kept) {
+Times Swap(const fs::path& staging, const fs::path& folder, const std::vector<File>& files, engine::KeptFiles& kept) {
   const Times before = OwnTimes();
   const auto start = Clock::now();
   for (const File& file : files) platform::CheckReplaceable(folder / file.name);
   platform::RemoveFile(folder / "liste.txt");
-  cli::MoveStagedIn(staging, folder, &kept);
-  cli::RemoveStagingFolder(staging);
+  engine::MoveStagedIn(staging, folder, &kept);
+  engine::RemoveStagingFolder(staging);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const Times after = OwnTimes();
   return Times{wall, after.user - before.user, after.kernel - before.kernel};
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
     // As the converter stages them: each file new at its name, its handle
     // kept for the move where the system keeps one (Windows), its writing
     // to disk under way before the swap.
-    cli::KeptFiles kept;
+    engine::KeptFiles kept;
     {
       platform::WriteBackStarter write_back;
       for (const File& file : files) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/background_export.h"
+#include "engine/export/background_export.h"
 #include "cli/console_host.h"
 #include "cli/console_printer.h"
-#include "cli/export_folder.h"
-#include "cli/export_transaction.h"
+#include "engine/export/export_folder.h"
+#include "engine/export/export_transaction.h"
 #include "cli/report/report_collector.h"
 #include "cli/report/report_json.h"
 #include "cli/report/report_table.h"
@@ -96,7 +96,7 @@ std::string InputRefusal(const std::vector<GivenSlot>& given, const std::filesys
       gifs.push_back(g.gif);
       slots.push_back(&g);
     }
-  if (const std::optional<std::size_t> first = FirstExportSetFile(gifs, folder, groups)) {
+  if (const std::optional<std::size_t> first = engine::FirstExportSetFile(gifs, folder, groups)) {
     const GivenSlot& g = *slots[*first];
     return SlotLabel(g.slot, platform::DisplayPath(g.gif)) +
            ": the GIF is a file that this run may write into the export folder (liste.txt or a "
@@ -195,7 +195,7 @@ class ConvertCommand {
     std::set<int> slots;
     for (const GivenSlot& g : given_) slots.insert(g.slot);
     transaction_.emplace(run_.export_folder,
-                         ExportTransaction::Options{options_.wait, options_.keep_others, slots});
+                         engine::ExportTransaction::Options{options_.wait, options_.keep_others, slots});
     try {
       for (const std::string& line : transaction_->Begin()) std::cerr << "tessevar-convert: " << line << '\n';
       background_.StageInto(&*transaction_);
@@ -272,7 +272,7 @@ class ConvertCommand {
       if (const auto identity = platform::IdentityOf(g.gif)) inputs.push_back(*identity);
     std::set<engine::FrameFileNumbers> listed = ListedFrameFiles(collector_.Frames());
     listed.insert(transaction_->KeptFrames().begin(), transaction_->KeptFrames().end());
-    run_.leftovers = transaction_->OwnLeftovers(Leftovers(folder, listed, inputs));
+    run_.leftovers = transaction_->OwnLeftovers(engine::Leftovers(folder, listed, inputs));
     std::string folder_shown = "\"";
     folder_shown.append(platform::DisplayPath(folder)).push_back('"');
     if (!options_.clean) {
@@ -282,7 +282,7 @@ class ConvertCommand {
                   << " from earlier runs that liste.txt does not list (--clean removes them)\n";
       return false;
     }
-    const Removal removal = RemoveFiles(folder, run_.leftovers);
+    const engine::Removal removal = engine::RemoveFiles(folder, run_.leftovers);
     std::cerr << "tessevar-convert: removed "
               << Counted(static_cast<long long>(removal.removed.size()), "leftover frame file", "leftover frame files")
               << " from " << folder_shown << '\n';
@@ -354,10 +354,10 @@ class ConvertCommand {
   ConsoleHost host_;
   engine::NoExport no_export_;
   // The frame files are written on a thread of their own, behind the run.
-  BackgroundExport background_;
+  engine::BackgroundExport background_;
   engine::RunHooks hooks_;
   RunSummary run_;
-  std::optional<ExportTransaction> transaction_;
+  std::optional<engine::ExportTransaction> transaction_;
   bool staged_ = false;  // the files go to the transaction's staging folder
 };
 

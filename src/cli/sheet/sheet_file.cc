@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "cli/export_folder.h"
+#include "engine/export/export_folder.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -51,7 +51,7 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
     return what + " is a folder";
   for (const std::filesystem::path& input : inputs)
     if (platform::SameFile(sheet, input)) return what + " is an input GIF of this run";
-  if (IsExportSetFile(sheet, export_folder))
+  if (engine::IsExportSetFile(sheet, export_folder))
     return what + " is a file of the export folder (liste.txt or a frame file)";
   const std::filesystem::file_status status = std::filesystem::symlink_status(sheet, ignored);
   if (!std::filesystem::exists(status)) return {};

@@ -1,15 +1,15 @@
-#include "cli/background_export.h"
+#include "engine/export/background_export.h"
 
 #include <cstring>
 #include <system_error>
 #include <utility>
 
-#include "cli/export_transaction.h"
+#include "engine/export/export_transaction.h"
 #include "engine/conversion_run.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
-namespace cli {
+namespace engine {
 BackgroundExport::BackgroundExport(std::size_t queue_bytes) : queue_bytes_(queue_bytes) {}
 
 BackgroundExport::~BackgroundExport() {
@@ -25,7 +25,7 @@ BackgroundExport::~BackgroundExport() {
 
 void BackgroundExport::PrepareFolder(const std::filesystem::path& folder) {
   CatchUp();
-  engine::DiskExport().PrepareFolder(folder);
+  DiskExport().PrepareFolder(folder);
 }
 
 void BackgroundExport::RaiseFailureLocked() {
@@ -178,13 +178,13 @@ void BackgroundExport::WriteFiles() {
   }
 }
 
-void BackgroundExport::RunConversion(engine::WindowOperations& window,
-                                     const std::filesystem::path& export_folder, engine::RunHooks hooks,
+void BackgroundExport::RunConversion(WindowOperations& window,
+                                     const std::filesystem::path& export_folder, RunHooks hooks,
                                      CatchUpAt catch_up) {
   hooks.sink = this;
   hooks.catch_up = catch_up;
   try {
-    engine::RunConversion(window, export_folder, hooks);
+    ::engine::RunConversion(window, export_folder, hooks);
   } catch (...) {
     // The files handed over before the error are written first, as a run in
     // one thread would have written them; a failure among them came first.
@@ -194,4 +194,4 @@ void BackgroundExport::RunConversion(engine::WindowOperations& window,
   CatchUp();
 }
 
-}  // namespace cli
+}  // namespace engine

@@ -2,7 +2,7 @@
 // thread, and a failure that looks the same from outside: the first failing
 // file's error, in the slot being converted, before anything is told of a
 // later group or slot; the files before it kept and none after it created.
-#include "cli/background_export.h"
+#include "engine/export/background_export.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "support/system_errors.h"
 #include "support/temp_dir.h"
 
-namespace cli {
+namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,7 +48,7 @@ class BackgroundExportTest : public ::testing::Test {
 
   // The message the run ends with, written behind a queue of queue_bytes.
   std::string FailingRun(std::size_t queue_bytes = BackgroundExport::kDefaultQueueBytes,
-                         BackgroundExport::CatchUpAt catch_up = BackgroundExport::CatchUpAt::EveryGroup,
+                         CatchUpAt catch_up = CatchUpAt::EveryGroup,
                          engine::ConversionObserver* observer = nullptr) {
     BackgroundExport writer(queue_bytes);
     engine::RunHooks hooks;
@@ -76,7 +76,7 @@ TEST_F(BackgroundExportTest, WritesWhatTheRunInOneThreadWrites) {
   // A queue of one byte takes one file at a time: the run waits for each.
   // Caught up at every slot only, the writer may still be behind when a
   // group ends, never when a slot does.
-  for (const auto catch_up : {BackgroundExport::CatchUpAt::EveryGroup, BackgroundExport::CatchUpAt::EverySlot}) {
+  for (const auto catch_up : {CatchUpAt::EveryGroup, CatchUpAt::EverySlot}) {
     for (const std::size_t queue_bytes : {std::size_t{1}, BackgroundExport::kDefaultQueueBytes}) {
       SCOPED_TRACE(queue_bytes);
       fs::remove_all(folder);
@@ -137,7 +137,7 @@ TEST_F(BackgroundExportTest, CaughtUpAtEverySlotTheFailingFileStillFailsItsSlot)
       if (entry.path().filename() != "2_1.bmp") fs::remove(entry.path());
     window.log.clear();
     FinishedSlots observer;
-    EXPECT_EQ(FailingRun(queue_bytes, BackgroundExport::CatchUpAt::EverySlot, &observer),
+    EXPECT_EQ(FailingRun(queue_bytes, CatchUpAt::EverySlot, &observer),
               "Cannot create file \"" + testing_support::Utf8(folder / "2_1.bmp") + "\". " +
                   platform::SystemErrorText(testing_support::kSharingViolation));
     std::vector<std::string> names;
@@ -176,4 +176,4 @@ TEST_F(BackgroundExportTest, AnEarlierFilesFailureWinsOverALaterErrorOfTheRun) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace engine

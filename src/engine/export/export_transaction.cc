@@ -1,12 +1,11 @@
-#include "cli/export_transaction.h"
+#include "engine/export/export_transaction.h"
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <system_error>
 
-#include "cli/export_folder.h"
-#include "engine/convert_animation.h"
+#include "engine/export/export_folder.h"
 #include "engine/slot_table.h"
 #include "platform/errors.h"
 #include "platform/file_remover.h"
@@ -14,7 +13,7 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 
-namespace cli {
+namespace engine {
 namespace {
 
 // In a staging folder: written once every staged file is complete, right
@@ -40,13 +39,13 @@ std::vector<std::string> StagedNames(const std::filesystem::path& staging) {
   bool liste = false;
   for (const platform::FolderEntry& entry : platform::ListFolder(staging)) {
     const std::string& name = entry.name;
-    if (name == engine::kFrameListName)
+    if (name == kFrameListName)
       liste = true;
-    else if (engine::ParseFrameFileName(name))
+    else if (ParseFrameFileName(name))
       frames.push_back(name);
   }
   std::sort(frames.begin(), frames.end());
-  if (liste) frames.emplace_back(engine::kFrameListName);
+  if (liste) frames.emplace_back(kFrameListName);
   return frames;
 }
 
@@ -57,7 +56,7 @@ std::vector<std::string> StagedNames(const std::filesystem::path& staging) {
 std::set<std::string> TakenNames(const std::filesystem::path& folder) {
   std::set<std::string> taken;
   for (const platform::FolderEntry& entry : platform::ListFolder(folder))
-    taken.insert(engine::FolderNameKey(entry.name));
+    taken.insert(FolderNameKey(entry.name));
   return taken;
 }
 
@@ -81,11 +80,11 @@ void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::p
 #endif
   platform::FileRemover older_files;
   for (const std::string& name : StagedNames(staging)) {
-    const std::filesystem::path target = engine::PathInFolder(folder, name);
-    const std::filesystem::path aside = engine::PathInFolder(staging, AsideName(name));
+    const std::filesystem::path target = PathInFolder(folder, name);
+    const std::filesystem::path aside = PathInFolder(staging, AsideName(name));
     bool linked = false;
 #ifndef _WIN32
-    if (taken.count(engine::FolderNameKey(name)) > 0) {
+    if (taken.count(FolderNameKey(name)) > 0) {
       linked = platform::LinkAside(target, aside) == 0;
       if (!linked && platform::EntryExists(aside)) {
         platform::RemoveFile(aside);
@@ -100,7 +99,7 @@ void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::p
     }
     // The rename replaces the older file in one step, and ext4 writes the
     // new file's data before such a rename reaches its journal.
-    if (const int error = platform::RenameReplacing(std::move(handle), engine::PathInFolder(staging, name), target);
+    if (const int error = platform::RenameReplacing(std::move(handle), PathInFolder(staging, name), target);
         error != 0)
       throw platform::EFCreateError(target, error);
     if (linked) older_files.Remove(aside);
@@ -112,7 +111,7 @@ void RemoveStagingFolder(const std::filesystem::path& staging) {
   // A staging folder holds files of this program alone, no folder.
   std::vector<std::filesystem::path> files;
   for (const platform::FolderEntry& entry : platform::ListFolder(staging))
-    files.push_back(engine::PathInFolder(staging, entry.name));
+    files.push_back(PathInFolder(staging, entry.name));
   platform::RemoveFiles(files);
   platform::RemoveEmptyFolder(staging);
 }
@@ -125,16 +124,14 @@ int Number(const std::string& text) {
   return std::stoi(text);
 }
 
-std::optional<engine::FrameFileNumbers> RecordNumbers(const std::string& line) {
+std::optional<FrameFileNumbers> RecordNumbers(const std::string& line) {
   const std::size_t colon = line.find(':');
   if (colon == std::string::npos) return std::nullopt;
   const int group = Number(line.substr(0, colon));
   const int frame = Number(line.substr(colon + 1));
-  if (group < 0 || group > engine::kLastGroupNumber || frame < 0) return std::nullopt;
-  return engine::FrameFileNumbers{group, frame};
+  if (group < 0 || group > kLastGroupNumber || frame < 0) return std::nullopt;
+  return FrameFileNumbers{group, frame};
 }
-
-int SlotOfGroup(int group) { return group / 5 + 1; }
 
 }  // namespace
 
@@ -148,12 +145,12 @@ std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder) 
   std::vector<std::string> told;
   std::vector<std::filesystem::path> stagings;
   for (const platform::FolderEntry& entry : platform::ListFolder(folder))
-    if (entry.folder && IsStagingFolderName(entry.name)) stagings.push_back(engine::PathInFolder(folder, entry.name));
+    if (entry.folder && IsStagingFolderName(entry.name)) stagings.push_back(PathInFolder(folder, entry.name));
   std::sort(stagings.begin(), stagings.end());
-  const std::filesystem::path liste = engine::PathInFolder(folder, engine::kFrameListName);
+  const std::filesystem::path liste = PathInFolder(folder, kFrameListName);
   for (const std::filesystem::path& staging : stagings) {
-    const bool complete = Exists(engine::PathInFolder(staging, kCompleteMark));
-    const bool staged_liste = Exists(engine::PathInFolder(staging, engine::kFrameListName));
+    const bool complete = Exists(PathInFolder(staging, kCompleteMark));
+    const bool staged_liste = Exists(PathInFolder(staging, kFrameListName));
     if (complete && !Exists(liste)) {
       // The swap was under way: the old liste.txt is gone, so finishing it
       // is the only way to a folder whose list matches its frame files.
@@ -198,7 +195,7 @@ std::vector<std::string> ExportTransaction::Begin() {
   taken_at_begin_ = TakenNames(folder_);
 
   if (options_.keep_others) {
-    const std::filesystem::path liste = engine::PathInFolder(folder_, engine::kFrameListName);
+    const std::filesystem::path liste = PathInFolder(folder_, kFrameListName);
     if (Exists(liste)) {
       std::vector<std::uint8_t> bytes = platform::ReadFileShared(liste);
       std::string text(bytes.begin(), bytes.end());
@@ -212,7 +209,7 @@ std::vector<std::string> ExportTransaction::Begin() {
       }
       whole = whole && lines.size() % 3 == 0;
       for (std::size_t i = 0; whole && i < lines.size(); i += 3) {
-        const std::optional<engine::FrameFileNumbers> numbers = RecordNumbers(lines[i]);
+        const std::optional<FrameFileNumbers> numbers = RecordNumbers(lines[i]);
         if (!numbers || !lines[i + 1].starts_with("CenterX:") || lines[i + 2] != "CenterY:0") {
           whole = false;
           break;
@@ -220,7 +217,7 @@ std::vector<std::string> ExportTransaction::Begin() {
         const int slot = SlotOfGroup(numbers->group);
         if (options_.slots.count(slot) > 0) continue;
         // A record is kept only where its frame file is there and ours.
-        if (!IsFrameFileOfOurs(engine::PathInFolder(folder_, engine::FrameFileName(numbers->group, numbers->frame))))
+        if (!IsFrameFileOfOurs(PathInFolder(folder_, FrameFileName(numbers->group, numbers->frame))))
           continue;
         auto& kept = kept_lines_[static_cast<std::size_t>(slot - 1)];
         kept.insert(kept.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
@@ -235,7 +232,7 @@ std::vector<std::string> ExportTransaction::Begin() {
     }
   }
 
-  staging_ = engine::PathInFolder(folder_, kStagingPrefix + std::to_string(platform::CurrentProcessId()));
+  staging_ = PathInFolder(folder_, kStagingPrefix + std::to_string(platform::CurrentProcessId()));
   const std::string reason = platform::CreateHiddenFolder(staging_);
   if (!reason.empty()) {
     staging_.clear();
@@ -246,7 +243,7 @@ std::vector<std::string> ExportTransaction::Begin() {
 }
 
 bool ExportTransaction::TakenAtBegin(const std::filesystem::path& path) const {
-  return taken_at_begin_.count(engine::FolderNameKey(engine::FileNameOf(path))) > 0;
+  return taken_at_begin_.count(FolderNameKey(FileNameOf(path))) > 0;
 }
 
 std::filesystem::path ExportTransaction::StagedPath(const std::filesystem::path& path) const {
@@ -255,28 +252,28 @@ std::filesystem::path ExportTransaction::StagedPath(const std::filesystem::path&
 
 void ExportTransaction::Keep(const std::filesystem::path& staged, platform::KeptFile file) {
   if (!file.Holds()) return;
-  const std::string name = engine::FileNameOf(staged);
+  const std::string name = FileNameOf(staged);
   const std::lock_guard<std::mutex> lock(kept_mutex_);
   if (kept_files_.size() < kMaxKeptFiles) kept_files_[name] = std::move(file);
 }
 
 void ExportTransaction::WriteFrameList(const platform::TStringList& list) {
-  const std::filesystem::path liste = engine::PathInFolder(folder_, engine::kFrameListName);
+  const std::filesystem::path liste = PathInFolder(folder_, kFrameListName);
   if (!options_.keep_others) {
     list.SaveToFile(StagedPath(liste), liste);
     return;
   }
-  std::vector<std::vector<std::string>> by_slot(engine::kSlotCount);
+  std::vector<std::vector<std::string>> by_slot(kSlotCount);
   const std::vector<std::string>& lines = list.Lines();
   for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
-    const std::optional<engine::FrameFileNumbers> numbers = RecordNumbers(lines[i]);
+    const std::optional<FrameFileNumbers> numbers = RecordNumbers(lines[i]);
     const int slot = numbers ? SlotOfGroup(numbers->group) : 1;
     auto& records = by_slot[static_cast<std::size_t>(slot - 1)];
     records.insert(records.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
                    lines.begin() + static_cast<std::ptrdiff_t>(i + 3));
   }
   platform::TStringList merged;
-  for (int slot = 1; slot <= engine::kSlotCount; ++slot) {
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
     const auto& records = options_.slots.count(slot) > 0 ? by_slot[static_cast<std::size_t>(slot - 1)]
                                                          : kept_lines_[static_cast<std::size_t>(slot - 1)];
     for (const std::string& line : records) merged.Add(line);
@@ -287,7 +284,7 @@ void ExportTransaction::WriteFrameList(const platform::TStringList& list) {
 std::vector<std::string> ExportTransaction::OwnLeftovers(std::vector<std::string> leftovers) const {
   if (!options_.keep_others) return leftovers;
   std::erase_if(leftovers, [&](const std::string& name) {
-    const std::optional<engine::FrameFileNumbers> numbers = engine::ParseFrameFileName(name);
+    const std::optional<FrameFileNumbers> numbers = ParseFrameFileName(name);
     return !numbers || options_.slots.count(SlotOfGroup(numbers->group)) == 0;
   });
   return leftovers;
@@ -299,14 +296,14 @@ void ExportTransaction::Commit() {
   // of every name that something stands at.
   const std::set<std::string> taken = TakenNames(folder_);
   for (const std::string& name : names)
-    if (taken.count(engine::FolderNameKey(name)) > 0) platform::CheckReplaceable(engine::PathInFolder(folder_, name));
-  platform::WriteWholeFile(engine::PathInFolder(staging_, kCompleteMark), {});
+    if (taken.count(FolderNameKey(name)) > 0) platform::CheckReplaceable(PathInFolder(folder_, name));
+  platform::WriteWholeFile(PathInFolder(staging_, kCompleteMark), {});
   swap_begun_ = true;
   try {
     // The old list goes first: from here on the folder holds no liste.txt
     // until the new one arrives, so no list ever stands beside frame files
     // of another run.
-    const std::filesystem::path liste = engine::PathInFolder(folder_, engine::kFrameListName);
+    const std::filesystem::path liste = PathInFolder(folder_, kFrameListName);
     if (Exists(liste)) {
       if (const std::string reason = platform::RemoveFile(liste); !reason.empty())
         throw platform::Exception("Cannot remove " + Quoted(liste) + ". " + reason);
@@ -343,4 +340,4 @@ std::string ExportTransaction::Abandon() {
   return "nothing in " + Quoted(folder_) + " was changed";
 }
 
-}  // namespace cli
+}  // namespace engine

@@ -1,7 +1,7 @@
 // The export folder's own files: which names are frame files, what --clean
 // removes and what counts as left over from earlier runs; and how the
 // contact sheet reaches the frame files from wherever it lies.
-#include "cli/export_folder.h"
+#include "engine/export/export_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "support/system_errors.h"
 #include "support/temp_dir.h"
 
-namespace cli {
+namespace engine {
 namespace {
 
 using testing_support::SortedFileNames;
@@ -88,4 +88,4 @@ TEST_F(ExportFolderTest, ExportSetFilesByNameAndByIdentity) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace engine

@@ -2,7 +2,7 @@
 // the run serialises each frame file in its own thread and hands the bytes
 // over, and one writer thread writes them in the order given, so that the
 // decoding and cropping of the next frames overlap the writing of the last.
-// The window keeps writing in its one thread (engine::DiskExport).
+// The window keeps writing in its one thread (DiskExport).
 //
 // What the user sees stays what a run in one thread shows:
 // - the files are written in the run's order, the same bytes through the
@@ -37,11 +37,11 @@
 #include "formats/bitmap_file.h"
 #include "platform/write_back.h"
 
-namespace cli {
+namespace engine {
 
 class ExportTransaction;
 
-class BackgroundExport : public engine::ExportSink {
+class BackgroundExport : public ExportSink {
  public:
   // The bytes that may wait for the writer (the file in its hands
   // included); a file larger than that is still taken when nothing waits.
@@ -75,13 +75,11 @@ class BackgroundExport : public engine::ExportSink {
   // before anybody hears that a slot (or a group) has ended.
   void CatchUp() override;
 
-  using CatchUpAt = engine::CatchUpAt;
-
-  // engine::RunConversion with this sink for its files, caught up where
+  // RunConversion with this sink for its files, caught up where
   // `catch_up` says; an error of the run gives way to an earlier file's
   // failure.
-  void RunConversion(engine::WindowOperations& window, const std::filesystem::path& export_folder,
-                     engine::RunHooks hooks, CatchUpAt catch_up = CatchUpAt::EveryGroup);
+  void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder,
+                     RunHooks hooks, CatchUpAt catch_up = CatchUpAt::EveryGroup);
 
  private:
   // A frame file as it goes to disk: its header, then its pixels, in one
@@ -128,4 +126,4 @@ class BackgroundExport : public engine::ExportSink {
   platform::WriteBackStarter write_back_;
 };
 
-}  // namespace cli
+}  // namespace engine

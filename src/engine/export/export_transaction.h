@@ -34,7 +34,7 @@
 #include "platform/folder_lock.h"
 #include "platform/string_list.h"
 
-namespace cli {
+namespace engine {
 
 // Staged files' handles kept for the swap, by the file's name.
 using KeptFiles = std::map<std::string, platform::KeptFile>;
@@ -87,7 +87,7 @@ class ExportTransaction {
   void WriteFrameList(const platform::TStringList& list);
 
   // The frame files --keep-others keeps listed.
-  const std::set<engine::FrameFileNumbers>& KeptFrames() const { return kept_frames_; }
+  const std::set<FrameFileNumbers>& KeptFrames() const { return kept_frames_; }
 
   // The leftovers that are this run's to tell of and to clean: all of them,
   // or with --keep-others those of the given slots' groups alone.
@@ -115,7 +115,7 @@ class ExportTransaction {
   bool done_ = false;
   // Per slot (index 0 for slot 1), the records kept from the old liste.txt.
   std::vector<std::vector<std::string>> kept_lines_ = std::vector<std::vector<std::string>>(13);
-  std::set<engine::FrameFileNumbers> kept_frames_;
+  std::set<FrameFileNumbers> kept_frames_;
   std::set<std::string> taken_at_begin_;  // names as FolderNameKey gives them
   std::mutex kept_mutex_;
   KeptFiles kept_files_;  // by the staged file's name
@@ -137,4 +137,4 @@ void RemoveStagingFolder(const std::filesystem::path& staging);
 // cannot be moved in.
 std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder);
 
-}  // namespace cli
+}  // namespace engine

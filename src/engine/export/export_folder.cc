@@ -1,4 +1,4 @@
-#include "cli/export_folder.h"
+#include "engine/export/export_folder.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include "formats/bitmap_file.h"
 #include "platform/paths.h"
 
-namespace cli {
+namespace engine {
 namespace {
 
 std::vector<std::uint8_t> FirstBytes(const std::filesystem::path& path, std::size_t count) {
@@ -22,25 +22,25 @@ std::vector<std::uint8_t> FirstBytes(const std::filesystem::path& path, std::siz
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-  return engine::FolderNameKey(a) == engine::FolderNameKey(b);
+  return FolderNameKey(a) == FolderNameKey(b);
 }
 
 bool IsExportSetName(const std::string& name, const std::set<int>& groups) {
-  if (SameName(name, engine::kFrameListName)) return true;
-  const std::optional<engine::FrameFileNumbers> numbers = engine::ParseFrameFileName(name);
+  if (SameName(name, kFrameListName)) return true;
+  const std::optional<FrameFileNumbers> numbers = ParseFrameFileName(name);
   return numbers && (groups.empty() || groups.count(numbers->group) > 0);
 }
 
 }  // namespace
 
 std::vector<std::string> Leftovers(const std::filesystem::path& folder,
-                                   const std::set<engine::FrameFileNumbers>& listed,
+                                   const std::set<FrameFileNumbers>& listed,
                                    const std::vector<platform::FileIdentity>& inputs) {
   std::vector<std::string> found;
   for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
-    const std::optional<engine::FrameFileNumbers> numbers = engine::ParseFrameFileName(entry.name);
+    const std::optional<FrameFileNumbers> numbers = ParseFrameFileName(entry.name);
     if (!numbers || listed.count(*numbers) > 0 || !entry.regular_file) continue;
-    const std::filesystem::path path = engine::PathInFolder(folder, entry.name);
+    const std::filesystem::path path = PathInFolder(folder, entry.name);
     if (!formats::IsFrameFileHeader(FirstBytes(path, formats::kBitmapHeaderSize))) continue;
     const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
     if (!identity || std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) continue;
@@ -59,7 +59,7 @@ bool IsFrameFileOfOurs(const std::filesystem::path& path) {
 Removal RemoveFiles(const std::filesystem::path& folder, const std::vector<std::string>& names) {
   Removal result;
   for (const std::string& name : names) {
-    const std::string reason = platform::RemoveFile(engine::PathInFolder(folder, name));
+    const std::string reason = platform::RemoveFile(PathInFolder(folder, name));
     if (reason.empty())
       result.removed.push_back(name);
     else
@@ -75,7 +75,7 @@ std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem:
   std::optional<std::size_t> first;
   for (std::size_t i = 0; i < paths.size() && !first; ++i)
     if (platform::SameFile(platform::NormalPath(paths[i]).parent_path(), folder) &&
-        IsExportSetName(engine::FileNameOf(platform::NormalPath(paths[i])), groups))
+        IsExportSetName(FileNameOf(platform::NormalPath(paths[i])), groups))
       first = i;
   // An existing file reached some other way (a link, a second name). The
   // folder is read once for all the paths, and only a file of the same size
@@ -100,7 +100,7 @@ std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem:
   std::filesystem::directory_iterator it(folder, error);
   if (error) return first;
   for (const std::filesystem::directory_entry& entry : it) {
-    if (!IsExportSetName(engine::FileNameOf(entry.path()), groups)) continue;
+    if (!IsExportSetName(FileNameOf(entry.path()), groups)) continue;
     std::error_code size_error;
     const std::uintmax_t size = entry.file_size(size_error);
     if (size_error) continue;
@@ -119,4 +119,4 @@ bool IsExportSetFile(const std::filesystem::path& path, const std::filesystem::p
   return FirstExportSetFile({path}, folder, groups).has_value();
 }
 
-}  // namespace cli
+}  // namespace engine

@@ -19,15 +19,15 @@
 #include "engine/export_names.h"
 #include "platform/system.h"
 
-namespace cli {
+namespace engine {
 
 // The leftovers in the folder, by name, sorted: files named as the run names
-// frame files (engine::ParseFrameFileName) that `listed` does not hold, that
+// frame files (ParseFrameFileName) that `listed` does not hold, that
 // are regular files (a link is never followed nor counted) beginning with a
 // frame file's header (formats::IsFrameFileHeader), and that are none of the inputs. Empty when the
 // folder cannot be read.
 std::vector<std::string> Leftovers(const std::filesystem::path& folder,
-                                   const std::set<engine::FrameFileNumbers>& listed,
+                                   const std::set<FrameFileNumbers>& listed,
                                    const std::vector<platform::FileIdentity>& inputs);
 
 // Whether the file is a frame file this program wrote: a regular file (a
@@ -56,4 +56,4 @@ std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem:
                                               const std::filesystem::path& folder,
                                               const std::set<int>& groups = {});
 
-}  // namespace cli
+}  // namespace engine
