@@ -322,14 +322,14 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster) const {
 }
 
 void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const {
-  Assign(raster, damage, -1);
+  Assign(raster, damage, false);
 }
 
 void TGIFFrame::AssignWithTransparency(platform::TBitmap32& raster, FrameDamage& damage) const {
-  Assign(raster, damage, transparent_index_);
+  Assign(raster, damage, true);
 }
 
-void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, int transparent) const {
+void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, bool with_transparency) const {
   damage = FrameDamage{};
   if (!has_image_) {
     raster.SetSize(0, 0);
@@ -339,7 +339,8 @@ void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, int tra
   if (table_entries_ == 0) throw GIFException(kNoColorTable);
   // What the data never reached shows what a player lets show there: the
   // background, or with transparency what lies below.
-  const TColor32 rest = transparent >= 0 ? kTransparentPixel : kUndecodedPixelColor;
+  const TColor32 rest = with_transparency ? kTransparentPixel : kUndecodedPixelColor;
+  const int transparent = with_transparency ? transparent_index_ : -1;
   const std::uint64_t declared = static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
   if (declared > platform::TBitmap32::kMaxPixels) throw platform::AllocationError();
   const std::size_t pixels = static_cast<std::size_t>(declared);

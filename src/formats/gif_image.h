@@ -125,8 +125,9 @@ class TGIFFrame {
   // exactly as the plain AssignTo leaves it, and the same errors arise.
   void AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const;
   // The same, except that the pixels of the transparent index (when the
-  // frame has one) get kTransparentPixel instead of their colour: what a
-  // player draws of the image, and where it lets the screen show through.
+  // frame has one) get kTransparentPixel instead of their colour, as does
+  // the rest its data never reached: what a player draws of the image, and
+  // where it lets the screen show through.
   void AssignWithTransparency(platform::TBitmap32& raster, FrameDamage& damage) const;
 
   // The frame as indices, when every one of its pixels is the colour of an
@@ -177,9 +178,10 @@ class TGIFFrame {
   // The ending of an assign whose data gave only `decoded` pixels: the
   // raster keeps the rows they reach, at their places, the rest `rest`.
   void KeepDecodedRows(platform::TBitmap32& raster, std::size_t decoded, platform::TColor32 rest) const;
-  // AssignTo, with the pixels of `transparent` (-1: none) as
-  // kTransparentPixel.
-  void Assign(platform::TBitmap32& raster, FrameDamage& damage, int transparent) const;
+  // AssignTo, or with `with_transparency` AssignWithTransparency: the
+  // pixels of the transparent index, and the rest the data never reached,
+  // as kTransparentPixel.
+  void Assign(platform::TBitmap32& raster, FrameDamage& damage, bool with_transparency) const;
 };
 
 class TGIFImages {

@@ -619,19 +619,21 @@ TEST(GifImage, AnImageWhoseDataEndsEarlyStoresOnlyTheRowsItsDataReached) {
   struct Case {
     const char* name;
     std::uint8_t flags;
-    bool transparency;
+    bool transparency;  // assigned with transparency
+    int transparent_index;
     int stored_rows;
     std::vector<std::pair<int, int>> decoded;  // (x, y) of pixels of colour 2
   };
   // Two pixels of index 2, then the end code.
   const GifBytes codes = PackCodes(2, {4, 2, 2, 5});
-  for (const Case& c : {Case{"plain", 0x00, false, 1, {{0, 0}, {1, 0}}},
-                        Case{"with transparency", 0x00, true, 1, {{0, 0}, {1, 0}}},
-                        Case{"interlaced", 0x40, false, 1, {{0, 0}, {1, 0}}}}) {
+  for (const Case& c : {Case{"plain", 0x00, false, -1, 1, {{0, 0}, {1, 0}}},
+                        Case{"with transparency", 0x00, true, 3, 1, {{0, 0}, {1, 0}}},
+                        Case{"with transparency, no transparent index", 0x00, true, -1, 1, {{0, 0}, {1, 0}}},
+                        Case{"interlaced", 0x40, false, -1, 1, {{0, 0}, {1, 0}}}}) {
     SCOPED_TRACE(c.name);
     GifBuilder builder;
     builder.GlobalTable(kFourColours);
-    if (c.transparency) builder.GraphicControl(0, 3);
+    if (c.transparent_index >= 0) builder.GraphicControl(0, c.transparent_index);
     TGIFImage gif = Load(builder.Raw(ImageBlock(16384, 16384, c.flags, 2, codes)).Trailer().Bytes());
     TBitmap32 raster;
     FrameDamage damage;
