@@ -101,8 +101,11 @@ Rect Whole(int width, int height) { return Rect{0, 0, width, height}; }
 
 void SampleRaster(const SampleGrid& grid, const platform::TBitmap32& picture, int left, int top,
                   ImageSignature& s) {
+  // Rows the picture does not store are its rest colour: background (an
+  // image whose data ends early) adds nothing to a sample.
+  const int rows = IsBackgroundGray(picture.RestColor()) ? picture.StoredRows() : picture.Height();
   grid.Sample(
-      picture.Width(), picture.Height(), left, top, Whole(picture.Width(), picture.Height()),
+      picture.Width(), picture.Height(), left, top, Whole(picture.Width(), rows),
       [&](int y) { return picture.ScanLine(y); },
       [](TColor32 p) { return IsBackgroundGray(p) ? -1 : ColourBin(p); }, s);
 }

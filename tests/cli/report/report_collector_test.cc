@@ -92,9 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                      });
                    },
-                   // the figure of both small frames reaches their top row, but
-                   // a damaged frame is reported as damaged, not as cut off
-                   16, 2, 10, 0, 0, 0, 2, 0, 0}),
+                   // the figure of both small frames reaches their top row: the
+                   // one with an index beyond the table is reported as damaged,
+                   // not as cut off (its black is no figure of the file's); the
+                   // one whose data ends early as damaged and cut off (what its
+                   // data gave is)
+                   16, 2, 10, 0, 0, 1, 2, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
