@@ -166,6 +166,12 @@ void RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 // of why not.
 std::string CreateHiddenFolder(const std::filesystem::path& path);
 
+// Makes the folder at the path with any missing parent folders; a folder
+// already there (made by another process a moment before, say) is taken as
+// it is. Empty when the path names a folder now, else the system's text of
+// why not.
+std::string MakeFolderPath(const std::filesystem::path& path);
+
 // Whether a folder exists at the path, a link to a folder counting as one.
 bool FolderExists(const std::filesystem::path& path);
 

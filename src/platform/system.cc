@@ -87,6 +87,14 @@ unsigned long TemporaryFileOwner(const std::string& name) {
   return owner;
 }
 
+std::string MakeFolderPath(const std::filesystem::path& path) {
+  std::error_code error;
+  const bool made = std::filesystem::create_directories(path, error);
+  if (error) return TrimSystemText(error.message());
+  if (made) FileStepDone(FileStep::FolderMade, path);
+  return {};
+}
+
 void RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
   for (const FolderEntry& entry : ListFolder(folder)) {
     const unsigned long owner = TemporaryFileOwner(entry.name);
