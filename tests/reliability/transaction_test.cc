@@ -3,11 +3,13 @@
 // of its files, and --keep-others after a full export. After each, the
 // export folder holds one run's export whole (or the old frames and no
 // liste.txt for a moment of the swap), never a mix and never a torn file.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "platform/system.h"
 #include "support/animation_gif.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -351,6 +354,40 @@ TEST_F(TransactionTest, AFailureAfterFinishingAnEarlierSwapSaysWhatChanged) {
   EXPECT_TRUE(result.err.ends_with("\ntessevar-convert: this run changed nothing else in " + quoted + "\n")) << result.err;
   EXPECT_EQ(Hidden(folder), std::vector<std::string>{});
   EXPECT_EQ(Visible(folder).count("liste.txt"), 1u);
+}
+
+// A file system that runs out of inodes at every point of a run, a tmpfs
+// mounted with room for a given number of files (root only): where the
+// staging folder cannot be marked complete, the message names the export
+// folder, never the mark, and nothing in the folder was changed.
+TEST_F(TransactionTest, AFullInodeTableWhereTheSwapBeginsNamesTheExportFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system of few inodes";
+  const std::filesystem::path mounted = dir / "small";
+  const std::filesystem::path target = mounted / "Export";
+  const std::string quoted = "\"" + target.string() + "\"";
+  const std::string expected = "tessevar-convert: cannot begin the swap into " + quoted + ": " +
+                               platform::SystemErrorText(ENOSPC) + ".\ntessevar-convert: nothing in " + quoted +
+                               " was changed\n";
+  bool told = false;
+  for (int inodes = 2; inodes < 40 && !told; ++inodes) {
+    SCOPED_TRACE(std::to_string(inodes) + " inodes");
+    std::filesystem::create_directories(mounted);
+    const std::string data = "size=4m,nr_inodes=" + std::to_string(inodes);
+    if (::mount("none", mounted.c_str(), "tmpfs", 0, data.c_str()) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    std::filesystem::create_directories(target);
+    testing_support::ProgramOptions options;
+    options.timeout_seconds = 30;
+    const testing_support::ProgramResult result = testing_support::RunProgram(
+        {TESSEVAR_CONVERT_PROGRAM, "-q", "-o", target.string(), "walk=" + walk.string()}, options);
+    EXPECT_EQ(result.err.find(".complete"), std::string::npos) << result.err;
+    if (result.err == expected) {
+      told = true;
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_EQ(testing_support::SortedFileNames(target), std::vector<std::string>{});
+    }
+    ::umount2(mounted.c_str(), MNT_DETACH);
+  }
+  EXPECT_TRUE(told);
 }
 
 // Two converters started together into one folder: the folder ends as one
