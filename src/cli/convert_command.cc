@@ -29,6 +29,7 @@
 #include "platform/display_text.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 
 namespace cli {
@@ -105,6 +106,17 @@ std::string InputRefusal(const std::vector<GivenSlot>& given, const std::filesys
   return {};
 }
 
+// Looks at every frame handed to the writer and at every slot's start
+// whether a stop was asked for (Ctrl+C): the conversion then ends there as
+// it would at a failure, with what was staged discarded.
+class StopCheck : public engine::ConversionObserver {
+ public:
+  void SlotStarted(int /*slot*/) override { platform::ThrowIfStopRequested(); }
+  void FrameWritten(int /*slot*/, int /*group*/, int /*frame_number*/) override {
+    platform::ThrowIfStopRequested();
+  }
+};
+
 ConsolePrinter::Progress ProgressOf(const ConvertOptions& options) {
   if (options.quiet) return ConsolePrinter::Progress::None;
   return ::isatty(STDERR_FILENO) ? ConsolePrinter::Progress::Bar : ConsolePrinter::Progress::Lines;
@@ -124,6 +136,7 @@ class ConvertCommand {
     // The report first: the printer tells its findings when a slot ends.
     hooks_.observers.Add(&collector_);
     hooks_.observers.Add(&printer_);
+    hooks_.observers.Add(&stop_check_);
     if (options.check) hooks_.sink = &no_export_;
     // The report tells where the directions begin and which frames are drawn
     // over frames; the options take them into the conversion.
@@ -193,7 +206,12 @@ class ConvertCommand {
   // The run is one transaction on the export folder: staged, swapped in
   // once every slot has converted, one run per folder at a time.
   void Stage() {
-    if (!run_.failures.empty() || options_.check) return;
+    if (!run_.failures.empty()) return;
+    if (platform::StopRequested()) {
+      stopped_ = true;
+      return;
+    }
+    if (options_.check) return;
     std::set<int> slots;
     for (const GivenSlot& g : given_) slots.insert(g.slot);
     transaction_.emplace(run_.export_folder,
@@ -202,15 +220,24 @@ class ConvertCommand {
       for (const std::string& line : transaction_->Begin()) std::cerr << "tessevar-convert: " << line << '\n';
       background_.StageInto(&*transaction_);
       staged_ = true;
+      // An earlier run's swap that Begin finished is done; nothing of this
+      // run's own has been written yet.
+      stopped_ = platform::StopRequested();
+    } catch (const platform::Stopped&) {
+      // While it waited for another run's lock.
+      stopped_ = true;
     } catch (const platform::Exception& e) {
       ReportFailure(Failure{0, platform::DisplayText(e), {}});
+      // What Begin did before it failed (an earlier run's swap finished).
+      if (const std::string line = transaction_->Abandon(); !line.empty())
+        std::cerr << "tessevar-convert: " << line << '\n';
     }
   }
 
   // A normal run stops at its first failing slot, as the window's does;
   // --check writes nothing, so it goes on with the slots after it.
   void Convert() {
-    while (run_.failures.empty() || (options_.check && run_.failures.back().slot > 0)) {
+    while (!stopped_ && (run_.failures.empty() || (options_.check && run_.failures.back().slot > 0))) {
       std::optional<Failure> failure;
       try {
         // --check writes nothing; a real run's frame files go to the writer
@@ -223,6 +250,9 @@ class ConvertCommand {
           background_.RunConversion(host_, run_.export_folder, hooks_,
                                     progress_ == ConsolePrinter::Progress::Bar ? engine::CatchUpAt::EveryGroup
                                                                                : engine::CatchUpAt::EverySlot);
+      } catch (const platform::Stopped&) {
+        stopped_ = true;
+        break;
       } catch (const platform::EWriteError& e) {
         // The window shows the fixed text; here the file and the reason too.
         failure = Failure{printer_.ConvertingSlot(), platform::DisplayText(e.Detail()), {}};
@@ -245,18 +275,24 @@ class ConvertCommand {
   // staging folder discarded and the folder left as it was.
   void Swap() {
     if (staged_) {
-      if (run_.failures.empty()) {
+      if (run_.failures.empty() && !stopped_) {
         try {
           transaction_->Commit();
+        } catch (const platform::Stopped&) {
+          stopped_ = true;
         } catch (const platform::Exception& e) {
           ReportFailure(Failure{0, platform::DisplayText(e), {}});
         }
       }
-      if (!run_.failures.empty())
+      if (!run_.failures.empty()) {
         if (const std::string line = transaction_->Abandon(); !line.empty())
           std::cerr << "tessevar-convert: " << line << '\n';
+      } else if (stopped_) {
+        // Told as the stop's own line, at the end.
+        stopped_line_ = transaction_->Abandon();
+      }
     }
-    run_.liste_written = run_.failures.empty() && !options_.check;
+    run_.liste_written = run_.failures.empty() && !stopped_ && !options_.check;
     if (!run_.failures.empty() && !options_.check)
       for (const GivenSlot& g : given_)
         if (run_.failures.front().slot > 0 && g.slot > run_.failures.front().slot)
@@ -268,6 +304,11 @@ class ConvertCommand {
   // leftover could not be removed.
   bool TellLeftovers() {
     if (!run_.liste_written) return false;
+    // After the swap a stop skips what is left: --clean, the sheet.
+    if (platform::StopRequested()) {
+      stopped_ = true;
+      return false;
+    }
     const std::filesystem::path& folder = run_.export_folder;
     std::vector<platform::FileIdentity> inputs;
     for (const GivenSlot& g : given_)
@@ -299,12 +340,19 @@ class ConvertCommand {
   }
 
   void WriteSheet() {
-    if (!run_.failures.empty() || options_.sheet.empty()) return;
+    if (!run_.failures.empty() || stopped_ || options_.sheet.empty()) return;
+    if (platform::StopRequested()) {
+      stopped_ = true;
+      return;
+    }
     const std::filesystem::path sheet = platform::PathFromUtf8(options_.sheet);
     try {
       WriteContactSheet(sheet, run_.export_folder, collector_.Slots(), collector_.Frames());
       // The page's absolute path, as the report's other paths are.
       run_.sheet = std::filesystem::absolute(sheet);
+    } catch (const platform::Stopped&) {
+      // Before its rename: the temporary file is gone, an older sheet whole.
+      stopped_ = true;
     } catch (const platform::EWriteError& e) {
       ReportFailure(Failure{0, SheetFailure(platform::DisplayText(e.Detail())), {}});
     } catch (const platform::Exception& e) {
@@ -331,7 +379,30 @@ class ConvertCommand {
   }
 
   // The report and the summary on standard output; the exit code.
+  // A stopped run's line, its JSON error object on standard output with
+  // --json, and nothing else: it ends as stopped by the signal (main).
+  int TellStopped() {
+    std::string line;
+    if (run_.liste_written) {
+      line = "stopped after the new export was in place";
+      if (options_.clean && !run_.clean) line += "; --clean removed nothing";
+      if (!options_.sheet.empty() && !run_.sheet) line += "; the contact sheet was not written";
+    } else if (!stopped_line_.empty()) {
+      line = "stopped: " + stopped_line_;
+    } else {
+      line = "stopped: nothing in \"" + platform::DisplayPath(run_.export_folder) + "\" was changed";
+    }
+    printer_.FinishOutput();
+    std::cerr << "tessevar-convert: " << line << '\n';
+    if (options_.json) std::cout << ErrorJson("stopped", line);
+    std::cout.flush();
+    return kExitConversionFailed;
+  }
+
   int Summary(bool clean_failed) {
+    // The last point at which a stop is looked at.
+    stopped_ = stopped_ || platform::StopRequested();
+    if (stopped_ && run_.failures.empty()) return TellStopped();
     const std::filesystem::path& folder = run_.export_folder;
     const std::string folder_text = folder.empty() ? std::string() : platform::DisplayPath(folder);
     if (options_.json) {
@@ -365,6 +436,7 @@ class ConvertCommand {
   const ConsolePrinter::Progress progress_;
   ReportCollector collector_;
   ConsolePrinter printer_;
+  StopCheck stop_check_;
   ConsoleHost host_;
   engine::NoExport no_export_;
   // The frame files are written on a thread of their own, behind the run.
@@ -373,6 +445,8 @@ class ConvertCommand {
   RunSummary run_;
   std::optional<engine::ExportTransaction> transaction_;
   bool staged_ = false;  // the files go to the transaction's staging folder
+  bool stopped_ = false;  // a stop was asked for and the run stopped
+  std::string stopped_line_;  // what the transaction says of the stopped run
 };
 
 }  // namespace

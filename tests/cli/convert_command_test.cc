@@ -203,7 +203,8 @@ TEST_F(ConvertCommandTest, NoSlotIsBadUsageAndLeavesListeAlone) {
 
 // The failure wording: the message with a full stop added after a letter.
 // The run is one transaction: the slot converted before the failure is not
-// written either, and the folder the run made is gone again.
+// written either, and the folder the run made stays, empty (another run may
+// be waiting for its lock).
 TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndWritesNothing) {
   const Result result = Run({"-o", "out", "walk=walk.gif", "3=missing.gif", "die2=walk.gif"});
   EXPECT_EQ(result.exit_code, 1);
@@ -213,7 +214,8 @@ TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndWritesNothing) {
                             ".\ntessevar-convert: nothing in \"" + testing_support::Utf8(work / "out") +
                             "\" was changed\n");
   EXPECT_EQ(result.out, "");
-  EXPECT_FALSE(std::filesystem::exists(work / "out"));
+  EXPECT_TRUE(std::filesystem::is_directory(work / "out"));
+  EXPECT_TRUE(std::filesystem::is_empty(work / "out"));
 }
 
 TEST_F(ConvertCommandTest, ADamagedGifFailsWithItsMessage) {

@@ -309,8 +309,8 @@ constexpr bool kUnderSanitizer = false;
 #endif
 
 // Frames larger than the memory the converter may have: the message is the
-// allocation error the window shows, whatever asked for the memory, and the
-// export folder is as it was.
+// allocation error the window shows, whatever asked for the memory, and
+// nothing is written: the export folder the run made stays, empty.
 TEST_F(HostileCasesTest, AFrameTooLargeForTheMemoryIsTheAllocationError) {
   if (kUnderSanitizer)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space this case allows";
@@ -335,7 +335,8 @@ TEST_F(HostileCasesTest, AFrameTooLargeForTheMemoryIsTheAllocationError) {
                              0),
             0u)
       << result.err;
-  EXPECT_EQ(Changed(before, Take(dir.path())), std::set<std::string>{});
+  EXPECT_EQ(Changed(before, Take(dir.path())), std::set<std::string>{"bin/Export"});
+  EXPECT_TRUE(fs::is_empty(bin / "Export"));
 }
 
 // GIFs of a few hundred bytes that declare gigabytes of images of one code

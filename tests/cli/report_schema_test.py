@@ -6,17 +6,21 @@ contact sheet and a slot of fewer than 8 frames, --check, a run that fails in
 a slot (and so never reaches the next one), --check over two failing slots,
 --clean after an earlier run left frame files behind, a figure whose
 directions are a frame short and long (with and without --blocks found),
-a GIF saved optimised (with and without --compose), and a run with
---mend-halo, and --steady in each scope. Every report must
+a GIF saved optimised (with and without --compose), a run with
+--mend-halo, --steady in each scope, and a run stopped by SIGTERM while it
+waits for a lock. Every report must
 validate, and a few facts of each run are checked against what happened.
 
 """
 import argparse
+import fcntl
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 import jsonschema
 
@@ -117,6 +121,35 @@ def main():
         check("usage error", (r.get("error") or {}).get("kind") == "usage", f"{r}")
         r = report("refusal", 2, "-o", out, f"walk={os.path.join(out, 'liste.txt')}")
         check("refusal", (r.get("error") or {}).get("kind") == "refused", f"{r}")
+
+        # A run stopped by SIGTERM while it waits with --wait for another
+        # run's lock (held here): its error object, and the signal's end.
+        locked = os.path.join(work, "Locked")
+        os.mkdir(locked)
+        holder = os.open(locked, os.O_RDONLY | os.O_DIRECTORY)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        waiting = subprocess.Popen([args.convert, "-q", "--json", "--wait", "-o", locked,
+                                    f"walk={walk}"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, cwd=work)
+        inode = f":{os.stat(locked).st_ino} "
+        for _ in range(500):
+            with open("/proc/locks", encoding="ascii") as f:
+                if any("-> FLOCK" in line and inode in line for line in f):
+                    break
+            time.sleep(0.01)
+        waiting.send_signal(signal.SIGTERM)
+        out, err = waiting.communicate(timeout=30)
+        os.close(holder)
+        check("stopped", waiting.returncode == -signal.SIGTERM,
+              f"ended with {waiting.returncode}: {err}")
+        try:
+            r = json.loads(out)
+            for error in validator.iter_errors(r):
+                failures.append(f"stopped: {error.message}")
+            check("stopped", (r.get("error") or {}).get("kind") == "stopped", f"{r}")
+        except json.JSONDecodeError as e:
+            failures.append(f"stopped: not JSON ({e}): {out[:500]}")
+        check("stopped", os.listdir(locked) == [], "nothing written")
 
         turns = os.path.join(gifs, "turns.gif")
         optimised = os.path.join(gifs, "optimised.gif")

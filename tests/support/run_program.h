@@ -14,6 +14,7 @@ namespace testing_support {
 
 struct ProgramResult {
   int exit_code = -1;  // -1 when the child did not exit normally
+  int signal = 0;      // the signal that ended the child (POSIX), else 0
   bool timed_out = false;
   std::string out;
   std::string err;

@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 
 namespace cli {
@@ -74,7 +75,12 @@ void WriteSheetFile(const std::filesystem::path& sheet, const std::string& text)
   platform::RemoveStaleTemporaryFiles(platform::AbsolutePath(sheet).parent_path());
   // Replaced whole, as every file the program writes: a failure leaves an
   // old sheet whole, a link at the path is replaced, not written through.
-  platform::WriteWholeFile(sheet, {platform::ConstBytes{text.data(), text.size()}});
+  platform::ExclusiveFile file = platform::ExclusiveFile::Create(sheet);
+  file.Write(text.data(), text.size());
+  // A stop asked for meanwhile: the temporary file goes with `file`, and an
+  // older sheet stays whole.
+  platform::ThrowIfStopRequested();
+  file.Close();
 }
 
 }  // namespace cli

@@ -11,6 +11,7 @@
 #include "platform/file_remover.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 
 namespace engine {
@@ -26,8 +27,6 @@ std::string Quoted(const std::filesystem::path& path) {
   text += '"';
   return text;
 }
-
-std::string Reason(const std::error_code& error) { return platform::TrimSystemText(error.message()); }
 
 bool Exists(const std::filesystem::path& path) { return platform::EntryExists(path); }
 
@@ -141,7 +140,7 @@ bool IsStagingFolderName(const std::string& name) {
          name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
 }
 
-std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder) {
+std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder, bool* finished) {
   std::vector<std::string> told;
   std::vector<std::filesystem::path> stagings;
   for (const platform::FolderEntry& entry : platform::ListFolder(folder))
@@ -156,9 +155,11 @@ std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder) 
       // is the only way to a folder whose list matches its frame files.
       MoveStagedIn(staging, folder);
       told.push_back("finished the swap of an earlier run that was stopped in " + Quoted(folder));
+      if (finished != nullptr) *finished = true;
     } else if (complete && !staged_liste) {
       // Everything had moved in; only the staging folder was left.
       told.push_back("finished the swap of an earlier run that was stopped in " + Quoted(folder));
+      if (finished != nullptr) *finished = true;
     } else if (complete) {
       told.push_back("discarded the staged export of an earlier run that was stopped in " + Quoted(folder) +
                      ": liste.txt was written since");
@@ -179,27 +180,36 @@ ExportTransaction::~ExportTransaction() {
 }
 
 std::vector<std::string> ExportTransaction::Begin() {
-  if (!platform::FolderExists(folder_)) {
-    std::error_code error;
-    std::filesystem::create_directories(folder_, error);
-    if (error)
-      throw FolderError("cannot create the export folder " + Quoted(folder_) + ": " + Reason(error) +
-                            "; nothing was written",
+  // The folder first, then its lock: a folder made by another run at the
+  // same moment is taken as it is, and nobody ever removes an export folder
+  // (a run that made one and failed leaves it empty), so the folder a run
+  // locks is the one its rivals lock too. Should the path name another
+  // folder once the lock is had (the one locked was removed or renamed
+  // meanwhile, by hand say), the lock is of no use: it is taken again, of
+  // the folder at the path now.
+  for (;;) {
+    if (const std::error_code error = platform::MakeFolderPath(folder_))
+      throw FolderError("cannot create the export folder " + Quoted(folder_) + ": " +
+                            platform::TrimSystemText(error.message()) + "; nothing was written",
                         error.value());
-    made_folder_ = true;
-  }
-  // A folder that cannot be locked at all (no access) is one the run cannot
-  // have; one that another run holds is told apart below.
-  std::optional<platform::FolderLock> taken = [&] {
-    try {
-      return platform::FolderLock::Take(folder_, options_.wait);
-    } catch (const platform::Exception& e) {
-      throw FolderError(e.Message(), 0);
+    // A folder that cannot be locked at all (no access) is one the run
+    // cannot have; one that another run holds is told apart below.
+    std::optional<platform::FolderLock> taken = [&] {
+      try {
+        return platform::FolderLock::Take(folder_, options_.wait);
+      } catch (const platform::Stopped&) {
+        throw;
+      } catch (const platform::Exception& e) {
+        throw FolderError(e.Message(), 0);
+      }
+    }();
+    if (!taken) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
+    if (taken->Names(folder_)) {
+      lock_.emplace(std::move(*taken));
+      break;
     }
-  }();
-  if (taken) lock_.emplace(std::move(*taken));
-  if (!lock_) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
-  std::vector<std::string> told = SettleStoppedRuns(folder_);
+  }
+  std::vector<std::string> told = SettleStoppedRuns(folder_, &finished_earlier_swap_);
   platform::RemoveStaleTemporaryFiles(folder_);
   taken_at_begin_ = TakenNames(folder_);
 
@@ -318,7 +328,18 @@ void ExportTransaction::Commit() {
   const std::set<std::string> taken = TakenNames(folder_);
   for (const std::string& name : names)
     if (taken.count(FolderNameKey(name)) > 0) platform::CheckReplaceable(PathInFolder(folder_, name));
-  platform::WriteWholeFile(PathInFolder(staging_, kCompleteMark), {});
+  // The last moment at which a stop leaves the folder as it was; once the
+  // mark is there, the swap is finished whatever comes.
+  platform::ThrowIfStopRequested();
+  try {
+    platform::WriteWholeFile(PathInFolder(staging_, kCompleteMark), {});
+  } catch (const platform::EFCreateError& e) {
+    // The mark is the staging folder's own file: the user knows the export
+    // folder. Its creation is what fails (a full disk or inode table).
+    throw platform::Exception("cannot begin the swap into " + Quoted(folder_) + ": " + e.Reason());
+  } catch (const platform::EWriteError& e) {
+    throw platform::Exception("cannot begin the swap into " + Quoted(folder_) + ": " + e.Message());
+  }
   swap_begun_ = true;
   try {
     // The old list goes first: from here on the folder holds no liste.txt
@@ -353,11 +374,15 @@ std::string ExportTransaction::Abandon() {
     const std::lock_guard<std::mutex> lock(kept_mutex_);
     kept_files_.clear();
   }
-  if (staging_.empty() && !made_folder_) return {};
   // After a begun swap the staging folder is what the next run finishes.
   if (swap_begun_) return {};
+  // The export folder stays, even one this run made: another run may have
+  // found it and be waiting for its lock.
   if (!staging_.empty()) RemoveStagingFolder(staging_);
-  if (made_folder_) platform::RemoveEmptyFolder(folder_);  // only while it is empty
+  // The swap of an earlier run that this one finished changed the folder,
+  // and was told.
+  if (finished_earlier_swap_) return "this run changed nothing else in " + Quoted(folder_);
+  if (staging_.empty()) return {};
   return "nothing in " + Quoted(folder_) + " was changed";
 }
 

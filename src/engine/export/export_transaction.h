@@ -16,7 +16,9 @@
 //   liste.txt in the folder) or discards the staging folder (never marked,
 //   or the folder has moved on: a liste.txt written since);
 // - one run per export folder at a time: the run holds the folder's lock
-//   from the moment the folder exists until it ends.
+//   from the moment the folder exists until it ends, and no run ever
+//   removes an export folder, so that every run started into a missing
+//   folder meets the same lock.
 //
 // The window's run (WindowExport) goes through it too, which departs from
 // the window's first rules in three places: it renames its own staged files
@@ -123,14 +125,19 @@ class ExportTransaction {
 
   // Swaps the staged files in. Every name is checked first (a file held
   // open, read-only, a folder): a refusal raises its EFCreateError with
-  // nothing changed. Raises platform::Exception should the swap itself stop
-  // part-way (the next run finishes it).
+  // nothing changed; so does a stop asked for by then (platform::Stopped,
+  // stop_request.h), and a staging folder that cannot be marked complete.
+  // From the mark on, the swap goes through to its end, a stop or not.
+  // Raises platform::Exception should the swap itself stop part-way (the
+  // next run finishes it).
   void Commit();
 
-  // After a failed run: removes the staging folder (and an export folder
-  // this run made, if it is empty) and returns the line to tell: nothing
-  // was changed, or, after a swap that stopped part-way, that the next run
-  // finishes it. Empty when there is nothing to tell.
+  // After a failed or stopped run: removes the staging folder and returns
+  // the line to tell: nothing was changed, or that this run changed nothing
+  // else after Begin finished an earlier run's swap. Empty when there is
+  // nothing to tell: after a swap that stopped part-way (its error says that
+  // the next run finishes it), or a Begin that failed before it changed
+  // anything. The export folder itself stays, even one this run made.
   std::string Abandon();
 
  private:
@@ -138,8 +145,8 @@ class ExportTransaction {
   Options options_;
   std::filesystem::path staging_;
   std::optional<platform::FolderLock> lock_;
-  bool made_folder_ = false;
   bool swap_begun_ = false;
+  bool finished_earlier_swap_ = false;  // Begin finished a killed run's swap
   bool done_ = false;
   // Per slot (index 0 for slot 1), the records kept from the old liste.txt.
   std::vector<std::vector<std::string>> kept_lines_ = std::vector<std::vector<std::string>>(13);
@@ -162,8 +169,9 @@ void MoveStagedIn(const std::filesystem::path& staging, const std::filesystem::p
 void RemoveStagingFolder(const std::filesystem::path& staging);
 
 // What a killed run's staging folder in `folder` is made into: finished,
-// discarded, or left (nothing to settle). Raises platform errors when a file
-// cannot be moved in.
-std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder);
+// discarded, or left (nothing to settle); the lines to tell, and in
+// `finished` (when given) whether a swap was finished. Raises platform
+// errors when a file cannot be moved in.
+std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder, bool* finished = nullptr);
 
 }  // namespace engine
