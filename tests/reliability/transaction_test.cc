@@ -277,9 +277,10 @@ TEST_F(TransactionTest, LinksAtTheNamesAreReplacedNotWrittenThrough) {
   EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
-// One action converted again with --keep-others: liste.txt keeps the other
-// slot's records in slot order, and --clean removes only leftovers of the
-// given slot's groups. Without it, liste.txt lists the given slot alone.
+// One action converted again with --keep-others (the default): liste.txt
+// keeps the other slot's records in slot order, and --clean removes only
+// leftovers of the given slot's groups. With --only-given, liste.txt lists
+// the given slot alone.
 TEST_F(TransactionTest, KeepOthersConvertsOneActionWithoutLosingTheRest) {
   // walk and run from the older GIFs, then run again from the new one.
   const Snapshot full = ExportOf(OldSlots());
@@ -308,9 +309,12 @@ TEST_F(TransactionTest, KeepOthersConvertsOneActionWithoutLosingTheRest) {
   EXPECT_EQ(after.count("5_2.bmp"), 0u);
   EXPECT_EQ(after.count("0_2.bmp"), 1u);
 
-  // Without --keep-others the list is the given slot's alone.
+  // It is the default; with --only-given the list is the given slot's alone.
   Restore(folder, full);
-  ASSERT_EQ(Convert({"run=" + run.string()}).exit_code, 0);
+  ASSERT_EQ(Convert({"run=" + run.string()}, TESSEVAR_CONVERT_PROGRAM, {"--clean"}).exit_code, 0);
+  EXPECT_EQ(Visible(folder), after);
+  Restore(folder, full);
+  ASSERT_EQ(Convert({"run=" + run.string()}, TESSEVAR_CONVERT_PROGRAM, {"--only-given"}).exit_code, 0);
   EXPECT_EQ(Visible(folder).at("liste.txt"), expected_run.at("liste.txt"));
 }
 

@@ -135,6 +135,28 @@ std::optional<FrameFileNumbers> RecordNumbers(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// What a run that waits for the folder's lock says: the folder, and the
+// other run's process where its staging folder names one that runs (the
+// lock itself cannot tell who holds it).
+std::string WaitingLine(const std::filesystem::path& folder) {
+  std::string line = "waiting for another run writing into " + Quoted(folder);
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    if (!entry.folder || !IsStagingFolderName(entry.name)) continue;
+    const std::string digits = entry.name.substr(std::string(kStagingPrefix).size());
+    if (digits.size() > 9) continue;
+    const unsigned long process = std::stoul(digits);
+    if (platform::ProcessRunning(process)) {
+      line += " (process " + std::to_string(process) + ")";
+      break;
+    }
+  }
+  return line + " to end";
+}
+
+}  // namespace
+
 bool IsStagingFolderName(const std::string& name) {
   const std::string prefix = kStagingPrefix;
   return name.size() > prefix.size() && name.starts_with(prefix) &&
@@ -187,8 +209,13 @@ std::vector<std::string> ExportTransaction::Begin() {
                                 "; nothing was written");
     made_folder_ = true;
   }
-  std::optional<platform::FolderLock> taken = platform::FolderLock::Take(folder_, options_.wait);
-  if (taken) lock_.emplace(std::move(*taken));
+  if (std::optional<platform::FolderLock> taken = platform::FolderLock::Take(folder_, false)) {
+    lock_.emplace(std::move(*taken));
+  } else if (options_.wait) {
+    if (options_.waiting) options_.waiting(WaitingLine(folder_));
+    if (std::optional<platform::FolderLock> waited = platform::FolderLock::Take(folder_, true))
+      lock_.emplace(std::move(*waited));
+  }
   if (!lock_) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
   std::vector<std::string> told = SettleStoppedRuns(folder_);
   platform::RemoveStaleTemporaryFiles(folder_);
@@ -197,7 +224,13 @@ std::vector<std::string> ExportTransaction::Begin() {
   if (options_.keep_others) {
     const std::filesystem::path liste = PathInFolder(folder_, kFrameListName);
     if (Exists(liste)) {
-      std::vector<std::uint8_t> bytes = platform::ReadFileShared(liste);
+      std::vector<std::uint8_t> bytes;
+      try {
+        bytes = platform::ReadFileShared(liste);
+      } catch (const platform::Exception& e) {
+        // Its records cannot be kept, nor may it be replaced unread.
+        throw platform::Exception(e.Message() + "; nothing was written");
+      }
       std::string text(bytes.begin(), bytes.end());
       if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
       std::vector<std::string> lines;
@@ -224,11 +257,14 @@ std::vector<std::string> ExportTransaction::Begin() {
                     lines.begin() + static_cast<std::ptrdiff_t>(i + 3));
         kept_frames_.insert(*numbers);
       }
-      // Keeping part of a list we cannot read would lose the rest.
-      if (!whole)
-        throw platform::Exception(Quoted(liste) +
-                                  " is not a frame list this program wrote, so --keep-others cannot keep its "
-                                  "records; nothing was written");
+      // Keeping part of a list we cannot read would mix it with ours: none
+      // of it is kept, and the run's list replaces it, as without
+      // keep_others.
+      if (!whole) {
+        for (auto& kept : kept_lines_) kept.clear();
+        kept_frames_.clear();
+        list_not_kept_ = true;
+      }
     }
   }
 
