@@ -2,11 +2,12 @@
 # The Win32 window, tessevar.exe, worked under Wine as a user would: its
 # state at start against the form's description, runs clicked through it
 # (their frame files byte for byte the Linux converter's), the failure
-# display, the system's open dialog, Reset, a picker and a close request in
-# the middle of a run, the preview pane's pixels after its repaints, the
-# resources of the file and the package, and a start without a display. The checks themselves are in the driver program
-# (tests/ui/win32/window_driver.cc); screenshots of the window land in
-# build-mingw/screenshots/.
+# display, the system's open dialog (paths of 300 characters typed into it
+# too), Reset, a picker and a close request in the middle of a run, the
+# preview pane's pixels after its repaints, the resources of the file and
+# the package, and a start without a display. The checks themselves are in
+# the driver program (tests/ui/win32/window_driver.cc); screenshots of the
+# window land in build-mingw/screenshots/.
 #
 # Runs on its own or from windows-test.sh: it installs what it needs (or
 # skips, except under CI=true), builds what is missing and starts a virtual
@@ -105,6 +106,22 @@ drive missing "failure box for a missing GIF, then only slot 3 yellow; a pick an
 folder="$(window_folder picker)"
 drive picker "open dialog: typed path taken, proposed next time, cancel keeps the field" \
   "$(winpath "$folder")" "$(winpath "$gifs/walk.gif")" "$(winpath "$gifs/idle.gif")"
+
+# Paths too long for the dialog's own buffers (MAX_PATH, 260 characters)
+# typed into it reach the field whole; then a run from a GIF whose path is
+# 300 characters long, against the Linux converter's files.
+long_folder="$work/long"
+while ((288 - ${#long_folder} > 40)); do long_folder+="/folder-of-an-artists-project"; done
+long_folder+="/$(printf '%*s' $((288 - ${#long_folder})) '' | tr ' ' p)"
+mkdir -p "$long_folder"
+cp "$gifs/walk.gif" "$long_folder/walk.gif"
+long_gif="$(winpath "$long_folder/walk.gif")"
+((${#long_gif} == 300)) || fail "the long GIF's path has ${#long_gif} characters, not 300"
+folder="$(window_folder long)"
+drive long "open dialog: paths of 259, 260, 261 and 300 characters typed, whole in the fields; a run from the 300" \
+  "$(winpath "$folder")" "$long_gif"
+"$lin_exe" -q -o "$work/lin-long" "1=$long_folder/walk.gif" >/dev/null
+same_files "$work/lin-long" "$folder/Export" "window run from a GIF path of 300 characters"
 
 # In the middle of a run: a picker (the run waits for its dialog; the path
 # chosen counts for slot 13), Reset (the slots not yet reached are skipped),

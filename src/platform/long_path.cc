@@ -83,31 +83,34 @@ std::u16string Joined(const Split& split) {
 
 }  // namespace
 
-std::u16string LongPathForm(std::u16string_view path, std::u16string_view current_folder) {
-  const std::u16string as_given(path);
+std::optional<std::u16string> FullPath(std::u16string_view path, std::u16string_view current_folder) {
   if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == u'?' || path[2] == u'.') &&
       IsSeparator(path[3]))
-    return as_given;  // already a prefixed form
+    return std::nullopt;  // a prefixed form
 
   Split split;
   if (!SplitAbsolute(path, split)) {
     Split current;
-    if (!SplitAbsolute(current_folder, current)) return as_given;
+    if (!SplitAbsolute(current_folder, current)) return std::nullopt;
     if (!path.empty() && IsSeparator(path[0])) {
       // "\x": from the root of the current folder's drive or share.
       current.parts.clear();
     } else if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == u':') {
-      return as_given;  // "C:x": relative to that drive's own current folder
+      return std::nullopt;  // "C:x": relative to that drive's own current folder
     }
     const std::vector<std::u16string> more = Parts(path);
     current.parts.insert(current.parts.end(), more.begin(), more.end());
     split = std::move(current);
   }
   Normalise(split);
-  const std::u16string full = Joined(split);
-  if (full.size() < kLongPathFrom) return as_given;
-  if (full.size() >= 2 && full[0] == u'\\' && full[1] == u'\\') return u"\\\\?\\UNC\\" + full.substr(2);
-  return u"\\\\?\\" + full;
+  return Joined(split);
+}
+
+std::u16string LongPathForm(std::u16string_view path, std::u16string_view current_folder) {
+  const std::optional<std::u16string> full = FullPath(path, current_folder);
+  if (!full || full->size() < kLongPathFrom) return std::u16string(path);
+  if (full->size() >= 2 && (*full)[0] == u'\\' && (*full)[1] == u'\\') return u"\\\\?\\UNC\\" + full->substr(2);
+  return u"\\\\?\\" + *full;
 }
 
 }  // namespace platform

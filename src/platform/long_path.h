@@ -10,9 +10,10 @@
 //
 // The conversion is plain text work on UTF-16 paths, kept apart from the
 // system calls so that its table of cases runs on every build; only the
-// Windows half of the platform uses it.
+// Windows half of the platform and the Windows window's open dialog use it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ namespace platform {
 // today goes to the system as it did (device names such as NUL keep their
 // meaning, which the long form would take as a file name).
 inline constexpr std::size_t kLongPathFrom = 248;
+
+// `path` made absolute and normal as the system would make it ("\"
+// separators, no "." or ".." parts), a relative path taken from
+// `current_folder`. Nothing for the forms that are not rewritten (\\?\,
+// \\.\, a drive-relative C:name) and for a relative path when the folder is
+// not absolute.
+std::optional<std::u16string> FullPath(std::u16string_view path, std::u16string_view current_folder);
 
 // `path` as the system should be given it, `current_folder` being the
 // absolute working folder (C:\work or \\server\share\work) that a relative

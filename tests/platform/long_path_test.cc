@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -53,6 +54,31 @@ TEST(LongPathForm, TheLimitIsTheFullPathsLength) {
   EXPECT_EQ(Narrow(LongPathForm(just_long, current)), Narrow(u"\\\\?\\C:\\work\\" + just_long));
   const std::u16string shortened = u"C:\\" + std::u16string(300, u'a') + u"\\..\\b";
   EXPECT_EQ(Narrow(LongPathForm(shortened, current)), Narrow(shortened));
+}
+
+// The full path the long form is made from, of a short path too; nothing
+// for the forms left as they are. The Windows window's open dialog takes a
+// long typed name in this form.
+TEST(FullPath, IsAbsoluteAndNormalOrNothing) {
+  struct Case {
+    const char* what;
+    std::u16string path;
+    std::u16string current;
+    std::optional<std::u16string> expected;
+  };
+  const Case cases[] = {
+      {"a short drive path made normal", u"C:/art/./old/../walk.gif", u"C:\\work", u"C:\\art\\walk.gif"},
+      {"a relative name in the folder", u"walk.gif", u"Z:\\art", u"Z:\\art\\walk.gif"},
+      {"a name from the folder's root", u"\\walk.gif", u"\\\\server\\share\\art", u"\\\\server\\share\\walk.gif"},
+      {"a long path stays plain", u"C:\\" + kDeep + u"\\..\\" + kDeep, u"C:\\work", u"C:\\" + kDeep},
+      {"a prefixed path", u"\\\\?\\C:\\walk.gif", u"C:\\work", std::nullopt},
+      {"a drive-relative path", u"D:walk.gif", u"C:\\work", std::nullopt},
+      {"a relative name without an absolute folder", u"walk.gif", u"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::u16string> full = FullPath(c.path, c.current);
+    EXPECT_EQ(full ? Narrow(*full) : "nothing", c.expected ? Narrow(*c.expected) : "nothing") << c.what;
+  }
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace ui::win32 {
 
 // Modal to the active window (the owner when none is active), with the
 // title, the form's dialog filter and the proposed file name. A typed name
-// need not exist, nor its folder. The chosen file's full path; nothing when
-// the user cancelled.
+// need not exist, nor its folder. The chosen file's full path, whole at any
+// length (a name too long for the dialog's own handling is taken from its
+// file name box); nothing when the user cancelled.
 std::optional<std::u16string> ShowOpenPictureDialog(HWND owner, std::u16string_view title,
                                                     std::u16string_view proposed);
 

@@ -14,6 +14,8 @@
 //                                    leaves, a pick and Reset after it (SHOTS: a
 //                                    file name's start, "-box.png" and so on added)
 //   picker FOLDER GIF1 GIF2          the open dialog: type, confirm, proposed, cancel
+//   long FOLDER LONG.gif             long paths typed into the open dialog, whole in
+//                                    the field, then a run from LONG.gif
 //   during FOLDER STILL.gif GIF2 GIF3 SHOT.png   picker, colours, preview during a run
 //   reset FOLDER GIF                 Reset in the middle of a run
 //   close FOLDER GIF                 a close request in the middle of a run
@@ -620,6 +622,20 @@ class OpenDialog {
     return Press(dialog_, IDOK);
   }
   bool Cancel() const { return Press(dialog_, IDCANCEL); }
+  // Typed into the file name box key by key, as a user types, then Enter
+  // there or a click on Open.
+  bool Type(const std::wstring& path, bool enter) const {
+    ::SendMessageW(name_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    for (const wchar_t c : path) ::PostMessageW(name_, WM_CHAR, c, 1);
+    if (!Check(WaitFor([&] { return Text(name_) == path; }, 10000),
+               "the file name box holds the " + std::to_string(path.size()) + " characters typed, not " +
+                   std::to_string(Text(name_).size())))
+      return false;
+    if (!enter) return Press(dialog_, IDOK);
+    ::PostMessageW(name_, WM_KEYDOWN, VK_RETURN, 1);
+    ::PostMessageW(name_, WM_KEYUP, VK_RETURN, 0xC0000001);
+    return WaitFor([&] { return !::IsWindow(dialog_) || !::IsWindowVisible(dialog_); });
+  }
 
  private:
   // The edit of the file name: the one whose label reads "File name" or,
@@ -694,6 +710,78 @@ int Picker(const std::wstring& folder, const std::wstring& first, const std::wst
   }
   program.Sync();
   CheckEqual(Text(program.Field(1)), first, "Edit1 after Cancel");
+  ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
+  CheckEqual(program.WaitForExit(), 0L, "exit code after close");
+  return failures ? 1 : 0;
+}
+
+// Paths too long for the dialog's own buffers of MAX_PATH (260) characters
+// reach the field whole, typed as a user types them: at the limit and just
+// past it, far past it (where Wine's dialog would crash), with "." and ".."
+// parts (made normal, as the dialog makes a shorter path), by Enter or by a
+// click on Open. The longest is proposed the next time and Cancel keeps the
+// field; a run then reads the GIF from its deep folder (the script compares
+// the files it writes with the Linux converter's).
+int LongPaths(const std::wstring& folder, const std::wstring& long_gif) {
+  Program program(folder);
+  // A shallower folder of the same tree for the names at the limit; they
+  // need not exist.
+  const std::wstring parent = long_gif.substr(0, long_gif.find(L'\\', 100));
+  auto named = [&](std::size_t length) {
+    return parent + L"\\" + std::wstring(length - parent.size() - 1 - 4, L'a') + L".gif";
+  };
+  const std::wstring folder_of_gif = long_gif.substr(0, long_gif.find_last_of(L'\\'));
+  const std::wstring name_of_gif = long_gif.substr(folder_of_gif.size() + 1);
+  struct Case {
+    const char* what;
+    int slot;
+    std::wstring typed;
+    std::wstring expected;
+    bool enter;
+  };
+  const Case cases[] = {
+      {"259 characters, the longest the dialog takes itself", 2, named(259), named(259), false},
+      {"260 characters, the first too long for the dialog", 3, named(260), named(260), true},
+      {"261 characters (Wine's dialog cut them to 259)", 4, named(261), named(261), false},
+      {"with \".\" and \"..\" parts", 5, folder_of_gif + L"\\.\\x\\..\\" + name_of_gif, long_gif, true},
+      {"the GIF's path", 1, long_gif, long_gif, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.what) + " (" + std::to_string(c.typed.size()) + " typed)";
+    program.Click(program.Control(ui::form::PickerButton(c.slot)));
+    OpenDialog dialog(program, c.slot);
+    if (!dialog.Found()) return 1;
+    Check(dialog.Type(c.typed, c.enter), what + ": the dialog closes on " + (c.enter ? "Enter" : "Open"));
+    Check(WaitFor([&] { return Text(program.Field(c.slot)) == c.expected; }, 5000),
+          what + ": Edit" + std::to_string(c.slot) + " holds the " + std::to_string(c.expected.size()) +
+              " characters chosen, not " + std::to_string(Text(program.Field(c.slot)).size()) + ": \"" +
+              Utf8(Text(program.Field(c.slot))) + "\"");
+    Check(program.Running(), what + ": the program is still running");
+    if (!program.Running()) return 1;
+  }
+  program.Click(program.Control(ui::form::PickerButton(1)));
+  {
+    OpenDialog dialog(program, 1);
+    if (!dialog.Found()) return 1;
+    CheckEqual(dialog.Name(), long_gif, "the next picker proposes the long path");
+    Check(dialog.Cancel(), "the dialog closes on Cancel");
+  }
+  program.Sync();
+  CheckEqual(Text(program.Field(1)), long_gif, "Edit1 after Cancel");
+  // Only slot 1 holds a GIF; the others are reset to their default texts.
+  for (int slot = 2; slot <= 5; ++slot)
+    program.SetField(slot, Wide(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]));
+  // A failure box would hold the run up: it is looked for too.
+  program.Click("Button1");
+  const int full = ui::form::Settings().progress_max;
+  WaitFor([&] { return program.FindDialog() != nullptr || (program.Progress() == full && program.ConvertEnabled()); },
+          120000);
+  if (const HWND box = program.FindDialog()) {
+    Check(false, "the run from the long path fails: \"" + Utf8(Text(::GetDlgItem(box, 0xFFFF))) + "\"");
+    return 1;
+  }
+  CheckEqual(program.Progress(), full, "progress after the run from the long path");
+  Check(program.ConvertEnabled(), "the run from the long path ends with Convert enabled again");
   ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
   CheckEqual(program.WaitForExit(), 0L, "exit code after close");
   return failures ? 1 : 0;
@@ -993,6 +1081,7 @@ int wmain(int argc, wchar_t** argv) {
   if (scenario == L"convert") return Convert(folder, rest);
   if (scenario == L"missing" && rest.size() == 3) return Missing(folder, rest[0], rest[1], rest[2]);
   if (scenario == L"picker" && rest.size() == 2) return Picker(folder, rest[0], rest[1]);
+  if (scenario == L"long" && rest.size() == 1) return LongPaths(folder, rest[0]);
   if (scenario == L"during" && rest.size() == 4) return During(folder, rest[0], rest[1], rest[2], rest[3]);
   if (scenario == L"reset" && rest.size() == 1) return ResetDuringRun(folder, rest[0]);
   if (scenario == L"close" && rest.size() == 1) return CloseDuringRun(folder, rest[0]);
