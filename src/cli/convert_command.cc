@@ -310,7 +310,10 @@ class ConvertCommand {
   void Convert() {
     // A failure before the run (a GIF, the folder) lets only --check go on.
     if (!run_.failures.empty() && !options_.check) return;
-    while (run_.failures.empty() || options_.check) {
+    // Past the failures found before it, --check goes on after each
+    // failing slot, never again after a failure outside any slot.
+    for (bool first = true; first || run_.failures.empty() || (options_.check && run_.failures.back().slot > 0);
+         first = false) {
       std::optional<Failure> failure;
       try {
         // --check writes nothing; a real run's frame files go to the writer

@@ -438,4 +438,27 @@ for (const f of document.querySelectorAll("figure.f.m-mended")) {
   EXPECT_EQ(frames, 5);
 }
 
+// A #slot-N or #group-N link shows its heading below the sticky bar, not
+// under it; under --compose no frame is labelled "part", since the frame
+// files hold the composed pictures.
+TEST_F(ContactSheetInChromium, FragmentLinksShowTheirHeadingsAndComposedFramesAreNoParts) {
+  Convert({"walk=gifs/walk.gif", "run=gifs/run.gif", "idle=gifs/idle.gif", "die1=gifs/die.gif"});
+  for (const char* target : {"slot-3", "group-12", "group-42"}) {
+    SCOPED_TRACE(target);
+    const std::string seen = Probe(std::string(R"(
+const target = document.getElementById(")") + target + R"(");
+target.scrollIntoView();
+const heading = target.querySelector("h2, h3").getBoundingClientRect();
+const bar = document.querySelector("header.bar").getBoundingClientRect();
+out.push(Math.round(heading.top - bar.bottom));
+)", "paused", 600);
+    EXPECT_GE(std::stoi(seen), 0) << "the heading stands " << seen << " px below the bar's bottom";
+  }
+  const std::string parts = R"(out.push([...document.querySelectorAll(".mk")].filter(m => m.textContent == "part").length);)";
+  Convert({"walk=gifs/optimised.gif"});
+  EXPECT_GT(std::stoi(Probe(parts, "paused")), 0);
+  Convert({"--compose", "walk=gifs/optimised.gif"});
+  EXPECT_EQ(std::stoi(Probe(parts, "paused")), 0);
+}
+
 }  // namespace
