@@ -181,7 +181,9 @@ class ConvertCommand {
     hooks_.blocks_found = options.blocks_found;
     hooks_.compose = options.compose;
     hooks_.mend_halo = options.mend_halo;
+    hooks_.steady = options.steady;
     run_.mend_halo = options.mend_halo;
+    run_.steady = options.steady;
   }
 
   int Run() {
@@ -465,6 +467,16 @@ class ConvertCommand {
     }
   }
 
+  // What the summary adds under --steady: the bytes the padding to the
+  // steady boxes added to the frame files (4 a pixel).
+  std::string SteadyBytes(const char* verb) const {
+    if (options_.steady == engine::SteadyScope::None) return {};
+    long long pixels = 0;
+    for (const SlotReport& r : collector_.Slots()) pixels += r.steady_added_pixels;
+    return "; --steady=" + std::string(engine::SteadyScopeName(options_.steady)) + ": the padding" + verb +
+           Counted(4 * pixels, "byte", "bytes");
+  }
+
   // The report and the summary on standard output; the exit code.
   int Summary(bool clean_failed) {
     const std::filesystem::path& folder = run_.export_folder;
@@ -477,10 +489,12 @@ class ConvertCommand {
         const int frames = printer_.WrittenFrames();
         if (options_.check)
           std::cout << "Checked " << Counted(printer_.ConvertedSlots(), "slot", "slots") << ": "
-                    << Counted(frames, "frame", "frames") << " would be written into \"" << folder_text << "\"\n";
+                    << Counted(frames, "frame", "frames") << " would be written into \"" << folder_text << "\""
+                    << SteadyBytes(" would add ") << "\n";
         else
           std::cout << "Converted " << Counted(printer_.ConvertedSlots(), "slot", "slots") << ", "
-                    << Counted(frames, "frame", "frames") << " into \"" << folder_text << "\"\n";
+                    << Counted(frames, "frame", "frames") << " into \"" << folder_text << "\""
+                    << SteadyBytes(" added ") << "\n";
       }
     }
     // A script that reads the summary from a file on a full disk must not be

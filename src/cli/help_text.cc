@@ -24,7 +24,10 @@ std::string OptionLabel(const CLI::Option* option) {
   std::string label;
   for (const std::string& name : option->get_snames()) label += (label.empty() ? "-" : ", -") + name;
   for (const std::string& name : option->get_lnames()) label += (label.empty() ? "--" : ", --") + name;
-  if (option->get_items_expected() > 0 && !option->get_type_name().empty()) label += " " + option->get_type_name();
+  if (!option->get_option_text().empty())
+    label += option->get_option_text();  // an optional value: "--steady[=SCOPE]"
+  else if (option->get_items_expected() > 0 && !option->get_type_name().empty())
+    label += " " + option->get_type_name();
   return label;
 }
 

@@ -83,7 +83,8 @@ std::string CommandLineMistake(const CLI::App& app, const std::vector<std::strin
       const std::string spelling = argument.substr(0, equals);
       const CLI::Option* option = FindOption(app, spelling.substr(2), true);
       if (option == nullptr) return "unknown option " + spelling;
-      if (!TakesValue(option) && equals != std::string::npos)
+      // A flag whose value is optional takes it after "=" (--steady=slot).
+      if (!TakesValue(option) && equals != std::string::npos && option->get_option_text().empty())
         return spelling + " takes no value";
       if (TakesValue(option) && equals == std::string::npos && ++i >= arguments.size())
         return spelling + " needs a " + option->get_type_name() + " after it";
@@ -160,6 +161,14 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--mend-halo", options.mend_halo,
                "mend the gray fringe of figures anti-aliased against the background: the key black where the "
                "figure covers less than half of a pixel, else the figure's colour");
+  // A flag, so that the scope comes only after "=" and the next argument is
+  // never taken for it; the bare flag's value is "true".
+  std::string steady;
+  app.add_flag("--steady", steady,
+               "crop every frame of a group around one anchor, so that the game shows the figure where "
+               "the GIF has it (SCOPE: group, the default; slot, the five groups of each slot; all, "
+               "every group of the run)")
+      ->option_text("[=SCOPE]");
   app.set_version_flag("--version", "tessevar-convert " + std::string(platform::kVersion),
                        "print the program's name and version and exit");
 
@@ -210,6 +219,16 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                  json);
   options.clamp = !no_clamp;
   options.blocks_found = blocks == "found";
+  if (app.count("--steady") > 0) {
+    if (steady == "true" || steady == "group")
+      options.steady = engine::SteadyScope::Group;
+    else if (steady == "slot")
+      options.steady = engine::SteadyScope::Slot;
+    else if (steady == "all")
+      options.steady = engine::SteadyScope::All;
+    else
+      return Usage("--steady: the scope is group, slot or all, not \"" + steady + "\"", json);
+  }
   return ParsedCommandLine{std::move(options), 0};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/slot_table.h"
+#include "engine/steady.h"
 
 namespace cli {
 
@@ -40,6 +41,8 @@ struct ConvertOptions {
   bool wait = false;  // wait for another run writing into the folder
   // The GIFs of a FOLDER argument whose names name no slot, as given.
   std::vector<std::string> skipped_gifs;
+  // --steady: every frame of each scope cropped around one anchor.
+  engine::SteadyScope steady = engine::SteadyScope::None;
 };
 
 // What the command line asks for: a run, or an exit with its code once the

@@ -22,7 +22,8 @@ constexpr TColor32 MendedColour(const FringePixel& p) {
 }
 
 // One mended pixel of a frame file: where it lies in the frame (the crop
-// box's corner at 0, 0) and what the file holds there without and with the
+// box's corner at 0, 0; the steady box's, when the run pads the frames to
+// one, engine/steady.h) and what the file holds there without and with the
 // mend, both after the passes.
 struct MendedPixel {
   int x = 0;

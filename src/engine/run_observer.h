@@ -52,8 +52,13 @@ struct FrameObservation {
   const platform::TBitmap32& written;  // the frame as it goes into its file
   int image = -1;  // the source frame's index in the GIF
   // When the run mends the halo: every pixel the mend changed (none, for a
-  // frame without a fringe). Null when the run does not mend.
+  // frame without a fringe), where it lies in the frame file. Null when the
+  // run does not mend.
   const std::vector<MendedPixel>* mended = nullptr;
+  // The part of the source frame the frame file holds: the crop box, or
+  // with RunHooks::steady the box widened and raised around the scope's
+  // anchor (engine/steady.h), the added pixels key black.
+  Rect placed{};
 };
 
 // What the run read from a slot's pictures before converting it.

@@ -106,11 +106,12 @@ class ContactSheetInChromium : public ::testing::Test {
 
   // Converts into "Export folder" with the sheet in sheets/sheet.html; the
   // JSON report comes back.
-  nlohmann::json Convert(std::vector<std::string> slots) {
+  nlohmann::json Convert(std::vector<std::string> slots, const std::vector<std::string>& options = {}) {
     testing_support::ProgramOptions in_dir;
     in_dir.working_folder = dir_.path();
     std::vector<std::string> args = {TESSEVAR_CONVERT_PROGRAM, "-q", "--json", "-o",
                                      "Export folder", "--sheet", "sheets/sheet.html"};
+    args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), slots.begin(), slots.end());
     const ProgramResult converted = RunProgram(args, in_dir);
     EXPECT_EQ(converted.exit_code, 0) << converted.err;
@@ -340,6 +341,59 @@ for (const group of document.querySelectorAll(".group")) {
     EXPECT_EQ(max_y - min_y, drift_y);
   }
   EXPECT_EQ(groups, 5);
+}
+
+// Under --steady both players show the same motion: the sheet's drift
+// figures and the report's are 0, and the figure's body, found by its
+// colour in screenshots of the group's player as placed by the game at its
+// first and its last frame (where the arm's crop box is narrowest and
+// widest, lowest and highest), stays on one screen pixel. Without the
+// option the sheet gives the crop drift (and ThePlayersPartByTheCropDrift
+// shows the players part by it).
+TEST_F(ContactSheetInChromium, UnderSteadyTheFigureStandsWhereTheGameShowsIt) {
+  const auto [drift_x, drift_y] = ReachingArmDrift();
+  for (const bool steady : {false, true}) {
+    SCOPED_TRACE(steady ? "--steady" : "plain");
+    const nlohmann::json report =
+        Convert({"attack1=gifs/arm.gif"}, steady ? std::vector<std::string>{"--steady"} : std::vector<std::string>{});
+    ASSERT_EQ(report["slots"].size(), 1u);
+    EXPECT_EQ(report["slots"][0]["drift_x"], steady ? 0 : drift_x);
+    EXPECT_EQ(report["slots"][0]["drift_y"], steady ? 0 : drift_y);
+    const std::string seen = Probe(R"(
+const group = document.querySelector(".group");
+const drift = group.querySelector(".drift");
+const stage = group.querySelectorAll(".stage")[1].getBoundingClientRect();
+out.push([drift.dataset.x, drift.dataset.y, stage.left, stage.top, stage.right, stage.bottom].map(Math.round).join(" "));)",
+                                   "paused");
+    std::istringstream words(seen);
+    int shown_x = -1, shown_y = -1, left = 0, top = 0, right = 0, bottom = 0;
+    words >> shown_x >> shown_y >> left >> top >> right >> bottom;
+    EXPECT_EQ(shown_x, steady ? 0 : drift_x);
+    EXPECT_EQ(shown_y, steady ? 0 : drift_y);
+    ASSERT_LT(left, right);
+    if (!steady) continue;
+    int min_x = 1 << 20, max_x = -1, min_y = 1 << 20, max_y = -1;
+    for (const int step : {0, kArmFrames - 1}) {
+      const Bmp shot = Screenshot("paused&step=" + std::to_string(step), 600);
+      ASSERT_EQ(shot.width, 1280);
+      int body_x = -1, body_y = -1;  // the body's top-left pixel
+      for (int y = std::max(top, 0); y < std::min(bottom, shot.height) && body_x < 0; ++y)
+        for (int x = std::max(left, 0); x < std::min(right, shot.width); ++x)
+          if (shot.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(shot.width) + static_cast<std::size_t>(x)] ==
+              0x804020) {
+            body_x = x;
+            body_y = y;
+            break;
+          }
+      ASSERT_GE(body_x, 0) << "step " << step;
+      min_x = std::min(min_x, body_x);
+      max_x = std::max(max_x, body_x);
+      min_y = std::min(min_y, body_y);
+      max_y = std::max(max_y, body_y);
+    }
+    EXPECT_EQ(max_x - min_x, 0);
+    EXPECT_EQ(max_y - min_y, 0);
+  }
 }
 
 // At every zoom the players show each frame at the strip's size, and

@@ -8,7 +8,7 @@ a slot (and so never reaches the next one), --check over two failing slots,
 behind, a figure whose
 directions are a frame short and long (with and without --blocks found),
 a GIF saved optimised (with and without --compose), and a run with
---mend-halo. Every report must
+--mend-halo, and --steady in each scope. Every report must
 validate, and a few facts of each run are checked against what happened.
 
 """
@@ -90,6 +90,12 @@ def main():
         check("mended", r.get("mend_halo") is True, "mend_halo")
         check("mended", all(s["halo_mended"] == s["halo_pixels"] for s in r.get("slots", [])),
               "every halo pixel mended")
+        for scope in ("group", "slot", "all"):
+            r = report("steady " + scope, 0, "--steady=" + scope, "-o", os.path.join(work, "Steady-" + scope),
+                       f"walk={walk}", f"run={run}")
+            for s in r.get("slots", []):
+                check("steady " + scope, s.get("steady", {}).get("scope") == scope, "steady scope")
+                check("steady " + scope, s.get("drift_x") == 0 and s.get("drift_y") == 0, "drift of the frames as written")
 
         r = report("check", 0, "--check", f"walk={walk}", f"run={run}")
         check("check", r.get("liste_written") is False, "--check writes no liste.txt")

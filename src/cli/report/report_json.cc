@@ -83,6 +83,9 @@ std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& r
         {"drift_x", r.drift_x},
         {"drift_y", r.drift_y},
     });
+    if (run.steady != engine::SteadyScope::None)
+      report["slots"].back()["steady"] = {{"scope", engine::SteadyScopeName(run.steady)},
+                                          {"added_pixels", r.steady_added_pixels}};
     AddPictureKeys(report["slots"].back(), r);
   }
   report["failed"] = run.failures.empty() ? Json(nullptr) : FailureJson(run.failures.front(), false);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/steady.h"
+
 namespace cli {
 
 // A failed run: the slot being converted (0 when the failure came outside
@@ -44,6 +46,7 @@ struct RunSummary {
   std::vector<int> kept_slots;
   long long kept_frame_files = 0;
   bool list_not_kept = false;
+  engine::SteadyScope steady = engine::SteadyScope::None;  // --steady
 };
 
 }  // namespace cli

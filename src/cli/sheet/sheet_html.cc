@@ -99,11 +99,13 @@ Stage PlanStage(const SheetGroup& g) {
       ay = f.top;
       break;
     }
+  // A steady box may reach beyond the source frame: its padding is drawn
+  // too.
   int min_x = 0, max_x = bw, max_y = bh;
   for (const SheetFrame& f : g.frames) {
-    min_x = std::min(min_x, ax - f.width / 2);
-    max_x = std::max(max_x, ax - f.width / 2 + f.width);
-    max_y = std::max(max_y, ay + f.height);
+    min_x = std::min({min_x, ax - f.width / 2, f.left});
+    max_x = std::max({max_x, ax - f.width / 2 + f.width, f.left + f.width});
+    max_y = std::max({max_y, ay + f.height, f.top + f.height});
   }
   return Stage{max_x - min_x, max_y, -min_x, 0, ax - min_x, ay};
 }
