@@ -4,7 +4,7 @@
 # help_options CONVERT: every option of --help, one a line (-h, --help, -o,
 # --export, ...): the names that begin a line of the Options section.
 help_options() {
-  "$1" --help | sed -n '/^Options:/,/^$/p' | sed -nE 's/^  (-[^ ,]+)(, (-[^ ]+))?.*/\1\n\3/p' | sed '/^$/d'
+  "$1" --help | sed -n '/^Options:/,/^$/p' | sed -nE 's/^  (-[^ ,]+)(, (-[^ ]+))?.*/\1\n\3/p' | sed -e 's/\[.*//' -e '/^$/d'
 }
 
 # help_slot_names CONVERT: the action names of the slots, in slot order,
