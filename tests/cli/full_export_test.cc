@@ -5,6 +5,12 @@
 // the frame files of a slot the user did not name.
 #include <gtest/gtest.h>
 
+// GCC 12 takes "literal" + std::string for an overlapping copy (a false
+// -Wrestrict warning that MinGW's optimiser gives here).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
