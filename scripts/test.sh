@@ -19,6 +19,8 @@ echo "== The converter's tests under ThreadSanitizer"
 # Figures only, not a gate: the converter against a plain writer of the same
 # bytes, the contact sheet's load time, the halo's figures, and the window
 # against the headless run (about a minute and a half in all).
+echo "== Benchmarks: GIFs that declare huge images their data does not hold"
+(cd "$build" && timeout 300 bin/gif_bomb_bench) || echo "gif_bomb_bench: no figures this time, or a target not met"
 echo "== Benchmarks: writing the frame files"
 (cd "$build" && timeout 300 bin/export_speed_bench 9) || echo "export_speed_bench: no figures this time"
 # How soon a full creature's contact sheet is usable in headless Chromium.

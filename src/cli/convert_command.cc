@@ -462,8 +462,10 @@ class ConvertCommand {
       WriteContactSheet(sheet, run_.export_folder, collector_.Slots(), collector_.Frames());
       // The page's absolute path, as the report's other paths are.
       run_.sheet = std::filesystem::absolute(sheet);
+    } catch (const platform::EWriteError& e) {
+      ReportFailure(Failure{0, SheetFailure(platform::DisplayText(e.Detail())), {}});
     } catch (const platform::Exception& e) {
-      ReportFailure(Failure{0, platform::DisplayText(e), {}});
+      ReportFailure(Failure{0, SheetFailure(platform::DisplayText(e)), {}});
     }
   }
 
@@ -475,6 +477,14 @@ class ConvertCommand {
     for (const SlotReport& r : collector_.Slots()) pixels += r.steady_added_pixels;
     return "; --steady=" + std::string(engine::SteadyScopeName(options_.steady)) + ": the padding" + verb +
            Counted(4 * pixels, "byte", "bytes");
+  }
+
+  // The sheet is written after the swap: its failure leaves the new export
+  // in place, and says so.
+  std::string SheetFailure(std::string reason) const {
+    while (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return "the contact sheet was not written: " + reason + "; the export itself is in place in \"" +
+           platform::DisplayPath(run_.export_folder) + "\"";
   }
 
   // The report and the summary on standard output; the exit code.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/convert_animation.h"
+#include "engine/export/window_export.h"
 #include "engine/export_names.h"
 #include "engine/slot_table.h"
 #include "engine/steady.h"
@@ -96,7 +97,12 @@ struct RunSteadiness {
 }  // namespace
 
 void Button1Click(WindowOperations& window) {
-  RunConversion(window, ExportFolder(window.ExeName()));
+  const std::filesystem::path folder = ExportFolder(window.ExeName());
+  // One transaction on Export: a failed or killed run leaves it as it was.
+  WindowExport sink;
+  RunHooks hooks;
+  hooks.sink = &sink;
+  RunConversion(window, folder, hooks);
 }
 
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder) {

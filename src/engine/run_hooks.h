@@ -1,6 +1,6 @@
 // What a run can be given besides the window: where its files go, who
 // watches it, and when the sink must have caught up with it. The window's
-// run uses none of these: files go to disk as they come and nobody watches.
+// run uses its sink alone (a transaction on Export) and nobody watches.
 // The headless converter's report and its --check use them, so that what
 // they tell is what the conversion itself did.
 #pragma once

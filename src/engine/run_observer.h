@@ -21,7 +21,8 @@
 namespace engine {
 
 // The source frame of an observation: its descriptor's size and the reader's
-// pixels (kDamagedPixelColor where damaged), either as assigned to the
+// pixels (kDamagedPixelColor for colours beyond the table, background gray
+// where the data ended early), either as assigned to the
 // preview raster or, where the host shows no preview, as the frame's
 // indices with their colours. Both give the same colours.
 class SourceFrame {

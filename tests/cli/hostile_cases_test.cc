@@ -9,6 +9,7 @@
 
 #include "formats/bitmap_file.h"
 #include "support/animation_gif.h"
+#include "support/gif_bombs.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -338,6 +339,49 @@ TEST_F(HostileCasesTest, AFrameTooLargeForTheMemoryIsTheAllocationError) {
             0u)
       << result.err;
   EXPECT_EQ(Changed(before, Take(dir.path())), std::set<std::string>{});
+}
+
+// GIFs of a few hundred bytes that declare gigabytes of images of one code
+// each, under the same memory: they convert, each frame file holding the
+// one pixel the data gives, and the damage is told.
+TEST_F(HostileCasesTest, AGifThatDeclaresHugeImagesItDoesNotHoldCostsWhatItsDataHolds) {
+  if (kUnderSanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space this case allows";
+  struct BombCase {
+    const char* name;
+    testing_support::GifBytes bytes;
+    int frame_files;
+  };
+  const BombCase cases[] = {
+      {"eight images of 16384 x 16384", testing_support::EightHugeImagesOfOneCode(), 5},
+      {"200 images of 4000 x 4000", testing_support::ManyLargeImagesOfOneCode(), 125},
+  };
+  for (const BombCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path bomb = work / "bomb.gif";
+    WriteBytes(bomb, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+    fs::remove_all(work / "bombed");
+    testing_support::ProgramOptions options;
+    options.working_folder = work;
+    options.address_space_limit = std::uint64_t{256} << 20;
+    const testing_support::ProgramResult result =
+        testing_support::RunProgram({program.string(), "-o", "bombed", "walk=" + bomb.string()}, options);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("kept frames are damaged (image data ends early"), std::string::npos) << result.err;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(work / "bombed")) {
+      if (entry.path().extension() != ".bmp") continue;
+      ++files;
+      // 1 x 1: the decoded pixel, the light end of the clamp.
+      std::vector<std::uint8_t> expected(formats::kBitmapHeaderSize + 4);
+      const auto header = formats::BitmapFileHeader(1, 1);
+      std::copy(header.begin(), header.end(), expected.begin());
+      for (int k = 0; k < 3; ++k) expected[formats::kBitmapHeaderSize + k] = 0xF7;
+      expected[formats::kBitmapHeaderSize + 3] = 0xFF;
+      EXPECT_EQ(ReadBytes(entry.path()), expected) << entry.path();
+    }
+    EXPECT_EQ(files, c.frame_files);
+  }
 }
 #endif
 

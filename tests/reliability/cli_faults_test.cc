@@ -204,8 +204,9 @@ TEST_F(CliFaultTest, ALeftoverThatCannotBeRemovedIsNamedAndTheOthersStillGo) {
   ExpectAllWritten();
 }
 
-// The disk fills up while the contact sheet is written: the run fails, the
-// sheet of the earlier run is whole and no temporary file is left.
+// The disk fills up while the contact sheet is written: the run fails and
+// says which file and why, and that the export is in place; the sheet of
+// the earlier run is whole and no temporary file is left.
 TEST_F(CliFaultTest, ASheetThatCannotBeWrittenLeavesTheOldOneWhole) {
   const std::filesystem::path sheet = work / "sheet.html";
   ASSERT_EQ(testing_support::RunProgram({program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string()})
@@ -220,9 +221,56 @@ TEST_F(CliFaultTest, ASheetThatCannotBeWrittenLeavesTheOldOneWhole) {
       {program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string(), "run=" + walk_gif.string()},
       options);
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "tessevar-convert: Stream write error.\n");
+  EXPECT_EQ(result.err, "tessevar-convert: the contact sheet was not written: \"" + sheet.string() +
+                            "\": Stream write error (" + SystemText(EFBIG) +
+                            "); the export itself is in place in \"" + export_folder.string() + "\"\n");
   EXPECT_EQ(testing_support::ReadBytes(sheet), old_sheet);
   EXPECT_EQ(testing_support::SortedFileNames(work), (std::vector<std::string>{"large.gif", "sheet.html", "walk.gif"}));
+  // The new export is in place: both slots' groups.
+  EXPECT_TRUE(std::filesystem::exists(export_folder / "9_0.bmp"));
+}
+
+// A run killed while it writes the sheet leaves its temporary file beside
+// it; the next run that writes a sheet there removes it, and only it: a
+// temporary name of a process that still runs, a link and a folder of the
+// pattern, and the user's own files stay.
+TEST_F(CliFaultTest, TheTemporaryFileOfASheetWriteThatWasKilledGoesWithTheNextSheet) {
+  const std::filesystem::path sheet = work / "sheet.html";
+  ASSERT_EQ(testing_support::RunProgram({program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string()})
+                .exit_code,
+            0);
+  const Bytes old_sheet = testing_support::ReadBytes(sheet);
+  testing_support::ProgramOptions options;
+  options.working_folder = work;
+  options.file_size_limit = old_sheet.size() / 2;
+  options.file_size_limit_kills = true;
+  const testing_support::ProgramResult killed = testing_support::RunProgram(
+      {program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string(), "run=" + walk_gif.string()},
+      options);
+  ASSERT_EQ(killed.exit_code, -1);  // ended by the signal
+  std::vector<std::string> left;
+  for (const std::string& name : testing_support::SortedFileNames(work))
+    if (name.rfind(".tessevar-", 0) == 0) left.push_back(name);
+  ASSERT_EQ(left.size(), 1u);
+
+  const std::string running = ".tessevar-" + std::to_string(::getpid()) + "-1.tmp";
+  const Bytes mine = {'m', 'i', 'n', 'e'};
+  testing_support::WriteBytes(work / running, mine);
+  testing_support::WriteBytes(work / "notes.txt", mine);
+  // The killed run's process id: no process runs under it any more.
+  const std::string dead = left.front().substr(0, left.front().rfind('-'));
+  std::filesystem::create_symlink("notes.txt", work / (dead + "-5.tmp"));
+  std::filesystem::create_directory(work / (dead + "-6.tmp"));
+  ASSERT_EQ(testing_support::RunProgram({program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string()})
+                .exit_code,
+            0);
+  EXPECT_FALSE(std::filesystem::exists(work / left.front()));
+  EXPECT_EQ(testing_support::ReadBytes(work / running), mine);
+  EXPECT_EQ(testing_support::ReadBytes(work / "notes.txt"), mine);
+  EXPECT_TRUE(std::filesystem::is_symlink(work / (dead + "-5.tmp")));
+  EXPECT_TRUE(std::filesystem::is_directory(work / (dead + "-6.tmp")));
+  const Bytes page = testing_support::ReadBytes(sheet);
+  EXPECT_NE(std::string(page.begin(), page.end()).find("tessevar-convert contact sheet"), std::string::npos);
 }
 
 }  // namespace

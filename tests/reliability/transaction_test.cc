@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/conversion_run.h"
+#include "engine/fake_window.h"
 #include "support/animation_gif.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -156,6 +158,34 @@ TEST_F(TransactionTest, AKillAtAnyStepLeavesOneExportAndTheNextRunFinishes) {
   EXPECT_GT(killed, 60);
   EXPECT_TRUE(finished_told);
   EXPECT_TRUE(discarded_told);
+}
+
+// The same kills, settled by the window's next run instead: it finishes or
+// discards what the converter left as the converter would, and then writes
+// its own export over it (every fourth step, for time).
+TEST_F(TransactionTest, AKilledConverterRunIsSettledByTheWindowsNextRun) {
+  const Snapshot old_export = ExportOf(OldSlots());
+  const Snapshot new_export = ExportOf(NewSlots());
+  Snapshot expected = old_export;
+  for (const auto& [name, bytes] : new_export) expected[name] = bytes;
+  engine::FakeWindow window(dir / "tessevar");  // its Export is `folder`
+  window.SetPath(1, walk);
+  window.SetPath(2, run);
+  int killed = 0;
+  for (int step = 1; step < 400; step += 4) {
+    SCOPED_TRACE("killed after step " + std::to_string(step));
+    Restore(folder, old_export);
+    ::setenv("TESSEVAR_CRASH_AT", std::to_string(step).c_str(), 1);
+    const testing_support::ProgramResult crashed = Convert(NewSlots(), TESSEVAR_CONVERT_CRASH_PROGRAM);
+    ::unsetenv("TESSEVAR_CRASH_AT");
+    ASSERT_FALSE(crashed.timed_out);
+    EXPECT_NO_THROW(engine::Button1Click(window));
+    EXPECT_EQ(Visible(folder), expected);
+    EXPECT_EQ(Hidden(folder), std::vector<std::string>{});
+    if (crashed.exit_code == 0) break;
+    ++killed;
+  }
+  EXPECT_GT(killed, 15);
 }
 
 // A failed run of the second slot leaves the folder as it was: the first

@@ -120,7 +120,7 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
     if (options.file_size_limit) {
       // An ignored signal stays ignored across exec, so the writes that
       // cross the limit fail with EFBIG instead of killing the program.
-      ::signal(SIGXFSZ, SIG_IGN);
+      ::signal(SIGXFSZ, options.file_size_limit_kills ? SIG_DFL : SIG_IGN);
       rlimit limit{};
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*options.file_size_limit);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);

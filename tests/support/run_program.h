@@ -32,6 +32,10 @@ struct ProgramOptions {
   // grow past this many bytes, as if the disk filled up there. A write that
   // would cross the limit is cut short at it, and the next one fails.
   std::optional<std::uint64_t> file_size_limit;
+  // With the limit, SIGXFSZ left to its default instead: the write that
+  // crosses the limit kills the child there, as a kill in the middle of
+  // that write would.
+  bool file_size_limit_kills = false;
   // RLIMIT_AS for the child: its memory ends there, as on a machine
   // without more.
   std::optional<std::uint64_t> address_space_limit;

@@ -31,7 +31,7 @@ struct SlotReport {
   bool ends_early = false;  // the reader ran out of data: probably cut off
   int empty_frames = 0;    // kept frames of background gray alone
   int edge_frames = 0;     // undamaged kept frames whose figure touches the border
-  int damaged_frames = 0;  // kept frames the reader had to patch with black
+  int damaged_frames = 0;  // kept frames whose data ends early or uses colours beyond the table
   long long halo_pixels = 0;  // fringe pixels (engine/findings/fringe.h)
   int halo_frames = 0;  // kept frames holding halo pixels
   bool mend_halo = false;     // the run mended the fringe (--mend-halo)

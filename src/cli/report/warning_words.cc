@@ -167,7 +167,8 @@ std::vector<engine::Warning> Warnings(const SlotReport& r) {
     add("damaged", r.damaged_frames, r.damaged_list,
         Counted(r.damaged_frames, "kept frame is", "kept frames are") +
             " damaged (image data ends early or uses colours beyond the table): "
-            "the damage shows black in the frame files");
+            "where the data ends early, the rest is background and is cropped away; "
+            "colours beyond the table show black in the frame files");
   if (r.halo_pixels > 0)
     add("halo", r.halo_pixels, r.halo_list,
         Counted(r.halo_pixels, "halo pixel", "halo pixels") + " in " +

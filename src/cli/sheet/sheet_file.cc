@@ -68,6 +68,10 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
 }
 
 void WriteSheetFile(const std::filesystem::path& sheet, const std::string& text) {
+  // A run killed while it wrote a sheet here left its temporary file beside
+  // it; it is removed now, as the export folder's are at the start of a run
+  // (only files of the temporary-name pattern whose process no longer runs).
+  platform::RemoveStaleTemporaryFiles(platform::AbsolutePath(sheet).parent_path());
   // Replaced whole, as every file the program writes: a failure leaves an
   // old sheet whole, a link at the path is replaced, not written through.
   platform::WriteWholeFile(sheet, {platform::ConstBytes{text.data(), text.size()}});

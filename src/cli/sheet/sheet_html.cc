@@ -68,6 +68,15 @@ const char* MarkWord(const std::string& kind) {
   return "halo";
 }
 
+// What a mark means where its word alone does not say it, shown when the
+// mark is pointed at; null for the others.
+const char* MarkTitle(const std::string& kind) {
+  if (kind == "damaged")
+    return "image data ends early (the rest is background, cropped away) or colours beyond the table "
+           "(black)";
+  return nullptr;
+}
+
 std::string Label(int group, int frame_number) { return engine::FrameLabel(group, frame_number); }
 
 std::string FileName(const SheetFrame& f) { return engine::FrameFileName(f.group, f.frame_number); }
@@ -188,7 +197,11 @@ void Frame(std::ostringstream& page, const SheetFrame& f, const Stage& stage,
        << FileName(f) << "\" width=\"" << f.width << "\" height=\"" << f.height << "\" alt=\""
        << label << "\"></div><figcaption>" << label << "<br>" << f.width << " &times; "
        << f.height;
-  for (const std::string& kind : f.marks) page << "<span class=\"mk\">" << MarkWord(kind) << "</span>";
+  for (const std::string& kind : f.marks) {
+    page << "<span class=\"mk\"";
+    if (const char* why = MarkTitle(kind)) page << " title=\"" << why << "\"";
+    page << ">" << MarkWord(kind) << "</span>";
+  }
   if (!f.mended.empty()) page << "<span class=\"ba\">before, after</span>";
   page << "</figcaption></figure>\n";
 }

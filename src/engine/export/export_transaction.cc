@@ -205,16 +205,26 @@ std::vector<std::string> ExportTransaction::Begin() {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (error)
-      throw platform::Exception("cannot create the export folder " + Quoted(folder_) + ": " + Reason(error) +
-                                "; nothing was written");
+      throw FolderError("cannot create the export folder " + Quoted(folder_) + ": " + Reason(error) +
+                            "; nothing was written",
+                        error.value());
     made_folder_ = true;
   }
-  if (std::optional<platform::FolderLock> taken = platform::FolderLock::Take(folder_, false)) {
+  // A folder that cannot be locked at all (no access) is one the run cannot
+  // have; one that another run holds is told apart below, and waited for
+  // with `wait`, once told.
+  auto take = [&](bool wait) {
+    try {
+      return platform::FolderLock::Take(folder_, wait);
+    } catch (const platform::Exception& e) {
+      throw FolderError(e.Message(), 0);
+    }
+  };
+  if (std::optional<platform::FolderLock> taken = take(false)) {
     lock_.emplace(std::move(*taken));
   } else if (options_.wait) {
     if (options_.waiting) options_.waiting(WaitingLine(folder_));
-    if (std::optional<platform::FolderLock> waited = platform::FolderLock::Take(folder_, true))
-      lock_.emplace(std::move(*waited));
+    if (std::optional<platform::FolderLock> waited = take(true)) lock_.emplace(std::move(*waited));
   }
   if (!lock_) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
   std::vector<std::string> told = SettleStoppedRuns(folder_);
@@ -272,8 +282,9 @@ std::vector<std::string> ExportTransaction::Begin() {
   const std::string reason = platform::CreateHiddenFolder(staging_);
   if (!reason.empty()) {
     staging_.clear();
-    throw platform::Exception("cannot create a staging folder in " + Quoted(folder_) + ": " + reason +
-                              "; nothing was written");
+    throw FolderError("cannot create a staging folder in " + Quoted(folder_) + ": " + reason +
+                          "; nothing was written",
+                      0);
   }
   return told;
 }
@@ -291,6 +302,17 @@ void ExportTransaction::Keep(const std::filesystem::path& staged, platform::Kept
   const std::string name = FileNameOf(staged);
   const std::lock_guard<std::mutex> lock(kept_mutex_);
   if (kept_files_.size() < kMaxKeptFiles) kept_files_[name] = std::move(file);
+}
+
+void ExportTransaction::WriteStaged(const std::filesystem::path& path,
+                                    std::initializer_list<platform::ConstBytes> pieces) {
+  // The staging folder is the run's own, and the name is free there: the
+  // file is written at it directly.
+  const std::filesystem::path staged = StagedPath(path);
+  Keep(staged, platform::WriteNewFileKept(staged, pieces, path));
+  // Only a file that will replace an older one: one that moves into a free
+  // name has nothing to lose, and its writing can wait for the system.
+  if (platform::WriteBackStarter::kStarts && TakenAtBegin(path)) write_back_.Start(staged);
 }
 
 void ExportTransaction::WriteFrameList(const platform::TStringList& list) {

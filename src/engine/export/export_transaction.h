@@ -1,7 +1,8 @@
-// The converter's run as one transaction on its export folder. The frame
-// files and liste.txt of the run are staged in a hidden folder of the run's
-// own inside the export folder (the same file system, so that each file
-// moves in by a rename) and swapped in only once every slot has converted:
+// A run as one transaction on its export folder, the converter's and the
+// window's alike. The frame files and liste.txt of the run are staged in a
+// hidden folder of the run's own inside the export folder (the same file
+// system, so that each file moves in by a rename) and swapped in only once
+// every slot has converted:
 //
 // - a run that fails for any reason leaves the export folder as it was and
 //   removes its staging folder;
@@ -10,15 +11,19 @@
 //   liste.txt last, so that at every moment the folder holds the old export,
 //   the new one, or no liste.txt at all: never a list beside frame files of
 //   another run;
-// - a run that was killed leaves its staging folder; the next converter run
-//   finishes a swap that was under way (marked complete, no liste.txt in the
-//   folder) or discards the staging folder (never marked, or the folder has
-//   moved on: a liste.txt written since, by the window say);
-// - one converter run per export folder at a time: the run holds the
-//   folder's lock from the moment the folder exists until it ends.
+// - a run that was killed leaves its staging folder; the next run, window
+//   or converter, finishes a swap that was under way (marked complete, no
+//   liste.txt in the folder) or discards the staging folder (never marked,
+//   or the folder has moved on: a liste.txt written since);
+// - one run per export folder at a time: the run holds the folder's lock
+//   from the moment the folder exists until it ends.
 //
-// It lives with the converter: the window keeps its own rules (it writes
-// into Export as it goes, and a failure leaves what was written).
+// The window's run (WindowExport) goes through it too, which departs from
+// the window's first rules in three places: it renames its own staged files
+// into place and removes its own staging folder (still nothing else: frame
+// files of earlier runs that the new liste.txt does not list stay), it
+// takes the folder's lock, and a failed run leaves the folder as it was
+// instead of keeping the frame files written before the failure.
 #pragma once
 
 #include <filesystem>
@@ -33,7 +38,9 @@
 #include "engine/export_names.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/errors.h"
 #include "platform/string_list.h"
+#include "platform/write_back.h"
 
 namespace engine {
 
@@ -56,6 +63,18 @@ class ExportTransaction {
     std::function<void(const std::string&)> waiting;
   };
 
+  // What Begin raises when the export folder itself cannot be had: it
+  // cannot be created, locked at all, or given a staging folder. `code` is
+  // the system's error code where one is known, else 0.
+  class FolderError : public platform::Exception {
+   public:
+    FolderError(std::string message, int code) : Exception(std::move(message)), code_(code) {}
+    int Code() const { return code_; }
+
+   private:
+    int code_;
+  };
+
   ExportTransaction(std::filesystem::path folder, Options options);
   // A transaction never committed is abandoned.
   ~ExportTransaction();
@@ -67,9 +86,10 @@ class ExportTransaction {
   // returned), removes stale temporary files, reads the records kept by
   // keep_others (a liste.txt it cannot read as a frame list keeps none:
   // ListNotKept) and makes the staging folder. Raises platform::Exception
-  // with the whole sentence to tell when the run may not go on; nothing in
-  // the folder was changed then (but for the settling of a killed run's
-  // staging folder, which is told).
+  // with the whole sentence to tell when the run may not go on (FolderError
+  // where the folder itself cannot be had); nothing in the folder was
+  // changed then (but for the settling of a killed run's staging folder,
+  // which is told).
   std::vector<std::string> Begin();
 
   // Whether something stood at the name of `path` (a file of the export
@@ -85,6 +105,14 @@ class ExportTransaction {
   // the file moves by its path, as a killed run's files do.
   void Keep(const std::filesystem::path& staged, platform::KeptFile file);
   static constexpr std::size_t kMaxKeptFiles = 4096;
+
+  // The writer of both hosts: the run's file for `path` (a file of the
+  // export folder) written whole into the staging folder, its handle kept
+  // for the swap, and where it will replace an older file its writing to
+  // disk started (the swap's rename over the older file would otherwise
+  // start it, one file after another). Errors name `path`. From one thread
+  // at a time.
+  void WriteStaged(const std::filesystem::path& path, std::initializer_list<platform::ConstBytes> pieces);
 
   // Stages liste.txt: the run's records, and with --keep-others those of
   // every other slot whose frame files are there, in slot order. Errors name
@@ -128,6 +156,7 @@ class ExportTransaction {
   std::set<std::string> taken_at_begin_;  // names as FolderNameKey gives them
   std::mutex kept_mutex_;
   KeptFiles kept_files_;  // by the staged file's name
+  platform::WriteBackStarter write_back_;
 };
 
 // The swap's own steps, which a run that was killed finishes too: every

@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                         }
                       });
                     },
-                    {{"damaged", 1, {"20:1"}}}},
+                    // What its data gave reaches the image's top row: cut
+                    // off there, as in an undamaged frame.
+                    {{"edge", 1, {"20:1"}}, {"damaged", 1, {"20:1"}}}},
         // Every kept frame of 80 at the border: all 50 named in the report.
         WarningCase{"FiftyEdgeFrames",
                     [] { return Gif(std::vector<Picture>(80, Picture(6, 4, kFigure))); },
@@ -176,7 +178,8 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
                 at + "1 kept frame holds nothing but background gray (written as 1 x 1 black); frames 20:1",
                 at + "the figure touches the border in 2 kept frames: probably cut off; frames 21:0, 23:1",
                 at + "1 kept frame is damaged (image data ends early or uses colours beyond the "
-                     "table): the damage shows black in the frame files; frames 24:1",
+                     "table): where the data ends early, the rest is background and is cropped away; "
+                     "colours beyond the table show black in the frame files; frames 24:1",
                 at + "37 halo pixels in 3 kept frames: fringe blended with the background gray, which the "
                      "game shows as a gray rim (--mend-halo mends it); frames 20:0, 22:0, 22:1",
             }));
