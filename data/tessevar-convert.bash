@@ -53,7 +53,8 @@ _tessevar_convert() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-o --export --no-clamp -q --quiet --check --report --json
-      --sheet --clean --keep-others --wait --blocks --compose --mend-halo --steady -h --help --version' -- "$cur"))
+      --sheet --only-given --keep-others --clean --clean-all --wait --blocks --compose --mend-halo
+      --steady -h --help --version' -- "$cur"))
     return
   fi
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include "engine/export/background_export.h"
 #include "cli/console_host.h"
 #include "cli/console_printer.h"
+#include "cli/input_check.h"
 #include "engine/export/export_folder.h"
 #include "engine/export/export_transaction.h"
 #include "cli/report/report_collector.h"
@@ -117,6 +120,53 @@ class StopCheck : public engine::ConversionObserver {
   }
 };
 
+std::string Quoted(const std::filesystem::path& path) {
+  std::string text(1, '"');
+  text.append(platform::DisplayPath(path)).push_back('"');
+  return text;
+}
+
+// Why the export folder cannot be had where the run would make it: its
+// parent missing or no folder (the run creates the export folder, never
+// its parents). Empty when it can.
+std::string FolderRefusal(const std::filesystem::path& folder) {
+  if (platform::FolderExists(folder) || platform::EntryExists(folder)) return {};
+  const std::filesystem::path parent = platform::AbsolutePath(folder).parent_path();
+  if (platform::FolderExists(parent)) return {};
+  return "the export folder's parent " + Quoted(parent) +
+         (platform::EntryExists(parent) ? " is not a folder" : " does not exist") +
+         " (the export folder itself is created, its parents are not); nothing was written";
+}
+
+// Where a real run would fail on the export folder, for --check, which
+// makes and writes nothing: a file at its name, no right to create it or
+// to write into it. Empty when the run could go on.
+std::string FolderProblem(const std::filesystem::path& folder) {
+  if (!platform::FolderExists(folder)) {
+    if (platform::EntryExists(folder))
+      return "cannot create the export folder " + Quoted(folder) + ": something that is not a folder stands at its name";
+#ifndef _WIN32
+    const std::filesystem::path parent = platform::AbsolutePath(folder).parent_path();
+    if (::access(parent.c_str(), W_OK | X_OK) != 0)
+      return "cannot create the export folder " + Quoted(folder) + ": " + platform::SystemErrorText(errno);
+#endif
+    return {};
+  }
+#ifndef _WIN32
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "cannot write into the export folder " + Quoted(folder) + ": " + platform::SystemErrorText(errno);
+#endif
+  return {};
+}
+
+// The names of the slots, "run, idle, eat".
+std::string SlotNameList(const std::set<int>& slots) {
+  std::string names;
+  for (const int slot : slots)
+    names += std::string(names.empty() ? "" : ", ") + engine::kSlotNames[static_cast<std::size_t>(slot - 1)];
+  return names;
+}
+
 ConsolePrinter::Progress ProgressOf(const ConvertOptions& options) {
   if (options.quiet) return ConsolePrinter::Progress::None;
   return ::isatty(STDERR_FILENO) ? ConsolePrinter::Progress::Bar : ConsolePrinter::Progress::Lines;
@@ -156,9 +206,13 @@ class ConvertCommand {
       if (options_.json) std::cout << ErrorJson("refused", refusal) << std::flush;
       return kExitUsage;
     }
+    TellSkippedGifs();
+    CheckFolder();
+    CheckInputs();
     Stage();
     Convert();
     Swap();
+    TellKept();
     const bool clean_failed = TellLeftovers();
     WriteSheet();
     return Summary(clean_failed);
@@ -192,7 +246,9 @@ class ConvertCommand {
   // set and the sheet it was asked for, never an input or a file of the
   // user's. Empty when the run may go on.
   std::string Refusal() const {
-    if (!run_.failures.empty() || options_.check) return {};
+    if (!run_.failures.empty()) return {};
+    if (std::string refusal = FolderRefusal(run_.export_folder); !refusal.empty()) return refusal;
+    if (options_.check) return {};
     std::string refusal = InputRefusal(given_, run_.export_folder);
     if (refusal.empty() && !options_.sheet.empty()) {
       std::vector<std::filesystem::path> inputs;
@@ -201,6 +257,45 @@ class ConvertCommand {
       if (!refusal.empty()) refusal += "; nothing was written";
     }
     return refusal;
+  }
+
+  // The GIFs of a folder given whose names name no slot: the user did not
+  // name them one by one, so they are skipped with one line.
+  void TellSkippedGifs() const {
+    if (options_.skipped_gifs.empty()) return;
+    std::string names;
+    for (const std::string& gif : options_.skipped_gifs)
+      names.append(names.empty() ? "" : ", ").append(Quoted(platform::PathFromUtf8(gif)));
+    std::cerr << "tessevar-convert: warning: skipped "
+              << Counted(static_cast<long long>(options_.skipped_gifs.size()), "GIF", "GIFs")
+              << " whose names name no slot: " << names << '\n';
+  }
+
+  // --check fails where the real run would fail on the export folder.
+  void CheckFolder() {
+    if (!run_.failures.empty() || !options_.check) return;
+    if (const std::string problem = FolderProblem(run_.export_folder); !problem.empty())
+      ReportFailure(Failure{0, problem, {}});
+  }
+
+  // Every given GIF read through before the first frame, so that every one
+  // that fails is named at once; a real run then changes nothing, --check
+  // goes on with the others.
+  void CheckInputs() {
+    if (!run_.failures.empty() && !options_.check) return;
+    bool failed = false;
+    for (const GivenSlot& g : given_) {
+      std::string problem = GifProblem(g.gif);
+      if (problem.empty()) continue;
+      ReportFailure(Failure{g.slot, std::move(problem), {}});
+      host_.Skip(g.slot);
+      failed = true;
+    }
+    if (!failed || options_.check) return;
+    std::cerr << "tessevar-convert: nothing in " << Quoted(run_.export_folder) << " was changed\n";
+    for (const GivenSlot& g : given_)
+      if (std::none_of(run_.failures.begin(), run_.failures.end(), [&](const Failure& f) { return f.slot == g.slot; }))
+        run_.not_reached.push_back(g.slot);
   }
 
   // The run is one transaction on the export folder: staged, swapped in
@@ -214,8 +309,13 @@ class ConvertCommand {
     if (options_.check) return;
     std::set<int> slots;
     for (const GivenSlot& g : given_) slots.insert(g.slot);
-    transaction_.emplace(run_.export_folder,
-                         engine::ExportTransaction::Options{options_.wait, options_.keep_others, slots});
+    engine::ExportTransaction::Options transaction;
+    transaction.wait = options_.wait;
+    transaction.keep_others = !options_.only_given;
+    transaction.slots = slots;
+    if (!options_.quiet)
+      transaction.waiting = [](const std::string& line) { std::cerr << "tessevar-convert: " << line << std::endl; };
+    transaction_.emplace(run_.export_folder, std::move(transaction));
     try {
       for (const std::string& line : transaction_->Begin()) std::cerr << "tessevar-convert: " << line << '\n';
       background_.StageInto(&*transaction_);
@@ -237,7 +337,13 @@ class ConvertCommand {
   // A normal run stops at its first failing slot, as the window's does;
   // --check writes nothing, so it goes on with the slots after it.
   void Convert() {
-    while (!stopped_ && (run_.failures.empty() || (options_.check && run_.failures.back().slot > 0))) {
+    // A failure before the run (a GIF, the folder) lets only --check go on.
+    if (!run_.failures.empty() && !options_.check) return;
+    // Past the failures found before it, --check goes on after each
+    // failing slot, never again after a failure outside any slot.
+    for (bool first = true;
+         !stopped_ && (first || run_.failures.empty() || (options_.check && run_.failures.back().slot > 0));
+         first = false) {
       std::optional<Failure> failure;
       try {
         // --check writes nothing; a real run's frame files go to the writer
@@ -293,15 +399,40 @@ class ConvertCommand {
       }
     }
     run_.liste_written = run_.failures.empty() && !stopped_ && !options_.check;
-    if (!run_.failures.empty() && !options_.check)
+    if (!run_.failures.empty() && !options_.check && run_.not_reached.empty())
       for (const GivenSlot& g : given_)
         if (run_.failures.front().slot > 0 && g.slot > run_.failures.front().slot)
           run_.not_reached.push_back(g.slot);
   }
 
-  // Leftovers are told, and with --clean removed, only after a run that
-  // wrote every slot and liste.txt: a failed run removes nothing. Whether a
-  // leftover could not be removed.
+  // After the swap: which slots' records the new liste.txt kept from the
+  // old one, or that the old one was no frame list and was replaced.
+  void TellKept() {
+    if (!run_.liste_written || options_.only_given) return;
+    const std::filesystem::path liste = engine::PathInFolder(run_.export_folder, engine::kFrameListName);
+    if (transaction_->ListNotKept()) {
+      run_.list_not_kept = true;
+      std::cerr << "tessevar-convert: " << Quoted(liste)
+                << " was not a frame list this program wrote: none of its records were kept, and it was "
+                   "replaced\n";
+      return;
+    }
+    std::set<int> slots;
+    for (const engine::FrameFileNumbers& f : transaction_->KeptFrames()) slots.insert(engine::SlotOfGroup(f.group));
+    if (slots.empty()) return;
+    run_.kept_slots.assign(slots.begin(), slots.end());
+    run_.kept_frame_files = static_cast<long long>(transaction_->KeptFrames().size());
+    std::cerr << "tessevar-convert: kept the records of " << SlotNameList(slots) << " ("
+              << Counted(static_cast<long long>(slots.size()), "slot", "slots") << ", "
+              << Counted(run_.kept_frame_files, "frame file", "frame files")
+              << ") from the earlier liste.txt; --only-given lists the given slots alone\n";
+  }
+
+  // Leftovers are told, and with --clean or --clean-all removed, only after
+  // a run that wrote every slot and liste.txt: a failed run removes
+  // nothing. --clean removes those of the given slots' groups alone; no
+  // line proposes to remove the frame files of a slot the run did not
+  // name. Whether a leftover could not be removed.
   bool TellLeftovers() {
     if (!run_.liste_written) return false;
     // After the swap a stop skips what is left: --clean, the sheet.
@@ -315,27 +446,54 @@ class ConvertCommand {
       if (const auto identity = platform::IdentityOf(g.gif)) inputs.push_back(*identity);
     std::set<engine::FrameFileNumbers> listed = ListedFrameFiles(collector_.Frames());
     listed.insert(transaction_->KeptFrames().begin(), transaction_->KeptFrames().end());
-    run_.leftovers = transaction_->OwnLeftovers(engine::Leftovers(folder, listed, inputs));
-    std::string folder_shown = "\"";
-    folder_shown.append(platform::DisplayPath(folder)).push_back('"');
-    if (!options_.clean) {
-      if (!run_.leftovers.empty())
-        std::cerr << "tessevar-convert: warning: " << folder_shown << " holds "
-                  << Counted(static_cast<long long>(run_.leftovers.size()), "frame file", "frame files")
-                  << " from earlier runs that liste.txt does not list (--clean removes them)\n";
+    std::set<int> given_slots;
+    for (const GivenSlot& g : given_) given_slots.insert(g.slot);
+    std::vector<std::string> own;
+    std::vector<std::string> others;
+    std::set<int> other_slots;
+    for (std::string& name : engine::Leftovers(folder, listed, inputs)) {
+      const int slot = engine::SlotOfGroup(engine::ParseFrameFileName(name)->group);
+      if (given_slots.count(slot) > 0) {
+        own.push_back(std::move(name));
+      } else {
+        other_slots.insert(slot);
+        others.push_back(std::move(name));
+      }
+    }
+    const std::string shown = Quoted(folder);
+    if (!options_.clean && !options_.clean_all && !own.empty())
+      std::cerr << "tessevar-convert: warning: " << shown << " holds "
+                << Counted(static_cast<long long>(own.size()), "frame file", "frame files")
+                << " of the given slots' groups from earlier runs that liste.txt does not list (--clean removes "
+                   "them)\n";
+    if (!options_.clean_all && !others.empty())
+      std::cerr << "tessevar-convert: warning: " << shown << " holds "
+                << Counted(static_cast<long long>(others.size()), "frame file", "frame files") << " of "
+                << SlotNameList(other_slots) << ", not given to this run, that liste.txt does not list; they stay"
+                << (options_.only_given ? " (without --only-given, liste.txt keeps their records)" : "") << '\n';
+    if (!options_.clean && !options_.clean_all) {
+      run_.leftovers = own;
+      run_.leftovers.insert(run_.leftovers.end(), others.begin(), others.end());
+      std::sort(run_.leftovers.begin(), run_.leftovers.end());
       return false;
     }
-    const engine::Removal removal = engine::RemoveFiles(folder, run_.leftovers);
+    std::vector<std::string> removing = own;
+    if (options_.clean_all) removing.insert(removing.end(), others.begin(), others.end());
+    std::sort(removing.begin(), removing.end());
+    const engine::Removal removal = engine::RemoveFiles(folder, removing);
     std::cerr << "tessevar-convert: removed "
               << Counted(static_cast<long long>(removal.removed.size()), "leftover frame file", "leftover frame files")
-              << " from " << folder_shown << '\n';
+              << (options_.clean_all ? "" : " of the given slots' groups") << " from " << shown << '\n';
     for (const auto& [name, reason] : removal.not_removed)
       std::cerr << "tessevar-convert: cannot remove \"" << platform::DisplayPath(engine::PathInFolder(folder, name))
                 << "\": " << reason << '\n';
-    run_.clean = CleanOutcome{removal.removed, removal.not_removed};
-    // What is left: the files --clean could not remove.
+    run_.clean = CleanOutcome{removal.removed, removal.not_removed, options_.clean_all};
+    // What is left: the files it could not remove, and with --clean those
+    // of slots not given.
     run_.leftovers.clear();
     for (const auto& [name, reason] : removal.not_removed) run_.leftovers.push_back(name);
+    if (!options_.clean_all) run_.leftovers.insert(run_.leftovers.end(), others.begin(), others.end());
+    std::sort(run_.leftovers.begin(), run_.leftovers.end());
     return !removal.not_removed.empty();
   }
 

@@ -175,12 +175,12 @@ class ContactSheetInChromium : public ::testing::Test {
 };
 
 // Every frame file on the page at its own size, its centre ticks at
-// CenterX above and below it and never over it, and a row for the slot that
-// wrote nothing, saying why.
+// CenterX above and below it and never over it. (A slot that would write
+// nothing fails the converter's run, so no row says "nothing written".)
 TEST_F(ContactSheetInChromium, EveryFrameAtTheSizeOfItsFileWithTicksOutsideIt) {
   TESSEVAR_REQUIRE_TESTDATA(testdata);
   Convert({"walk=" + (testdata / "gif-real" / "muybridge.gif").string(), "run=gifs/run.gif",
-           "idle=gifs/idle.gif", "eat=gifs/short.gif", "die1=gifs/die.gif"});
+           "idle=gifs/idle.gif", "die1=gifs/die.gif"});
   const std::string seen = Probe(R"(
 for (const f of document.querySelectorAll("figure.f")) {
   const img = f.querySelector("img");
@@ -235,8 +235,7 @@ for (const n of document.querySelectorAll(".nothing")) out.push("nothing " + n.d
     }
   EXPECT_EQ(files, 55);
   EXPECT_EQ(shown.size(), 55u);
-  EXPECT_EQ(nothing, (std::vector<std::string>{
-                         "4 nothing_written:_only_7_frames,_fewer_than_8:_nothing_is_written_for_this_slot"}));
+  EXPECT_EQ(nothing, std::vector<std::string>{});
 }
 
 // What the browser draws: inside every frame, pure black shows the
@@ -292,14 +291,14 @@ for (const img of document.querySelectorAll("figure.f img")) {
 // it part by exactly the drift, which the sheet prints beside the player and
 // the report gives.
 TEST_F(ContactSheetInChromium, ThePlayersPartByTheCropDrift) {
-  const nlohmann::json report = Convert({"attack1=gifs/arm.gif", "eat=gifs/short.gif"});
+  const nlohmann::json report = Convert({"attack1=gifs/arm.gif"});
   const auto [drift_x, drift_y] = ReachingArmDrift();
   ASSERT_GT(drift_x, 0);
   ASSERT_GT(drift_y, 0);
-  ASSERT_EQ(report["slots"].size(), 2u);
-  EXPECT_EQ(report["slots"][1]["slot"], 6);
-  EXPECT_EQ(report["slots"][1]["drift_x"], drift_x);
-  EXPECT_EQ(report["slots"][1]["drift_y"], drift_y);
+  ASSERT_EQ(report["slots"].size(), 1u);
+  EXPECT_EQ(report["slots"][0]["slot"], 6);
+  EXPECT_EQ(report["slots"][0]["drift_x"], drift_x);
+  EXPECT_EQ(report["slots"][0]["drift_y"], drift_y);
 
   const std::string seen = Probe(R"(
 for (const group of document.querySelectorAll(".group")) {
@@ -491,6 +490,29 @@ for (const f of document.querySelectorAll("figure.f.m-mended")) {
       }
   }
   EXPECT_EQ(frames, 5);
+}
+
+// A #slot-N or #group-N link shows its heading below the sticky bar, not
+// under it; under --compose no frame is labelled "part", since the frame
+// files hold the composed pictures.
+TEST_F(ContactSheetInChromium, FragmentLinksShowTheirHeadingsAndComposedFramesAreNoParts) {
+  Convert({"walk=gifs/walk.gif", "run=gifs/run.gif", "idle=gifs/idle.gif", "die1=gifs/die.gif"});
+  for (const char* target : {"slot-3", "group-12", "group-42"}) {
+    SCOPED_TRACE(target);
+    const std::string seen = Probe(std::string(R"(
+const target = document.getElementById(")") + target + R"(");
+target.scrollIntoView();
+const heading = target.querySelector("h2, h3").getBoundingClientRect();
+const bar = document.querySelector("header.bar").getBoundingClientRect();
+out.push(Math.round(heading.top - bar.bottom));
+)", "paused", 600);
+    EXPECT_GE(std::stoi(seen), 0) << "the heading stands " << seen << " px below the bar's bottom";
+  }
+  const std::string parts = R"(out.push([...document.querySelectorAll(".mk")].filter(m => m.textContent == "part").length);)";
+  Convert({"walk=gifs/optimised.gif"});
+  EXPECT_GT(std::stoi(Probe(parts, "paused")), 0);
+  Convert({"--compose", "walk=gifs/optimised.gif"});
+  EXPECT_EQ(std::stoi(Probe(parts, "paused")), 0);
 }
 
 }  // namespace

@@ -202,8 +202,9 @@ struct CleanCase {
   bool posix_only = false;
 };
 
-// --clean among foreign files. Slot 1 is converted again; the earlier run's
-// frame files of slots 2 and 13 are the leftovers. After a successful run
+// --clean-all among foreign files. Slot 1 is converted again alone
+// (--only-given); the earlier run's frame files of slots 2 and 13 are the
+// leftovers. After a successful run
 // exactly they are gone; what the run itself wrote is slot 1's files and
 // liste.txt; everything else keeps its bytes. A failed run removes nothing.
 TEST_F(HostileCasesTest, CleanRemovesOnlyLeftoversThisProgramWrote) {
@@ -258,7 +259,8 @@ TEST_F(HostileCasesTest, CleanRemovesOnlyLeftoversThisProgramWrote) {
     ASSERT_EQ(Run({"-q", "-o", "out", "walk=walk.gif", "run=walk.gif", "die2=walk.gif"}).exit_code, 0);
     if (c.setup) c.setup(work / "out");
     const Snapshot before = Take(work);
-    std::vector<std::string> arguments = {"-q", "--clean", "-o", "out"};
+    // Every leftover, those of the slots not given too.
+    std::vector<std::string> arguments = {"-q", "--only-given", "--clean-all", "-o", "out"};
     arguments.insert(arguments.end(), c.slots.begin(), c.slots.end());
     const auto result = Run(arguments);
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
@@ -282,15 +284,16 @@ TEST_F(HostileCasesTest, CleanRemovesOnlyLeftoversThisProgramWrote) {
   }
 }
 
-// The leftover warning of a run without --clean counts by the same rule.
+// The leftover warning of a run without --clean counts by the same rule;
+// those of slots not given are told apart, and no removal is proposed.
 TEST_F(HostileCasesTest, TheLeftoverWarningCountsWhatCleanWouldRemove) {
   WriteBytes(work / "out" / "9_9.bmp", {'B', 'M', 0});
   WriteBytes(work / "out" / "01_2.bmp", FrameLike());
-  const auto result = Run({"-q", "-o", "out", "walk=walk.gif"});
+  const auto result = Run({"-q", "--only-given", "-o", "out", "walk=walk.gif"});
   ASSERT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "tessevar-convert: warning: \"" + testing_support::Utf8(work / "out") +
-                            "\" holds 20 frame files from earlier runs that liste.txt does not list (--clean "
-                            "removes them)\n");
+                            "\" holds 20 frame files of run, die2, not given to this run, that liste.txt does not "
+                            "list; they stay (without --only-given, liste.txt keeps their records)\n");
 }
 
 #ifndef _WIN32

@@ -152,7 +152,7 @@ TEST_F(SteadyCommandTest, TheScopeOnlyAfterTheEqualsSign) {
   EXPECT_NE(bad.err.find("--steady: the scope is group, slot or all, not \"slots\""), std::string::npos) << bad.err;
   const auto apart = Run({"--check", "--steady", "slot", "walk=walk.gif"});
   EXPECT_EQ(apart.exit_code, 2);
-  EXPECT_NE(apart.err.find("\"slot\" is not SLOT=GIF"), std::string::npos) << apart.err;
+  EXPECT_NE(apart.err.find("\"slot\" names no slot"), std::string::npos) << apart.err;
   const auto bare = Run({"--check", "--json", "-q", "--steady", "walk=walk.gif"});
   ASSERT_EQ(bare.exit_code, 0) << bare.err;
   EXPECT_EQ(nlohmann::json::parse(bare.out)["slots"][0]["steady"]["scope"], "group");

@@ -24,12 +24,18 @@ class CliFaultTest : public FaultTest {
                                               perms::others_read | perms::others_exec);
   }
 
-  // Converts the GIF as slot 1 into the export folder beside the program.
+  // Converts the GIF as slot 1 into the export folder beside the program;
+  // liste.txt lists it alone (the earlier run's list is no frame list to
+  // keep records of).
   testing_support::ProgramResult Convert(const std::filesystem::path& gif,
-                                         testing_support::ProgramOptions options = {}) {
+                                         testing_support::ProgramOptions options = {},
+                                         const std::vector<std::string>& flags = {}) {
     options.working_folder = work;
     options.timeout_seconds = 30;
-    return testing_support::RunProgram({program.string(), "-q", "walk=" + gif.string()}, options);
+    std::vector<std::string> arguments = {program.string(), "-q", "--only-given"};
+    arguments.insert(arguments.end(), flags.begin(), flags.end());
+    arguments.push_back("walk=" + gif.string());
+    return testing_support::RunProgram(arguments, options);
   }
 
   // A failed conversion: exit code 1, the message on stderr, nothing on
@@ -146,12 +152,17 @@ TEST_F(CliFaultTest, ADeletedProgramFileFailsBeforeAnythingIsWritten) {
 TEST_F(CliFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {
   for (const auto& [path, error] : NotAFileGifPaths()) {
     SCOPED_TRACE(path.filename().string());
-    ExpectFailure(Convert(path), CannotOpen(path, error), path, NothingChanged());
+    // The converter says what stands there instead of the system's text.
+    const std::string what = error == EISDIR ? "a folder" : error == EPERM ? "a pipe" : "";
+    const std::string message = what.empty() ? CannotOpen(path, error)
+                                             : "Cannot open file \"" + path.string() + "\": it is " + what +
+                                                   ", not a regular file";
+    ExpectFailure(Convert(path), message, path, NothingChanged());
     ExpectUntouched();
   }
 }
 
-// --clean where one leftover may not be removed: in a folder with the sticky
+// --clean-all where one leftover may not be removed: in a folder with the sticky
 // bit (as /tmp has it) only a file's owner may remove it. The one that stays
 // is named with the system's text, the others still go, and the exit code
 // says that not all is well.
@@ -180,7 +191,8 @@ TEST_F(CliFaultTest, ALeftoverThatCannotBeRemovedIsNamedAndTheOthersStillGo) {
   options.user = testing_support::kNobody;
   options.working_folder = work;
   const testing_support::ProgramResult result =
-      testing_support::RunProgram({program.string(), "-q", "--clean", "walk=" + walk_gif.string()}, options);
+      testing_support::RunProgram({program.string(), "-q", "--only-given", "--clean-all", "walk=" + walk_gif.string()},
+                                  options);
   if (result.exit_code == 127 && result.err.empty()) GTEST_SKIP() << "cannot start the program under another user's id";
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "tessevar-convert: removed 9 leftover frame files from \"" + export_folder.string() +

@@ -26,6 +26,7 @@
 #include "platform/folder_lock.h"
 #include "platform/system.h"
 #include "support/animation_gif.h"
+#include "support/gif_writer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -362,6 +363,18 @@ TEST_F(TransactionTest, AStagingFolderTheFolderHasMovedOnFromIsDiscarded) {
     }
 }
 
+// A GIF whose structure reads through, so that every check before the run
+// passes, and whose first frame fails as the run assigns it: eight images
+// and no colour table anywhere.
+std::filesystem::path GifFailingAtItsFirstFrame(const std::filesystem::path& path) {
+  testing_support::GifBuilder gif;
+  gif.Screen(2, 2);
+  for (int i = 0; i < 8; ++i) gif.Image({2, 2, 0, 0, {0, 1, 1, 0}, {}, false, 2});
+  gif.Trailer();
+  gif.WriteTo(path);
+  return path;
+}
+
 // A run that finishes an earlier run's stopped swap and then fails its own
 // slot says what it did: the swap it finished, and that it changed nothing
 // else.
@@ -375,7 +388,7 @@ TEST_F(TransactionTest, AFailureAfterFinishingAnEarlierSwapSaysWhatChanged) {
     if (!std::filesystem::exists(folder / "liste.txt")) break;
   }
   ASSERT_FALSE(std::filesystem::exists(folder / "liste.txt"));
-  const testing_support::ProgramResult result = Convert({"walk=" + walk.string(), "run=" + (work / "rnu.gif").string()});
+  const testing_support::ProgramResult result = Convert({"walk=" + walk.string(), "run=" + GifFailingAtItsFirstFrame(work / "no_table.gif").string()});
   EXPECT_EQ(result.exit_code, 1);
   const std::string quoted = "\"" + folder.string() + "\"";
   EXPECT_EQ(result.err.rfind("tessevar-convert: finished the swap of an earlier run that was stopped in " + quoted + "\n", 0),
@@ -486,7 +499,9 @@ TEST_P(RaceIntoAMissingFolder, EndsWithOneWholeExport) {
   }
   const std::string busy = "tessevar-convert: another run is writing into \"" + folder.string() +
                            "\"; nothing was written.\n";
-  std::vector<std::string> flags;
+  // Each run's list of its own slot alone, so that the folder shows whose
+  // list came last.
+  std::vector<std::string> flags = {"--only-given"};
   if (wait) flags.push_back("--wait");
   // Long enough, without --wait, for every rival to meet the winner's lock
   // on a machine that is busy starting them.
@@ -560,7 +575,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, RaceIntoAMissingFolder,
 TEST_F(TransactionTest, AWinnerThatFailsLeavesTheFolderToTheRunThatWaits) {
   const Snapshot new_export = ExportOf(NewSlots());
   std::filesystem::remove_all(folder);
-  const testing_support::ProgramResult alone = Convert({"walk=" + walk.string(), "run=" + (work / "rnu.gif").string()});
+  const std::filesystem::path failing = GifFailingAtItsFirstFrame(work / "no_table.gif");
+  const testing_support::ProgramResult alone = Convert({"walk=" + walk.string(), "run=" + failing.string()});
   EXPECT_EQ(alone.exit_code, 1);
   ASSERT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(testing_support::SortedFileNames(folder), std::vector<std::string>{});
@@ -571,7 +587,7 @@ TEST_F(TransactionTest, AWinnerThatFailsLeavesTheFolderToTheRunThatWaits) {
     // The winner holds the lock for a while once its staging folder is made.
     const CrashCopySetting slow("TESSEVAR_SLOW_FOLDER_MADE", "150");
     std::thread first([&] {
-      winner = Convert({"walk=" + walk.string(), "run=" + (work / "rnu.gif").string()},
+      winner = Convert({"walk=" + walk.string(), "run=" + failing.string()},
                        TESSEVAR_CONVERT_CRASH_PROGRAM, {"--wait"});
     });
     for (int i = 0; i < 1000 && (!std::filesystem::is_directory(folder) || Hidden(folder).empty()); ++i)
@@ -643,9 +659,10 @@ TEST_F(TransactionTest, LinksAtTheNamesAreReplacedNotWrittenThrough) {
   EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
-// One action converted again with --keep-others: liste.txt keeps the other
-// slot's records in slot order, and --clean removes only leftovers of the
-// given slot's groups. Without it, liste.txt lists the given slot alone.
+// One action converted again with --keep-others (the default): liste.txt
+// keeps the other slot's records in slot order, and --clean removes only
+// leftovers of the given slot's groups. With --only-given, liste.txt lists
+// the given slot alone.
 TEST_F(TransactionTest, KeepOthersConvertsOneActionWithoutLosingTheRest) {
   // walk and run from the older GIFs, then run again from the new one.
   const Snapshot full = ExportOf(OldSlots());
@@ -674,9 +691,12 @@ TEST_F(TransactionTest, KeepOthersConvertsOneActionWithoutLosingTheRest) {
   EXPECT_EQ(after.count("5_2.bmp"), 0u);
   EXPECT_EQ(after.count("0_2.bmp"), 1u);
 
-  // Without --keep-others the list is the given slot's alone.
+  // It is the default; with --only-given the list is the given slot's alone.
   Restore(folder, full);
-  ASSERT_EQ(Convert({"run=" + run.string()}).exit_code, 0);
+  ASSERT_EQ(Convert({"run=" + run.string()}, TESSEVAR_CONVERT_PROGRAM, {"--clean"}).exit_code, 0);
+  EXPECT_EQ(Visible(folder), after);
+  Restore(folder, full);
+  ASSERT_EQ(Convert({"run=" + run.string()}, TESSEVAR_CONVERT_PROGRAM, {"--only-given"}).exit_code, 0);
   EXPECT_EQ(Visible(folder).at("liste.txt"), expected_run.at("liste.txt"));
 }
 

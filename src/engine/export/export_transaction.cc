@@ -134,6 +134,28 @@ std::optional<FrameFileNumbers> RecordNumbers(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// What a run that waits for the folder's lock says: the folder, and the
+// other run's process where its staging folder names one that runs (the
+// lock itself cannot tell who holds it).
+std::string WaitingLine(const std::filesystem::path& folder) {
+  std::string line = "waiting for another run writing into " + Quoted(folder);
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    if (!entry.folder || !IsStagingFolderName(entry.name)) continue;
+    const std::string digits = entry.name.substr(std::string(kStagingPrefix).size());
+    if (digits.size() > 9) continue;
+    const unsigned long process = std::stoul(digits);
+    if (platform::ProcessRunning(process)) {
+      line += " (process " + std::to_string(process) + ")";
+      break;
+    }
+  }
+  return line + " to end";
+}
+
+}  // namespace
+
 bool IsStagingFolderName(const std::string& name) {
   const std::string prefix = kStagingPrefix;
   return name.size() > prefix.size() && name.starts_with(prefix) &&
@@ -187,21 +209,30 @@ std::vector<std::string> ExportTransaction::Begin() {
   // folder once the lock is had (the one locked was removed or renamed
   // meanwhile, by hand say), the lock is of no use: it is taken again, of
   // the folder at the path now.
+  bool told_waiting = false;
   for (;;) {
     if (const std::error_code error = platform::MakeFolderPath(folder_))
       throw FolderError("cannot create the export folder " + Quoted(folder_) + ": " +
                             platform::TrimSystemText(error.message()) + "; nothing was written",
                         error.value());
     // A folder that cannot be locked at all (no access) is one the run
-    // cannot have; one that another run holds is told apart below.
-    std::optional<platform::FolderLock> taken = [&] {
+    // cannot have; one that another run holds is told apart below, and
+    // waited for with `wait`, once told.
+    auto take = [&](bool wait) {
       try {
-        return platform::FolderLock::Take(folder_, options_.wait);
+        return platform::FolderLock::Take(folder_, wait);
       } catch (const platform::Stopped&) {
         throw;
       } catch (const platform::Exception& e) {
         throw FolderError(e.Message(), 0);
       }
+    };
+    std::optional<platform::FolderLock> taken = [&]() -> std::optional<platform::FolderLock> {
+      if (std::optional<platform::FolderLock> free = take(false)) return free;
+      if (!options_.wait) return std::nullopt;
+      if (options_.waiting && !told_waiting) options_.waiting(WaitingLine(folder_));
+      told_waiting = true;
+      return take(true);
     }();
     if (!taken) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
     if (taken->Names(folder_)) {
@@ -216,7 +247,13 @@ std::vector<std::string> ExportTransaction::Begin() {
   if (options_.keep_others) {
     const std::filesystem::path liste = PathInFolder(folder_, kFrameListName);
     if (Exists(liste)) {
-      std::vector<std::uint8_t> bytes = platform::ReadFileShared(liste);
+      std::vector<std::uint8_t> bytes;
+      try {
+        bytes = platform::ReadFileShared(liste);
+      } catch (const platform::Exception& e) {
+        // Its records cannot be kept, nor may it be replaced unread.
+        throw platform::Exception(e.Message() + "; nothing was written");
+      }
       std::string text(bytes.begin(), bytes.end());
       if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
       std::vector<std::string> lines;
@@ -243,11 +280,14 @@ std::vector<std::string> ExportTransaction::Begin() {
                     lines.begin() + static_cast<std::ptrdiff_t>(i + 3));
         kept_frames_.insert(*numbers);
       }
-      // Keeping part of a list we cannot read would lose the rest.
-      if (!whole)
-        throw platform::Exception(Quoted(liste) +
-                                  " is not a frame list this program wrote, so --keep-others cannot keep its "
-                                  "records; nothing was written");
+      // Keeping part of a list we cannot read would mix it with ours: none
+      // of it is kept, and the run's list replaces it, as without
+      // keep_others.
+      if (!whole) {
+        for (auto& kept : kept_lines_) kept.clear();
+        kept_frames_.clear();
+        list_not_kept_ = true;
+      }
     }
   }
 

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -57,8 +58,11 @@ class ExportTransaction {
  public:
   struct Options {
     bool wait = false;         // --wait: wait for another run's lock
-    bool keep_others = false;  // --keep-others
+    bool keep_others = false;  // keep the records of the slots not converted
     std::set<int> slots;       // the slots the run converts
+    // With `wait`, told once, before the run waits for another run's lock,
+    // the line that says which folder it waits for.
+    std::function<void(const std::string&)> waiting;
   };
 
   // What Begin raises when the export folder itself cannot be had: it
@@ -82,7 +86,8 @@ class ExportTransaction {
   // Before the first slot: creates the export folder when it is missing,
   // takes its lock, settles what a killed run left (the lines to tell are
   // returned), removes stale temporary files, reads the records kept by
-  // --keep-others and makes the staging folder. Raises platform::Exception
+  // keep_others (a liste.txt it cannot read as a frame list keeps none:
+  // ListNotKept) and makes the staging folder. Raises platform::Exception
   // with the whole sentence to tell when the run may not go on (FolderError
   // where the folder itself cannot be had); nothing in the folder was
   // changed then (but for the settling of a killed run's staging folder,
@@ -118,6 +123,9 @@ class ExportTransaction {
 
   // The frame files --keep-others keeps listed.
   const std::set<FrameFileNumbers>& KeptFrames() const { return kept_frames_; }
+  // Whether keep_others found a liste.txt that is not a frame list this
+  // program wrote: none of its records is kept, and the run replaces it.
+  bool ListNotKept() const { return list_not_kept_; }
 
   // The leftovers that are this run's to tell of and to clean: all of them,
   // or with --keep-others those of the given slots' groups alone.
@@ -148,6 +156,7 @@ class ExportTransaction {
   bool swap_begun_ = false;
   bool finished_earlier_swap_ = false;  // Begin finished a killed run's swap
   bool done_ = false;
+  bool list_not_kept_ = false;
   // Per slot (index 0 for slot 1), the records kept from the old liste.txt.
   std::vector<std::vector<std::string>> kept_lines_ = std::vector<std::vector<std::string>>(13);
   std::set<FrameFileNumbers> kept_frames_;

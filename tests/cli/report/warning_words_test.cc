@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -197,6 +200,23 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
   few.unused_frames = 1;
   EXPECT_EQ(Texts(few), std::vector<std::string>{"slot 1 (walk), \"/w.gif\": warning: only 1 frame, "
                                                            "fewer than 8: nothing is written for this slot"});
+}
+
+// The manual page lists in its WARNINGS section (each kind a tag: ".TP",
+// then ".B kind") every kind of warning the program gives, and no other.
+TEST(WarningWords, TheManualPageListsEveryKindOfWarning) {
+  std::ifstream page(TESSEVAR_CONVERT_MAN_PAGE);
+  ASSERT_TRUE(page) << TESSEVAR_CONVERT_MAN_PAGE;
+  std::set<std::string> listed;
+  bool inside = false;
+  bool tag = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.rfind(".SH ", 0) == 0) inside = line == ".SH WARNINGS";
+    if (inside && tag && line.rfind(".B ", 0) == 0) listed.insert(line.substr(3));
+    tag = line == ".TP";
+  }
+  const std::set<std::string> known(kWarningKinds.begin(), kWarningKinds.end());
+  EXPECT_EQ(listed, known);
 }
 
 }  // namespace
