@@ -10,7 +10,9 @@
 // gray-tinted by default, the halo the report counts, and the pixels of full
 // coverage the mend changed. Targets: 0.90 of the outline as the ideal
 // frame with the mend, at most 0.2 % of the outline pixels of full coverage
-// changed, the halo count within 25 % of the gray-tinted pixels.
+// changed, the halo count within 25 % of the gray-tinted pixels. Then six
+// creatures as hard-edged pixel art (holes, texture colours between a colour
+// and the gray): the halo counted and the pixels the mend changed, target 0.
 //
 // Cost: tessevar-convert on a full creature of 13 slots (96 frames of
 // 200 x 200 each), plain and with --mend-halo, best of the rounds by
@@ -20,6 +22,10 @@
 // halo's count left out (tessevar-convert-uncounted, or the floor program
 // given): what counting the fringe on every run costs; target at most 1.3 x
 // on the anti-aliased creature.
+//
+// Optimised files: the 13 creature animations saved as GIF editors
+// optimise them, converted against their originals without --compose
+// (target at most 1.15 x) and with it (at most 1.3 x).
 //
 // Hostile: --check on a 4000 x 4000 checkerboard of figure and gray (every
 // figure pixel beside the background), 8 images; processor time and peak
@@ -40,7 +46,11 @@
 #include "bench/child_process.h"
 #include "bench/creature_animations.h"
 #include "engine/findings/fringe.h"
+#include "formats/gif_image.h"
+#include "platform/bitmap32.h"
+#include "support/animation_gif.h"
 #include "support/antialiased_figure.h"
+#include "support/creature_art.h"
 #include "support/figure_conversion.h"
 #include "support/gif_writer.h"
 
@@ -180,6 +190,65 @@ void Hostile(const char* what, const fs::path& program, const fs::path& gif, int
               static_cast<double>(peak) / static_cast<double>(floor_peak));
 }
 
+// The 13 creature animations saved the way GIF editors optimise them
+// (every image after the first cut to the rectangle that changed, the
+// pixels the screen already shows transparent): played, the same pictures.
+std::vector<fs::path> WriteOptimised(const std::vector<fs::path>& gifs, const fs::path& folder) {
+  std::vector<fs::path> optimised;
+  for (const fs::path& path : gifs) {
+    formats::TGIFImage gif;
+    gif.LoadFromFile(path);
+    std::vector<testing_support::Picture> pictures;
+    platform::TBitmap32 raster;
+    for (int i = 0; i < gif.Images().Count(); ++i) {
+      gif.Images().Frames(i).AssignTo(raster);
+      testing_support::Picture picture(raster.Width(), raster.Height());
+      for (int y = 0; y < raster.Height(); ++y)
+        for (int x = 0; x < raster.Width(); ++x) picture.at(x, y) = raster.PixelS(x, y) & 0xFFFFFFu;
+      pictures.push_back(std::move(picture));
+    }
+    const fs::path out = folder / ("optimised-" + path.filename().string());
+    const testing_support::GifBytes bytes = testing_support::OptimisedAnimationGif(pictures, {1, true, false});
+    std::FILE* file = std::fopen(out.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+      std::fprintf(stderr, "halo_mend_bench: cannot write %s\n", out.c_str());
+      std::exit(1);
+    }
+    optimised.push_back(out);
+  }
+  return optimised;
+}
+
+// The optimised files against their originals, without and with --compose
+// (which converts them to the same frame files as the originals).
+void OptimisedCost(const fs::path& program, const std::vector<fs::path>& original,
+                   const std::vector<fs::path>& optimised, const fs::path& out, int rounds) {
+  std::printf("optimised files: the 13 creature animations saved optimised (frames cut to what changed, the "
+              "rest transparent), against their originals, best of %d\n", rounds);
+  for (const bool compose : {false, true}) {
+    auto command = [&](const std::vector<fs::path>& gifs, const char* folder) {
+      std::vector<std::string> arguments = {program.string(), "-q", "-o", (out / folder).string()};
+      if (compose) arguments.emplace_back("--compose");
+      for (std::size_t i = 0; i < gifs.size(); ++i) arguments.push_back(std::to_string(i + 1) + "=" + gifs[i].string());
+      return arguments;
+    };
+    const std::vector<std::string> plain = command(original, "original"), small = command(optimised, "optimised");
+    Times best_plain, best_small;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+      const Times p = RunOnce(plain), o = RunOnce(small);
+      best_plain = Times{std::min(best_plain.wall, p.wall), std::min(best_plain.cpu, p.cpu)};
+      best_small = Times{std::min(best_small.wall, o.wall), std::min(best_small.cpu, o.cpu)};
+      ratios.push_back(o.cpu / p.cpu);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  %s: original %.3f s processor, optimised %.3f s processor: %.2f x, median of the rounds %.2f x "
+                "(target at most %.2f x)\n",
+                compose ? "with --compose   " : "without --compose", best_plain.cpu, best_small.cpu,
+                best_small.cpu / best_plain.cpu, ratios[ratios.size() / 2], compose ? 1.3 : 1.15);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,11 +296,33 @@ int main(int argc, char** argv) {
               100.0 * (static_cast<double>(all_halo) - static_cast<double>(all_plain.tinted)) /
                   static_cast<double>(all_plain.tinted));
 
+  // Hard-edged pixel art with holes and texture colours between a colour
+  // and the gray: nothing there is fringe.
+  std::printf("pixel art (hard edges, holes, near-gray texture), 6 creatures of 24 frames of 96 x 96:\n");
+  long long art_halo = 0, art_changed = 0;
+  int art_frames = 0;
+  for (int creature = 0; creature < testing_support::kArtCreatures; ++creature) {
+    const std::vector<RenderedFigure> art = testing_support::PixelArtAction(creature, std::vector<int>(8, 3));
+    const fs::path gif = work / "art.gif";
+    const auto plain = testing_support::ConvertFigures(art, gif, ConversionChoice{false, true, false});
+    const auto mended = testing_support::ConvertFigures(art, gif, ConversionChoice{true, true, false});
+    for (std::size_t i = 0; i < plain.size() && i < mended.size(); ++i) {
+      art_halo += mended[i].mended;
+      art_frames += mended[i].mended > 0;
+      for (std::size_t p = 0; p < plain[i].file.pixels.size() && p < mended[i].file.pixels.size(); ++p)
+        art_changed += plain[i].file.pixels[p] != mended[i].file.pixels[p];
+    }
+  }
+  std::printf("  halo %lld pixels in %d kept frames; pixels --mend-halo changed: %lld (target 0)\n", art_halo,
+              art_frames, art_changed);
+
   std::printf("cost of --mend-halo on a full creature (13 slots, 96 frames of 200 x 200), best of %d\n", rounds);
   const fs::path program = TESSEVAR_CONVERT_PROGRAM;
   Cost("anti-aliased creatures", program, WriteAntialiasedCreature(work), work / "out-aa", rounds, floor_program);
   Cost("hard-edged creature of the other benchmarks", program, bench::WriteCreatureGifs(work), work / "out-hard",
        rounds, floor_program);
+  const std::vector<fs::path> creature = bench::WriteCreatureGifs(work);
+  OptimisedCost(program, creature, WriteOptimised(creature, work), work / "out-optimised", rounds);
   Hostile("figure and gray", program, WriteCheckerboard(work, false), rounds, floor_program);
   Hostile("figure, its half blend and gray", program, WriteCheckerboard(work, true), rounds, floor_program);
   fs::remove_all(work);

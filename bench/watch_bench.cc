@@ -4,7 +4,7 @@
 // save it, a new file renamed over the old, and the time runs from the
 // rename to the new liste.txt in the folder, for `saves` saves (the
 // median). Against it stands the same slot's plain conversion into the same
-// folder (tessevar-convert --keep-others 1=…, the median of as many runs):
+// folder (tessevar-convert 1=…, which keeps the other slots, the median of as many runs):
 // the target is the quiet time + 1.2 x that. Then the watcher's processor
 // time over 10 s of nothing (target 0.00 s), from /proc.
 //
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   bench::RunChild(whole, "watch_bench");
   std::vector<double> plain;
   for (int i = 0; i < saves; ++i)
-    plain.push_back(1000 * bench::RunChild({TESSEVAR_CONVERT_PROGRAM, "-q", "--keep-others", "-o", out.string(),
+    plain.push_back(1000 * bench::RunChild({TESSEVAR_CONVERT_PROGRAM, "-q", "-o", out.string(),
                                             "1=" + gifs[0].string()},
                                            "watch_bench")
                                .wall);
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   const double plain_ms = Median(plain);
   const double target = kQuietMs + 1.2 * plain_ms;
   std::printf("watch_bench: slot 1 (96 images) of a 13-slot export, median of %d\n", saves);
-  std::printf("  plain conversion of the slot (--keep-others): %.0f ms\n", plain_ms);
+  std::printf("  plain conversion of the slot: %.0f ms\n", plain_ms);
   std::printf("  rename of the GIF to the new liste.txt:       %.0f ms (target at most %.0f ms = %.0f + 1.2 x %.0f) %s\n",
               Median(latency), target, kQuietMs, plain_ms, Median(latency) <= target ? "met" : "MISSED");
   std::printf("  processor time of the watch idle for 10 s:    %.2f s (target 0.00 s) %s\n", idle_cpu,

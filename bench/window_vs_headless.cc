@@ -7,7 +7,12 @@
 // paints named control by control (which of them a run repaints, how often
 // and at what cost), the progress bar and the field colours; then each kind
 // of repaint alone, many times over. Asserts nothing. The window may cost
-// little more: the target is 1.35.
+// little more: the target is 1.35. Both write as the window writes: each
+// file staged in a transaction on Export and the set swapped in at the end.
+// Beside them the window's run into an Export that holds the previous run's
+// files, staged, against the same run writing each file in place (no
+// staging, no swap, no lock: the floor of its writing); the transaction may
+// cost at most 1.3 times that.
 //
 //   window_vs_headless_bench [rounds]   (default 5; the best round counts)
 //
@@ -119,12 +124,16 @@ int main(int argc, char** argv) {
   // nothing shown.
   bench::BenchHost raster_host(gifs, folder / "headless" / "tessevar");
   raster_host.shows_preview = true;
-  bench::Times window, headless, raster;
+  bench::Times window, headless, raster, in_place;
+  const fs::path window_export = folder / "window" / "Export";
   for (int round = 0; round < rounds; ++round) {
     // Alternating, so that a busy machine slows all alike.
     bench::Measure(headless, CpuSeconds, [&] { engine::Button1Click(host); });
     bench::Measure(raster, CpuSeconds, [&] { engine::Button1Click(raster_host); });
     bench::Measure(window, CpuSeconds, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+    // The same window run, each file written in place over the previous
+    // run's.
+    bench::Measure(in_place, CpuSeconds, [&] { engine::RunConversion(form.Form(), window_export); });
   }
   // One more window run, its shares timed.
   form.timing = application.timing = true;
@@ -171,6 +180,9 @@ int main(int argc, char** argv) {
   std::printf("through the window:   %8.1f ms %8.1f ms\n", window.wall * 1000, window.cpu * 1000);
   std::printf("window / headless:    %8.2f    %8.2f      (target at most 1.35)\n", window.wall / headless.wall,
               window.cpu / headless.cpu);
+  std::printf("the window writing in place: %8.1f ms %8.1f ms\n", in_place.wall * 1000, in_place.cpu * 1000);
+  std::printf("staged / in place, over the previous run's files: %5.2f    %5.2f      (target at most 1.3)\n",
+              window.wall / in_place.wall, window.cpu / in_place.cpu);
   std::printf("headless through the preview raster, as the window's run goes: %.1f ms %.1f ms\n",
               raster.wall * 1000, raster.cpu * 1000);
   std::printf("\nwhere a window run's own time goes (one run timed, %.1f ms in all):\n", timed_run * 1000);

@@ -2,7 +2,7 @@
 # share/bash-completion/completions/tessevar-convert: its options, the slots
 # with their "=" (names, or numbers once a digit is typed), after "=" the GIF
 # files, after -o or --export folders, after --sheet HTML files, after
-# --blocks its two values.
+# --blocks its two values, after --steady= its scopes.
 
 _tessevar_convert() {
   local cur prev words cword
@@ -40,6 +40,7 @@ _tessevar_convert() {
       --export) _filedir -d ;;
       --sheet) _filedir html ;;
       --blocks) COMPREPLY=($(compgen -W 'even found' -- "$cur")) ;;
+      --steady) COMPREPLY=($(compgen -W 'group slot all' -- "$cur")) ;;
       -*) return ;;
       *) _filedir gif ;;
     esac
@@ -52,7 +53,8 @@ _tessevar_convert() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-o --export --no-clamp -q --quiet --check --report --json
-      --sheet --clean --keep-others --wait --watch --blocks --compose --mend-halo -h --help --version' -- "$cur"))
+      --sheet --only-given --keep-others --clean --clean-all --wait --watch --blocks --compose
+      --mend-halo --steady -h --help --version' -- "$cur"))
     return
   fi
 

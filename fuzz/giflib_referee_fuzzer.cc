@@ -13,12 +13,12 @@
 //   through that rule.
 // - A code beyond the next free one (or a string code right after a clear
 //   code): giflib makes pixels up from its unset table entries and goes on,
-//   we end the frame's data there and paint the rest kDamagedPixelColor. So
-//   the codes are walked here, independently of both decoders, to find how
-//   many pixels come before the first such code; those must agree with
-//   giflib, the rest must be the damage colour.
+//   we end the frame's data there and leave the rest kUndecodedPixelColor
+//   (background gray). So the codes are walked here, independently of both
+//   decoders, to find how many pixels come before the first such code;
+//   those must agree with giflib, the rest must be the undecoded colour.
 // - An LZW minimum code size of 0: we decode none of it (all pixels the
-//   damage colour), whatever giflib makes of it; the walk gives 0 valid
+//   undecoded colour), whatever giflib makes of it; the walk gives 0 valid
 //   pixels.
 // - Extension labels other than plain text, graphic control, comment and
 //   application: giflib skips them, we refuse the file with "Unknown
@@ -240,15 +240,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (raster.Width() != expected.width || raster.Height() != expected.height) __builtin_trap();
     // The valid pixels are counted in stored order; an interlaced frame's
     // rows are compared by where they were stored.
-    const TColor32* bits = raster.Bits();
     const int width = expected.width;
     std::size_t stored = 0;
     for (const int y : StoredRowOrder(expected.height, expected.interlaced)) {
       for (int x = 0; x < width; ++x, ++stored) {
         const std::size_t p = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
         const TColor32 want = stored < expected.valid ? ExpectedColour(expected.colours, expected.indices[p])
-                                                      : formats::kDamagedPixelColor;
-        if (bits[p] != want) __builtin_trap();
+                                                      : formats::kUndecodedPixelColor;
+        if (raster.PixelS(x, y) != want) __builtin_trap();
       }
     }
   }

@@ -19,6 +19,8 @@ echo "== The converter's tests under ThreadSanitizer"
 # Figures only, not a gate: the converter against a plain writer of the same
 # bytes, the contact sheet's load time, the halo's figures, and the window
 # against the headless run (about a minute and a half in all).
+echo "== Benchmarks: GIFs that declare huge images their data does not hold"
+(cd "$build" && timeout 300 bin/gif_bomb_bench) || echo "gif_bomb_bench: no figures this time, or a target not met"
 echo "== Benchmarks: writing the frame files"
 (cd "$build" && timeout 300 bin/export_speed_bench 9) || echo "export_speed_bench: no figures this time"
 # How soon a save reaches the export under --watch, and the idle watch's cost.
@@ -41,6 +43,11 @@ fi
 if [[ -x "$build/bin/directions_bench" ]]; then
   echo "== Benchmarks: the direction blocks found from the pictures"
   (cd "$build" && timeout 300 bin/directions_bench 9) || echo "directions_bench: no figures this time"
+fi
+# What --steady costs the converter, per scope, and the bytes it adds.
+if [[ -x "$build/bin/steady_bench" ]]; then
+  echo "== Benchmarks: --steady"
+  (cd "$build" && timeout 300 bin/steady_bench 9) || echo "steady_bench: no figures this time"
 fi
 if [[ -x "$build/bin/window_vs_headless_bench" ]]; then
   (cd "$build" && QT_QPA_PLATFORM=offscreen timeout 300 bin/window_vs_headless_bench 5) ||

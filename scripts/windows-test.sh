@@ -53,7 +53,7 @@ gifs="$work/gifs"
 real="$testdata/gif-real"
 slot_args() { # $1: folder of the GIFs, $2: "unix" or "windows"
   local folder="$1" args=() name gif
-  local -A slots=([walk]=walk [run]=run [idle]=idle [eat]=short [alert]=die [die2]=walk)
+  local -A slots=([walk]=walk [run]=run [idle]=idle [eat]=turns [alert]=die [die2]=walk)
   for name in "${!slots[@]}"; do
     gif="$folder/${slots[$name]}.gif"
     [[ "$2" == windows ]] && gif="$(winpath "$gif")"
@@ -93,6 +93,28 @@ cp "$gifs/run.gif" "$czech_gif"
 wine "$win_exe" -q -o "$(winpath "$work/win-Výstup")" "run=$(winpath "$czech_gif")" >/dev/null
 same_files "$work/lin-Výstup" "$work/win-Výstup" "paths with Czech letters"
 
+# GIFs named by their files: the shell expands the wildcard on Linux, the
+# converter itself on Windows, whose console leaves it to the program.
+mkdir -p "$work/by-name"
+for name in walk run idle; do cp "$gifs/$name.gif" "$work/by-name/$(tr a-z A-Z <<<"${name:0:1}")${name:1}.gif"; done
+"$lin_exe" -q -o "$work/lin-by-name" "$work/by-name"/*.gif >/dev/null
+wine "$win_exe" -q -o "$(winpath "$work/win-by-name")" "$(winpath "$work/by-name")\\*.gif" >/dev/null
+same_files "$work/lin-by-name" "$work/win-by-name" "GIFs named by their files (*.gif)"
+wine "$win_exe" -q -o "$(winpath "$work/win-by-folder")" "$(winpath "$work/by-name")" >/dev/null
+same_files "$work/lin-by-name" "$work/win-by-folder" "a folder of GIFs named by their files"
+
+# The messages of a failing GIF and of bad usage, as a Windows run gives them.
+: >"$work/empty.gif"
+win_message() { wine "$win_exe" -q -o "$(winpath "$work/win-messages")" "$@" 2>&1 >/dev/null | tr -d '\r'; }
+message="$(win_message "walk=$(winpath "$work/empty.gif")")"
+[[ "$message" == *"Invalid GIF signature: \"$(winpath "$work/empty.gif")\" is empty (0 bytes)"*"was changed" ]] ||
+  fail "an empty GIF under Wine: $message"
+message="$(win_message "wlak=$(winpath "$gifs/walk.gif")")"
+[[ "$message" == *"did you mean walk?"*$'\n'"Run with --help for more information." ]] ||
+  fail "a misspelt slot under Wine: $message"
+[[ ! -e "$work/win-messages" ]] || fail "a failed run under Wine made its export folder"
+say "by-name arguments and the messages of a failing GIF and of bad usage alike under Wine"
+
 # A UTF-8 ANSI code page (Wine takes it for a locale without an ANSI code
 # page): liste.txt begins with the byte-order mark, the rest is unchanged.
 LC_ALL=hi_IN.UTF-8 wine "$win_exe" -q -o "$(winpath "$work/win-65001")" "${win_args[@]}" >/dev/null
@@ -119,7 +141,9 @@ held_run() { # $1: name of the file in the export folder that is held open
   [[ "$(cat "$ready")" == y ]] || fail "the holding process could not open $1"
 
   local status=0
-  wine "$win_exe" -q -o "$(winpath "$folder")" "${win_args[@]}" >/dev/null 2>"$work/stderr-$1" ||
+  # --only-given: the list is replaced, not read (a held liste.txt would
+  # stop the run at its reading, before the swap that this checks).
+  wine "$win_exe" -q --only-given -o "$(winpath "$folder")" "${win_args[@]}" >/dev/null 2>"$work/stderr-$1" ||
     status=$?
   exec 3>&-
   wait "$holder"

@@ -102,6 +102,20 @@ folder="$(window_folder missing)"
 drive missing "failure box for a missing GIF, then only slot 3 yellow; a pick and Reset after it (screenshots $shots/failure-box.png, -after, -pick, -reset)" \
   "$(winpath "$folder")" "$(winpath "$gifs/run.gif")" "$(winpath "$gifs/missing.gif")" "$(winpath "$shots/failure")"
 
+# The run as one transaction over an older export: a missing GIF, a frame
+# file and liste.txt held open by a second process and a converter holding
+# the folder's lock each leave every file of Export as it was; the window
+# killed at random moments of a run, then tessevar-convert.exe and a window
+# run into the same folder: never a torn file or a list beside another
+# run's frames. Then Export as a file.
+folder="$(window_folder transaction)"
+drive transaction "runs as one transaction: failures leave Export as it was, the converter's lock, kills settled by the next run" \
+  "$(winpath "$folder")" "$(winpath "$gifs/walk.gif")" "$(winpath "$gifs/run.gif")" "$(winpath "$gifs/missing.gif")" \
+  "$(winpath "$cross/bin/tessevar-convert.exe")"
+folder="$(window_folder export-file)"
+drive export-file "a file named Export: \"Cannot create file\" for the first frame file, the file kept" \
+  "$(winpath "$folder")" "$(winpath "$gifs/run.gif")"
+
 # The system's open dialog, typed into and confirmed, proposed, cancelled.
 folder="$(window_folder picker)"
 drive picker "open dialog: typed path taken, proposed next time, cancel keeps the field" \

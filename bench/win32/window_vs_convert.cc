@@ -4,7 +4,11 @@
 // on a virtual display in the Windows check; prints the times and their
 // ratios and asserts nothing. The window may cost at most 1.15 times the
 // headless run in this process (which leaves out the converter's start);
-// tessevar-convert.exe as a process is printed beside it. Where the
+// tessevar-convert.exe as a process is printed beside it. Both the window
+// and the headless run write as the window writes (staged in a transaction
+// on Export, swapped in at the end); the window's run is also printed
+// against the same run writing each file in place over the previous run's
+// (the floor of its writing), which it may cost at most 1.3 times. Where the
 // window's own time goes in a run is printed too: the preview's repaints,
 // the progress bar's position handed to it (where it paints), the other
 // messages (split into the first look at the queue after a frame's work,
@@ -220,12 +224,16 @@ int main(int argc, char** argv) {
   ::SendMessageW(convert, BM_CLICK, 0, 0);
   RunConverter(converter, folder / "converter", gifs);
   const auto cpu = [] { return CpuSeconds(::GetCurrentProcess()); };
-  bench::Times window, headless, process;
+  bench::Times window, headless, process, in_place;
+  const fs::path window_export = folder / "window" / "Export";
   for (int round = 0; round < rounds; ++round) {
     // Alternating, so that a busy machine slows all alike.
     bench::Measure(headless, cpu, [&] { engine::Button1Click(host); });
     bench::Measure(window, cpu, [&] { ::SendMessageW(convert, BM_CLICK, 0, 0); });
     bench::Measure(process, cpu, [&] { RunConverter(converter, folder / "converter", gifs); });
+    // The same window run, each file written in place over the previous
+    // run's.
+    bench::Measure(in_place, cpu, [&] { engine::RunConversion(form.Form(), window_export); });
   }
   // One more window run, its shares timed.
   form.timing = true;
@@ -249,6 +257,10 @@ int main(int argc, char** argv) {
   std::printf("window / headless run:                          %8.2f    %8.2f      (target at most 1.15)\n",
               window.wall / headless.wall, window.cpu / headless.cpu);
   std::printf("window / tessevar-convert.exe:                  %8.2f\n", window.wall / process.wall);
+  std::printf("the window writing in place:                    %8.1f ms %8.1f ms\n", in_place.wall * 1000,
+              in_place.cpu * 1000);
+  std::printf("staged / in place, over the previous run's files: %6.2f    %8.2f      (target at most 1.3)\n",
+              window.wall / in_place.wall, window.cpu / in_place.cpu);
   std::printf("\nwhere a window run's own time goes (one run timed, %.1f ms in all):\n", timed_run * 1000);
   const auto share = bench::PrintShare;
   share("the preview's repaint, once per frame", form.preview_paint);

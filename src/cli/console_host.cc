@@ -8,7 +8,8 @@ ConsoleHost::ConsoleHost(std::array<std::u16string, engine::kSlotCount> slot_tex
     : slot_texts_(std::move(slot_texts)), clamp_(clamp) {}
 
 std::u16string ConsoleHost::SlotText(int slot) {
-  if (slot <= skipped_through_) return std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]);
+  if (slot <= skipped_through_ || skipped_.at(static_cast<std::size_t>(slot - 1)))
+    return std::u16string(engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]);
   return slot_texts_.at(static_cast<std::size_t>(slot - 1));
 }
 

@@ -34,12 +34,16 @@ class ConsoleHost : public engine::WindowOperations {
   // so that a run started again goes on after them (--check past a failing
   // slot).
   void SkipThrough(int slot) { skipped_through_ = slot; }
+  // The slot reads as left at its default text: a slot whose GIF failed
+  // the look before the run (--check goes on with the others).
+  void Skip(int slot) { skipped_.at(static_cast<std::size_t>(slot - 1)) = true; }
 
  private:
   std::array<std::u16string, engine::kSlotCount> slot_texts_;
   bool clamp_;
   platform::TBitmap32 preview_;
   int skipped_through_ = 0;
+  std::array<bool, engine::kSlotCount> skipped_{};
 };
 
 }  // namespace cli

@@ -10,6 +10,7 @@
 #include "cli/convert_command.h"
 #include "cli/options.h"
 #include "cli/watch_loop.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,11 @@ int main(int argc, char** argv) {
   const platform::Utf8Console console;
   const cli::ParsedCommandLine command_line = cli::ParseCommandLine(argc, argv);
   if (!command_line.options) return command_line.exit_code;
-  if (command_line.options->watch) return cli::RunWatch(*command_line.options);
-  return cli::RunConvertCommand(*command_line.options);
+  // Ctrl+C and SIGTERM stop the run at its next safe point; it then ends
+  // as the signal would have ended it.
+  platform::StopRequests stop_requests;
+  const int exit_code = command_line.options->watch ? cli::RunWatch(*command_line.options)
+                                                        : cli::RunConvertCommand(*command_line.options);
+  stop_requests.Finish();
+  return exit_code;
 }

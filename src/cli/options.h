@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/slot_table.h"
+#include "engine/steady.h"
 
 namespace cli {
 
@@ -24,18 +25,26 @@ struct ConvertOptions {
   bool check = false;
   bool report = false;
   bool json = false;
+  // --clean: the leftovers of the given slots' groups; --clean-all: every
+  // leftover, those of slots the run did not name too.
   bool clean = false;
+  bool clean_all = false;
   // --blocks found: the kept directions each from where the pictures show
   // it begins; otherwise the even split.
   bool blocks_found = false;
   bool compose = false;  // every image as the GIF shows it when it plays
   bool mend_halo = false;  // mend the fringe of anti-aliased figures
-  // Keep liste.txt's records of the slots not given whose frame files are
-  // there.
-  bool keep_others = false;
+  // --only-given: liste.txt lists the given slots alone. By default it
+  // keeps the old list's records of the slots not given whose frame files
+  // are there.
+  bool only_given = false;
   bool wait = false;  // wait for another run writing into the folder
   // Export again on every save of a given GIF, until Ctrl+C (watch_loop.h).
   bool watch = false;
+  // The GIFs of a FOLDER argument whose names name no slot, as given.
+  std::vector<std::string> skipped_gifs;
+  // --steady: every frame of each scope cropped around one anchor.
+  engine::SteadyScope steady = engine::SteadyScope::None;
 };
 
 // What the command line asks for: a run, or an exit with its code once the

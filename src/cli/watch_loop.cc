@@ -22,7 +22,7 @@
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/paths.h"
-#include "platform/stop_signal.h"
+#include "platform/stop_request.h"
 
 namespace cli {
 namespace {
@@ -102,7 +102,7 @@ const ToldWarning* Find(const ToldWarnings& warnings, const std::string& kind) {
 
 class Watch {
  public:
-  explicit Watch(const ConvertOptions& options) : options_(options), files_(stop_.WaitHandle()) {}
+  explicit Watch(const ConvertOptions& options) : options_(options), files_(platform::StopWaitHandle()) {}
 
   int Run() {
     if (!WatchGifs()) return kExitConversionFailed;
@@ -110,9 +110,9 @@ class Watch {
     first.lock = &lock_;
     const int code = RunConvertCommand(options_, &first);
     PrintJsonLine(first.json);
-    // Refused, or no lock: the watch cannot go on.
-    if (code == kExitUsage || !lock_) return code;
-    KeepLock(first);
+    // Stopped (told as a stopped run tells it), refused, or no lock: the
+    // watch cannot go on.
+    if (platform::StopRequested() || code == kExitUsage || !lock_) return code;
     for (const SlotReport& report : first.slots) told_[report.slot] = WarningsOf(report);
     if (!options_.quiet)
       std::cerr << "tessevar-convert: watching " << Counted(static_cast<long long>(gifs_.size()), "GIF", "GIFs")
@@ -126,8 +126,9 @@ class Watch {
     }
     std::cout.flush();
     std::cerr.flush();
-    // The lock goes with the process, and no export is under way.
-    stop_.EndProcess();
+    // Only a stop ends the loop: the process then ends as the signal would
+    // (main), with no export under way.
+    return kExitConversionFailed;
   }
 
  private:
@@ -155,14 +156,8 @@ class Watch {
     return true;
   }
 
-  // A first export that failed in a folder it made leaves no folder: its
-  // lock is then taken again with the folder.
-  void KeepLock(const WatchExport& done) {
-    if (!done.export_folder.empty() && !platform::FolderExists(done.export_folder)) lock_.reset();
-  }
-
   void Loop() {
-    while (!stop_.Requested()) {
+    while (!platform::StopRequested()) {
       const std::optional<Clock::duration> next = debouncer_.NextLook(Clock::now());
       std::optional<std::chrono::milliseconds> timeout;
       // Rounded up: a look a little early would only wait once more.
@@ -174,11 +169,11 @@ class Watch {
           for (const WatchedName& watched : names)
             if (watched.folder == change.folder && (change.name.empty() || SameName(change.name, watched.name)))
               debouncer_.Changed(slot, now);
-      if (stop_.Requested()) break;
+      if (platform::StopRequested()) break;
       std::set<int> ready = debouncer_.TakeReady(now);
       // A slot that fails is told and left out; the others go on in a
       // transaction of their own.
-      while (!ready.empty()) {
+      while (!ready.empty() && !platform::StopRequested()) {
         const int failed = Export(ready);
         if (failed <= 0) break;
         ready.erase(failed);
@@ -194,16 +189,20 @@ class Watch {
       if (slots.count(slot) == 0)
         options.slot_texts[static_cast<std::size_t>(slot - 1)] =
             engine::SlotDefaultTexts[static_cast<std::size_t>(slot - 1)];
-    // The other slots keep their records and frame files.
-    options.keep_others = true;
+    // The other slots keep their records and frame files, as a run keeps
+    // them by default; under --only-given too, which then chose what the
+    // first export listed, not that a re-export of one slot drops the
+    // others it wrote.
+    options.only_given = false;
     WatchExport done;
     done.lock = &lock_;
     done.re_export = true;
     const Clock::time_point start = Clock::now();
     const int code = RunConvertCommand(options, &done);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    KeepLock(done);
     PrintJsonLine(done.json);
+    // Stopped: the run told where the export stands; the watch ends.
+    if (platform::StopRequested()) return -1;
     // Refused before anything was written (told as the run tells it).
     if (code == kExitUsage && done.failures.empty()) return 0;
     if (!done.failures.empty()) {
@@ -239,7 +238,6 @@ class Watch {
   }
 
   const ConvertOptions& options_;
-  platform::StopSignal stop_;  // before the watch, which it wakes
   platform::FileWatch files_;
   std::map<int, std::vector<WatchedName>> gifs_;  // by slot
   SaveDebouncer debouncer_;

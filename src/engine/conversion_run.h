@@ -11,11 +11,13 @@
 namespace engine {
 
 // The run as the window's Convert button does it: the export folder is the
-// folder Export beside ExeName(). Errors pass out unchanged.
+// folder Export beside ExeName(), written as one transaction (WindowExport):
+// each frame file staged at its step, the set swapped in with liste.txt, a
+// failure leaving Export as it was. Errors pass out unchanged.
 void Button1Click(WindowOperations& window);
 
 // The same run into a given export folder (a path without a separator at the
-// end), for the headless converter's --export.
+// end), each file written in place as it comes (DiskExport).
 void RunConversion(WindowOperations& window, const std::filesystem::path& export_folder);
 // The same run with its files going to hooks.sink and its events told to
 // hooks.observers.

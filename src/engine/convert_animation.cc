@@ -11,6 +11,7 @@
 #include "engine/frame_passes.h"
 #include "engine/halo_mend.h"
 #include "engine/slot_table.h"
+#include "engine/steady.h"
 #include "formats/gif_compose.h"
 #include "formats/gif_image.h"
 #include "platform/errors.h"
@@ -66,6 +67,39 @@ AnimationFindings ReadPictures(const formats::TGIFImage& gif, const RunHooks& ho
   return findings;
 }
 
+// The blocks ReadPictures gives the conversion, without the findings that
+// do not decide them.
+BlockPlan BlocksToConvert(const formats::TGIFImage& gif, const RunHooks& hooks) {
+  if (hooks.blocks_found) {
+    const Directions directions = FindDirections(gif);
+    if (directions.found) return directions.blocks;
+  }
+  return EvenBlocks(gif.Images().Count());
+}
+
+// Each output group's anchor for the slot's frames; the frames the look for
+// the boxes decoded go to `held`.
+std::array<SteadyAnchor, kGroupsPerSlot> SlotAnchors(const formats::TGIFImage& gif, const BlockPlan& blocks,
+                                                      const RunHooks& hooks, std::vector<HeldFrame>& held) {
+  std::array<SteadyAnchor, kGroupsPerSlot> anchors;
+  if (hooks.steady == SteadyScope::None) return anchors;
+  if (hooks.steady == SteadyScope::All) {
+    anchors.fill(hooks.run_anchor);
+    return anchors;
+  }
+  std::size_t budget = kHeldBytes;
+  const std::array<std::vector<Rect>, kGroupsPerSlot> boxes =
+      KeptFigureBoxes(gif, blocks, hooks.compose, &held, &budget);
+  if (hooks.steady == SteadyScope::Group) {
+    for (std::size_t k = 0; k < anchors.size(); ++k) anchors[k] = FindAnchor(boxes[k]);
+    return anchors;
+  }
+  std::vector<Rect> all;
+  for (const std::vector<Rect>& group : boxes) all.insert(all.end(), group.begin(), group.end());
+  anchors.fill(FindAnchor(all));
+  return anchors;
+}
+
 // One slot's conversion: everything a frame's conversion needs besides the
 // frame itself (the window, where the files go, the frame list, who
 // watches, what composes the pictures and what looks for the directions,
@@ -86,6 +120,8 @@ class SlotConversion {
     if (hooks_.find_in_pictures && !findings.directions_known) directions_.emplace(gif, findings.blocks);
     if (hooks_.find_in_pictures || hooks_.blocks_found || hooks_.compose) observers_.AnimationRead(findings);
     if (hooks_.compose) composer_.emplace(gif);
+    first_group_ = first_group_number;
+    anchors_ = SlotAnchors(gif, findings.blocks, hooks_, held_);
     return findings.blocks;
   }
 
@@ -99,7 +135,7 @@ class SlotConversion {
     const bool composed = composer_ && !composer_->CoversScreen(index);
     // Nobody sees the preview: the box, the cut-out and both passes straight
     // from the indices, with the same result as the road through the raster.
-    const bool by_indices = !composed && !window_.ShowsPreview() && source.DecodeIndices(indices_, damage);
+    const bool by_indices = !composed && !window_.ShowsPreview() && DecodeIndices(source, index, damage);
     platform::TBitmap32* preview = by_indices ? nullptr : &window_.PreviewRaster();
     bool has_figure = false;
     bool clamp = false;  // the check box, read once for a frame with a figure
@@ -126,8 +162,9 @@ class SlotConversion {
           by_indices ? FindFringe(indices_, box) : FindFringe(*preview, box);
       mended = MendHalo(frame, box, fringe, clamp);
     }
+    const Rect placed = Steady(frame, box, has_figure, group, mended);
     observers_.FrameConverted(FrameObservation{group, frame_number, seen, box, has_figure, damage, frame, index,
-                                               hooks_.mend_halo ? &mended : nullptr});
+                                               hooks_.mend_halo ? &mended : nullptr, placed});
     window_.ProcessMessages();
     WriteFrame(frame, group, frame_number);
   }
@@ -146,6 +183,35 @@ class SlotConversion {
   }
 
  private:
+  // The frame's indices: those the look for the steady boxes decoded, when
+  // it held them, else decoded now.
+  bool DecodeIndices(const formats::TGIFFrame& source, int index, formats::FrameDamage& damage) {
+    if (next_held_ < held_.size() && held_[next_held_].image == index) {
+      HeldFrame& held = held_[next_held_++];
+      indices_ = std::move(held.pixels);
+      held.pixels = formats::IndexedPixels();
+      damage = held.damage;
+      return true;
+    }
+    return source.DecodeIndices(indices_, damage);
+  }
+
+  // The box the frame file holds. With a steady scope the cut-out, its
+  // passes and its mend done on the figure's own box, is padded to the
+  // box around the group's anchor, and what the mend changed moves with it.
+  Rect Steady(platform::TBitmap32& frame, const Rect& box, bool has_figure, int group,
+              std::vector<MendedPixel>& mended) const {
+    const SteadyAnchor& anchor = anchors_[static_cast<std::size_t>(group - first_group_)];
+    if (!has_figure || !anchor.any) return box;
+    const Rect steady = SteadyBox(box, anchor);
+    PadToSteadyBox(frame, box, steady);
+    for (MendedPixel& p : mended) {
+      p.x += box.left - steady.left;
+      p.y += box.top - steady.top;
+    }
+    return steady;
+  }
+
   bool CutOutByIndices(platform::TBitmap32& frame, Rect& box, bool& clamp) {
     const bool has_figure = FindCropBox(indices_, box);
     if (has_figure) {
@@ -192,11 +258,27 @@ class SlotConversion {
   ObserverList observers_;
   std::optional<formats::GifComposer> composer_;  // none: each image alone
   std::optional<DirectionFinder> directions_;  // none: not looked for while converting
+  int first_group_ = 0;
+  // Each output group's anchor; none (any false) without a steady scope.
+  std::array<SteadyAnchor, kGroupsPerSlot> anchors_{};
+  // The kept frames the look for the steady boxes decoded, in the order
+  // they are converted, and the next one to take.
+  std::vector<HeldFrame> held_;
+  std::size_t next_held_ = 0;
   // The indices of one frame after another, in one buffer.
   formats::IndexedPixels indices_;
 };
 
 }  // namespace
+
+void LoadGif(const std::u16string& gif_path, formats::TGIFImage& gif) { gif.LoadFromFile(GifPathFromText(gif_path)); }
+
+std::vector<Rect> KeptFigureBoxes(const formats::TGIFImage& gif, const RunHooks& hooks) {
+  std::vector<Rect> all;
+  for (const std::vector<Rect>& group : KeptFigureBoxes(gif, BlocksToConvert(gif, hooks), hooks.compose))
+    all.insert(all.end(), group.begin(), group.end());
+  return all;
+}
 
 void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,
@@ -209,6 +291,12 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       platform::TStringList& frame_list, const RunHooks& hooks) {
   formats::TGIFImage gif;
   gif.LoadFromFile(GifPathFromText(gif_path));
+  ConvertAnimation(window, first_group_number, gif, export_folder, frame_list, hooks);
+}
+
+void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number, const formats::TGIFImage& gif,
+                      const std::filesystem::path& export_folder, platform::TStringList& frame_list,
+                      const RunHooks& hooks) {
   SlotConversion conversion(window, export_folder, frame_list, hooks);
   const BlockPlan blocks = conversion.Observe(gif, first_group_number);
 

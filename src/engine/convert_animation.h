@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/run_hooks.h"
 #include "engine/slot_table.h"
+#include "engine/steady.h"
 #include "engine/window_operations.h"
+#include "formats/gif_image.h"
 #include "platform/string_list.h"
 
 namespace engine {
@@ -33,5 +36,19 @@ void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
 void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number,
                       const std::u16string& gif_path, const std::filesystem::path& export_folder,
                       platform::TStringList& frame_list, const RunHooks& hooks);
+
+// The same with the GIF loaded already.
+void ConvertAnimation(WindowOperations& window, std::uint8_t first_group_number, const formats::TGIFImage& gif,
+                      const std::filesystem::path& export_folder, platform::TStringList& frame_list,
+                      const RunHooks& hooks);
+
+// Loads the GIF a slot field's text names, as ConvertAnimation does.
+void LoadGif(const std::u16string& gif_path, formats::TGIFImage& gif);
+
+// The crop boxes of the GIF's kept frames with a figure, as
+// ConvertAnimation with these hooks finds them (the found blocks and the
+// composed pictures included), without converting: what the run's steady
+// anchor needs before its first slot.
+std::vector<Rect> KeptFigureBoxes(const formats::TGIFImage& gif, const RunHooks& hooks);
 
 }  // namespace engine

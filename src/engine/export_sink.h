@@ -1,6 +1,7 @@
-// Where a run's files go. The window's run writes them to disk; the headless
-// converter's --check writes nothing, and other sinks may write elsewhere or
-// later. Whatever the sink, the run asks it only for the files of its export
+// Where a run's files go. The window's run stages them in a transaction on
+// Export (export/window_export.h), the headless converter's behind the run
+// (export/background_export.h); its --check writes nothing, and DiskExport
+// writes each file in place as it comes. Whatever the sink, the run asks it only for the files of its export
 // set: the frame files and liste.txt of the export folder.
 #pragma once
 
@@ -34,7 +35,8 @@ class ExportSink {
   virtual void CatchUp() {}
 };
 
-// The files on disk, as the window writes them.
+// The files on disk in place, each replaced whole as it comes: no staging,
+// no lock, and a failure keeps the files written before it.
 ExportSink& DiskExport();
 
 // Writes nothing and creates no folder.

@@ -1,5 +1,6 @@
 #include "engine/frame_passes.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -84,9 +85,21 @@ Rect ScanCropBox(const platform::TBitmap32& raster, int width, int height) {
   // the slow way, with the outer colour beyond the raster's edges.
   if (width != raster.Width() || height != raster.Height())
     return ScanPixelByPixel(raster, width, height);
-  return ScanRows(
-      width, height, [&](int y) { return FirstFigure(raster.ScanLine(y), width); },
+  // Only the stored rows are scanned; the rows below them hold one colour
+  // (raster.RestColor()), which is figure in each of its pixels or in none.
+  const int stored = raster.StoredRows();
+  Rect box = ScanRows(
+      width, stored, [&](int y) { return FirstFigure(raster.ScanLine(y), width); },
       [&](int y, int from) { return LastFigure(raster.ScanLine(y), width, from); });
+  if (stored < height && width > 0 && raster.RestColor() != kBackgroundGray) {
+    box.left = 0;
+    box.right = width;
+    box.top = std::min(box.top, stored);
+    box.bottom = height;
+  } else if (box.bottom == 0) {
+    box.top = height;  // no figure: the starting box of the whole frame
+  }
+  return box;
 }
 
 void RecolorFrame(platform::TBitmap32& frame, bool clamp) {

@@ -2,7 +2,8 @@
 // where the figure was anti-aliased against the background gray. Each
 // fringe pixel becomes the background gray where the figure covers less
 // than half of it, so that the gray-to-black pass turns it into the key
-// black, and the figure's own colour where it covers half or more, which
+// black, and the figure's own colour where it covers half or more (as far
+// as the rounding of the pixel's colour lets one tell, fringe.h), which
 // then goes through the passes as any pixel does (with the clamp, a black
 // figure colour is raised to near-black and never becomes the key). Every
 // other pixel, and the crop box, stay as they are.
@@ -18,11 +19,12 @@ namespace engine {
 
 // What the fringe pixel becomes before the passes.
 constexpr TColor32 MendedColour(const FringePixel& p) {
-  return p.coverage < 0.5f ? kBackgroundGray : p.figure;
+  return p.HalfOrMore() ? p.figure : kBackgroundGray;
 }
 
 // One mended pixel of a frame file: where it lies in the frame (the crop
-// box's corner at 0, 0) and what the file holds there without and with the
+// box's corner at 0, 0; the steady box's, when the run pads the frames to
+// one, engine/steady.h) and what the file holds there without and with the
 // mend, both after the passes.
 struct MendedPixel {
   int x = 0;

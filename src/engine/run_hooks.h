@@ -1,12 +1,13 @@
 // What a run can be given besides the window: where its files go, who
 // watches it, and when the sink must have caught up with it. The window's
-// run uses none of these: files go to disk as they come and nobody watches.
+// run uses its sink alone (a transaction on Export) and nobody watches.
 // The headless converter's report and its --check use them, so that what
 // they tell is what the conversion itself did.
 #pragma once
 
 #include "engine/export_sink.h"
 #include "engine/run_observer.h"
+#include "engine/steady.h"
 
 namespace engine {
 
@@ -37,6 +38,13 @@ struct RunHooks {
   // Mend the halo of every kept frame (engine/halo_mend.h); the window
   // never does, and the converter only when asked to.
   bool mend_halo = false;
+  // Crop the frames of each scope around one anchor (engine/steady.h): the
+  // passes, the mend and every finding work on each figure's own box, and
+  // the padding is added after them. The window never does.
+  SteadyScope steady = SteadyScope::None;
+  // With SteadyScope::All, the run's anchor: RunConversion finds it before
+  // its first slot and hands it to each slot's conversion.
+  SteadyAnchor run_anchor{};
 };
 
 }  // namespace engine

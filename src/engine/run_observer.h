@@ -21,7 +21,8 @@
 namespace engine {
 
 // The source frame of an observation: its descriptor's size and the reader's
-// pixels (kDamagedPixelColor where damaged), either as assigned to the
+// pixels (kDamagedPixelColor for colours beyond the table, background gray
+// where the data ended early), either as assigned to the
 // preview raster or, where the host shows no preview, as the frame's
 // indices with their colours. Both give the same colours.
 class SourceFrame {
@@ -52,8 +53,13 @@ struct FrameObservation {
   const platform::TBitmap32& written;  // the frame as it goes into its file
   int image = -1;  // the source frame's index in the GIF
   // When the run mends the halo: every pixel the mend changed (none, for a
-  // frame without a fringe). Null when the run does not mend.
+  // frame without a fringe), where it lies in the frame file. Null when the
+  // run does not mend.
   const std::vector<MendedPixel>* mended = nullptr;
+  // The part of the source frame the frame file holds: the crop box, or
+  // with RunHooks::steady the box widened and raised around the scope's
+  // anchor (engine/steady.h), the added pixels key black.
+  Rect placed{};
 };
 
 // What the run read from a slot's pictures before converting it.

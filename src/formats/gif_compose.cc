@@ -81,8 +81,10 @@ void GifComposer::Draw(int index, FrameDamage& damage) {
   damage = FrameDamage{};
   if (!frame.HasImage()) return;
   frame.AssignWithTransparency(image_, damage);
-  for (int y = 0; y < image_.Height(); ++y) {
-    const TColor32* in = image_.ScanLine(y);
+  // Rows beyond the stored ones are the rest the data never reached, which
+  // is transparent: what lies below stays.
+  for (int y = 0; y < image_.StoredRows(); ++y) {
+    const TColor32* in = image_.StoredBits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.Width());
     TColor32* out = screen_.ScanLine(r.top + y) + r.left;
     for (int x = 0; x < image_.Width(); ++x)
       if (in[x] != kTransparentPixel) out[x] = in[x];

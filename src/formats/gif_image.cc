@@ -322,14 +322,14 @@ void TGIFFrame::AssignTo(platform::TBitmap32& raster) const {
 }
 
 void TGIFFrame::AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const {
-  Assign(raster, damage, -1);
+  Assign(raster, damage, false);
 }
 
 void TGIFFrame::AssignWithTransparency(platform::TBitmap32& raster, FrameDamage& damage) const {
-  Assign(raster, damage, transparent_index_);
+  Assign(raster, damage, true);
 }
 
-void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, int transparent) const {
+void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, bool with_transparency) const {
   damage = FrameDamage{};
   if (!has_image_) {
     raster.SetSize(0, 0);
@@ -337,15 +337,28 @@ void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, int tra
     return;
   }
   if (table_entries_ == 0) throw GIFException(kNoColorTable);
-  // Every pixel is written below: the decoded ones, then the damage colour.
-  raster.SetSizeForOverwrite(width_, height_);
-  const std::size_t pixels = raster.PixelCount();
-  TColor32* const out = raster.Bits();
+  // What the data never reached shows what a player lets show there: the
+  // background, or with transparency what lies below.
+  const TColor32 rest = with_transparency ? kTransparentPixel : kUndecodedPixelColor;
+  const int transparent = with_transparency ? transparent_index_ : -1;
+  const std::uint64_t declared = static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
+  if (declared > platform::TBitmap32::kMaxPixels) throw platform::AllocationError();
+  const std::size_t pixels = static_cast<std::size_t>(declared);
 
-  std::size_t decoded = 0;
   std::vector<std::uint8_t> joined;
   const int min_code_size = pixels > 0 ? OpenCodeStream(joined, kMaxLzwMinCodeSize) : 0;
-  if (min_code_size > 0) {
+  // Memory only for the rows the data can reach: a file that declares a
+  // huge image and holds a few codes costs what those codes decode to.
+  const std::size_t reachable = static_cast<std::size_t>(
+      std::min<std::uint64_t>(declared, LzwMostValues(joined.size(), min_code_size)));
+  const std::size_t row = static_cast<std::size_t>(width_);
+  const int reachable_rows = pixels == 0 ? height_ : static_cast<int>((reachable + row - 1) / row);
+  // Every stored pixel is written below: the decoded ones, then the rest.
+  raster.SetSizeStoringRows(width_, height_, reachable_rows, rest);
+  TColor32* const out = raster.StoredBits();
+
+  std::size_t decoded = 0;
+  if (min_code_size > 0 && reachable > 0) {
     // The colour of every literal index, once per frame. Indices beyond the
     // table are decoded as the mark, counted, and then given the damage
     // colour; only a table shorter than the literal codes has such indices,
@@ -357,7 +370,7 @@ void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, int tra
     // within the table or beyond it.
     if (transparent >= 0 && static_cast<std::size_t>(transparent) < literals)
       palette[static_cast<std::size_t>(transparent)] = kTransparentPixel;
-    decoded = LzwDecode(joined.data(), joined.size(), min_code_size, palette.data(), out, pixels);
+    decoded = LzwDecode(joined.data(), joined.size(), min_code_size, palette.data(), out, reachable);
     if (short_table) {
       for (std::size_t i = 0; i < decoded; ++i) {
         if (out[i] != kBeyondTableMark) continue;
@@ -367,9 +380,37 @@ void TGIFFrame::Assign(platform::TBitmap32& raster, FrameDamage& damage, int tra
     }
   }
   damage.data_ended_early = decoded < pixels;
-  std::fill(out + decoded, out + pixels, kDamagedPixelColor);
-  if (pixels > 0) FinishRows(reinterpret_cast<std::uint8_t*>(out), static_cast<std::size_t>(width_) * sizeof(TColor32));
+  if (!damage.data_ended_early) {
+    if (pixels > 0) FinishRows(reinterpret_cast<std::uint8_t*>(out), row * sizeof(TColor32));
+  } else {
+    KeepDecodedRows(raster, decoded, rest);
+  }
   raster.Changed();
+}
+
+void TGIFFrame::KeepDecodedRows(platform::TBitmap32& raster, std::size_t decoded, TColor32 rest) const {
+  const std::size_t row = static_cast<std::size_t>(width_);
+  const int rows = static_cast<int>((decoded + row - 1) / row);
+  TColor32* const out = raster.StoredBits();
+  std::fill(out + decoded, out + static_cast<std::size_t>(rows) * row, rest);
+  if (!interlaced_ || rows <= 1) {
+    raster.KeepStoredRows(rows);
+    return;
+  }
+  // The rows decoded, in the order the data stores them, go to their
+  // places; the rows between them that the data never reached are rest.
+  // The first pass alone spreads its rows over the whole height, so this
+  // stores up to eight times the rows decoded.
+  const std::vector<int> order = InterlacedRows(height_);
+  int reach = 0;
+  for (int s = 0; s < rows; ++s) reach = std::max(reach, order[static_cast<std::size_t>(s)] + 1);
+  std::vector<TColor32> stored(out, out + static_cast<std::size_t>(rows) * row);
+  raster.SetSizeStoringRows(width_, height_, reach, rest);
+  TColor32* const placed = raster.StoredBits();
+  std::fill(placed, placed + static_cast<std::size_t>(reach) * row, rest);
+  for (int s = 0; s < rows; ++s)
+    std::copy_n(stored.data() + static_cast<std::size_t>(s) * row, row,
+                placed + static_cast<std::size_t>(order[static_cast<std::size_t>(s)]) * row);
 }
 
 bool TGIFFrame::LiteralColours(TColor32* colours, std::size_t literals) const {
@@ -415,6 +456,8 @@ bool TGIFFrame::DecodeIndices(IndexedPixels& pixels, FrameDamage& damage) const 
   if (min_code_size == 0) return false;
 
   const std::size_t size = static_cast<std::size_t>(count);
+  // Data that cannot reach the last pixel is known before the memory.
+  if (LzwMostValues(joined.size(), min_code_size) < count) return false;
   // Only grows: the bytes of an earlier frame are written over, not cleared.
   if (pixels.indices.size() < size + kLzwIndexSlack) pixels.indices.resize(size + kLzwIndexSlack);
   if (LzwDecodeIndices(joined.data(), joined.size(), min_code_size, pixels.indices.data(), size) < size)

@@ -26,13 +26,20 @@ inline constexpr const char* kUnknownExtensionType = "Unknown extension type";
 inline constexpr const char* kNoColorTable = "No global or local color table defined";
 
 // What a pixel shows when its colour index lies beyond the frame's colour
-// table, and what the part of a frame shows that its damaged or truncated
-// data never reached (all of it, when its LZW minimum code size lies outside
-// 1 to 11): opaque black. The animations are drawn on background
-// gray, so gray would hide the damage and crop it away silently; black counts
-// as figure, lands in the frame files and lets the user see that the source
-// file is broken.
+// table: opaque black. Such a pixel was decoded, so it stands where the
+// figure is; black counts as figure, lands in the frame files and lets the
+// user see that the source file is broken.
 inline constexpr platform::TColor32 kDamagedPixelColor = 0xFF000000;
+
+// What the part of an image shows that its damaged or truncated data never
+// reached (all of it, when its LZW minimum code size lies outside 1 to 11):
+// background gray, as a player lets the background show through such an
+// image. So the image crops to the pixels its data gave, and a file that
+// declares a huge image it does not hold costs no more than what it holds;
+// the damage is told by FrameDamage, not by pixels in the frame files. With
+// transparency (AssignWithTransparency) the rest is transparent instead, so
+// that what lies below shows, as for transparent pixels.
+inline constexpr platform::TColor32 kUndecodedPixelColor = platform::kBackgroundGray;
 
 // What AssignWithTransparency gives the pixels of a frame's transparent
 // index: a value no table colour can be (their alpha is 255) and other than
@@ -71,7 +78,7 @@ struct IndexedPixels {
 };
 
 // What decoding a frame met besides its pixels: the damage that the reader
-// papers over with kDamagedPixelColor. It changes no pixel; it only says
+// papers over with kDamagedPixelColor and kUndecodedPixelColor. It changes no pixel; it only says
 // which of them are not the file's own.
 struct FrameDamage {
   // The image data ran out (or held an invalid code, or an LZW minimum code
@@ -107,7 +114,9 @@ class TGIFFrame {
 
   // Assigns the frame's picture to a raster: the raster takes Width x Height
   // and each pixel the frame's colour-table colour with alpha 255, rows in
-  // natural order; the raster's change notice is sent. Raises GIFException
+  // natural order; the raster's change notice is sent. Where the data ends
+  // early, the raster stores only the rows it reached (TBitmap32's
+  // StoredRows), the rest of kUndecodedPixelColor. Raises GIFException
   // "No global or local color table defined" when the frame has no table to
   // use, and the allocation error for a frame beyond the raster limit.
   // An item without an image gives an empty raster.
@@ -116,8 +125,9 @@ class TGIFFrame {
   // exactly as the plain AssignTo leaves it, and the same errors arise.
   void AssignTo(platform::TBitmap32& raster, FrameDamage& damage) const;
   // The same, except that the pixels of the transparent index (when the
-  // frame has one) get kTransparentPixel instead of their colour: what a
-  // player draws of the image, and where it lets the screen show through.
+  // frame has one) get kTransparentPixel instead of their colour, as does
+  // the rest its data never reached: what a player draws of the image, and
+  // where it lets the screen show through.
   void AssignWithTransparency(platform::TBitmap32& raster, FrameDamage& damage) const;
 
   // The frame as indices, when every one of its pixels is the colour of an
@@ -165,9 +175,13 @@ class TGIFFrame {
   bool LiteralColours(platform::TColor32* colours, std::size_t literals) const;
   // The ending of both decodings: rows stored interlaced put in their order.
   void FinishRows(std::uint8_t* rows, std::size_t row_bytes) const;
-  // AssignTo, with the pixels of `transparent` (-1: none) as
-  // kTransparentPixel.
-  void Assign(platform::TBitmap32& raster, FrameDamage& damage, int transparent) const;
+  // The ending of an assign whose data gave only `decoded` pixels: the
+  // raster keeps the rows they reach, at their places, the rest `rest`.
+  void KeepDecodedRows(platform::TBitmap32& raster, std::size_t decoded, platform::TColor32 rest) const;
+  // AssignTo, or with `with_transparency` AssignWithTransparency: the
+  // pixels of the transparent index, and the rest the data never reached,
+  // as kTransparentPixel.
+  void Assign(platform::TBitmap32& raster, FrameDamage& damage, bool with_transparency) const;
 };
 
 class TGIFImages {

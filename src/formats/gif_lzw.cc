@@ -165,6 +165,14 @@ std::size_t Decode(const std::uint8_t* data, std::size_t size, int min_code_size
 
 }  // namespace
 
+std::uint64_t LzwMostValues(std::size_t size, int min_code_size) {
+  if (min_code_size < 1 || min_code_size > kMaxLzwMinCodeSize) return 0;
+  const std::uint64_t codes = static_cast<std::uint64_t>(size) * 8 / static_cast<std::uint64_t>(min_code_size + 1);
+  // 1 + 2 + ... + k for the first codes, then kCodeSpace for each further one.
+  const std::uint64_t rising = std::min<std::uint64_t>(codes, kCodeSpace);
+  return rising * (rising + 1) / 2 + (codes - rising) * kCodeSpace;
+}
+
 std::size_t LzwDecode(const std::uint8_t* data, std::size_t size, int min_code_size,
                       const std::uint32_t* palette, std::uint32_t* out, std::size_t out_count) {
   if (min_code_size < 1 || min_code_size > kMaxLzwMinCodeSize || out_count == 0) return 0;

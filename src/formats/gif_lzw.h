@@ -22,6 +22,14 @@ inline constexpr int kMaxLzwMinCodeSize = 11;
 std::size_t LzwDecode(const std::uint8_t* data, std::size_t size, int min_code_size,
                       const std::uint32_t* palette, std::uint32_t* out, std::size_t out_count);
 
+// The most values `size` bytes of codes can decode to (0 for a minimum code
+// size outside 1 to 11): every code takes min_code_size + 1 bits or more,
+// the k-th code after a clear gives at most k values (its string is an
+// earlier one plus a value), and no string is longer than the 4096 codes
+// there are. So a stream that cannot fill a frame is known before any
+// memory is taken for the frame's pixels.
+std::uint64_t LzwMostValues(std::size_t size, int min_code_size);
+
 // Largest minimum code size whose indices fit a byte.
 inline constexpr int kMaxLzwIndexCodeSize = 8;
 // Bytes past out_count that LzwDecodeIndices may write.

@@ -25,7 +25,52 @@ bool TBitmap32::Resize(int width, int height) {
   pixel_count_ = static_cast<std::size_t>(pixels);
   width_ = width;
   height_ = height;
+  stored_rows_ = height;
+  capacity_rows_ = height;
   return true;
+}
+
+void TBitmap32::SetSizeStoringRows(int width, int height, int stored_rows, TColor32 rest_color) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  stored_rows = std::clamp(stored_rows, 0, height);
+  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (pixels > kMaxPixels) throw AllocationError();
+  const bool size_changes = width != width_ || height != height_;
+  if (width != width_ || stored_rows > capacity_rows_) {
+    const std::size_t stored = static_cast<std::size_t>(width) * static_cast<std::size_t>(stored_rows);
+    try {
+      bits_ = stored == 0 ? nullptr : std::make_unique_for_overwrite<TColor32[]>(stored);
+    } catch (const std::bad_alloc&) {
+      throw AllocationError();
+    }
+    capacity_rows_ = stored_rows;
+  }
+  pixel_count_ = static_cast<std::size_t>(pixels);
+  width_ = width;
+  height_ = height;
+  stored_rows_ = stored_rows;
+  rest_color_ = rest_color;
+  if (size_changes) Changed();
+}
+
+void TBitmap32::KeepStoredRows(int rows) { stored_rows_ = std::clamp(rows, 0, stored_rows_); }
+
+void TBitmap32::StoreRowsFilled() const {
+  const std::size_t row = static_cast<std::size_t>(width_);
+  if (capacity_rows_ < height_) {
+    std::unique_ptr<TColor32[]> all;
+    try {
+      all = pixel_count_ == 0 ? nullptr : std::make_unique_for_overwrite<TColor32[]>(pixel_count_);
+    } catch (const std::bad_alloc&) {
+      throw AllocationError();
+    }
+    if (stored_rows_ > 0) std::copy_n(bits_.get(), static_cast<std::size_t>(stored_rows_) * row, all.get());
+    bits_ = std::move(all);
+    capacity_rows_ = height_;
+  }
+  std::fill(bits_.get() + static_cast<std::size_t>(stored_rows_) * row, bits_.get() + pixel_count_, rest_color_);
+  stored_rows_ = height_;
 }
 
 void TBitmap32::SetSize(int width, int height) {
@@ -40,7 +85,14 @@ void TBitmap32::SetSizeForOverwrite(int width, int height) {
 
 void TBitmap32::Clear(TColor32 color) {
   if (Empty()) return;
-  std::fill(bits_.get(), bits_.get() + pixel_count_, color);
+  if (stored_rows_ < height_) {
+    bits_.reset();
+    capacity_rows_ = 0;
+    stored_rows_ = 0;
+    rest_color_ = color;
+  } else {
+    std::fill(bits_.get(), bits_.get() + pixel_count_, color);
+  }
   Changed();
 }
 
@@ -65,15 +117,25 @@ void TBitmap32::CopyRect(const Rect& destination, const TBitmap32& source, const
   w = std::min({w, width_ - dx, source.width_ - sx});
   h = std::min({h, height_ - dy, source.height_ - sy});
   if (w > 0 && h > 0) {
-    for (int row = 0; row < h; ++row)
-      std::memcpy(ScanLine(dy + row) + dx, source.ScanLine(sy + row) + sx,
-                  static_cast<std::size_t>(w) * sizeof(TColor32));
+    StoreAllRows();
+    // The source's rows beyond its stored ones are its rest colour.
+    for (int row = 0; row < h; ++row) {
+      TColor32* out = bits_.get() + static_cast<std::size_t>(dy + row) * static_cast<std::size_t>(width_) + dx;
+      if (sy + row < source.stored_rows_)
+        std::memcpy(out, source.bits_.get() + static_cast<std::size_t>(sy + row) * static_cast<std::size_t>(source.width_) + sx,
+                    static_cast<std::size_t>(w) * sizeof(TColor32));
+      else
+        std::fill_n(out, w, source.rest_color_);
+    }
   }
   Changed();
 }
 
 std::unique_ptr<TColor32[]> TBitmap32::TakePixels() {
+  StoreAllRows();
   std::unique_ptr<TColor32[]> pixels = std::move(bits_);
+  stored_rows_ = 0;
+  capacity_rows_ = 0;
   pixel_count_ = 0;
   width_ = 0;
   height_ = 0;
@@ -83,8 +145,10 @@ std::unique_ptr<TColor32[]> TBitmap32::TakePixels() {
 
 void TBitmap32::Assign(const TBitmap32& other) {
   if (&other == this) return;
-  SetSize(other.width_, other.height_);
-  std::copy(other.bits_.get(), other.bits_.get() + other.pixel_count_, bits_.get());
+  // Every stored pixel is written below; the rest stays the other's rest.
+  SetSizeStoringRows(other.width_, other.height_, other.stored_rows_, other.rest_color_);
+  std::copy_n(other.bits_.get(), static_cast<std::size_t>(other.stored_rows_) * static_cast<std::size_t>(other.width_),
+              bits_.get());
   Changed();
 }
 

@@ -47,17 +47,43 @@ class TBitmap32 {
   // change notice as SetSize.
   void SetSizeForOverwrite(int width, int height);
 
+  // A raster may hold memory for its top rows only: every row from
+  // StoredRows() down holds RestColor() and takes no memory. So a picture
+  // of which only a part is known (a GIF image whose data ends early) costs
+  // the memory of that part, whatever size it declares. Reads give the rest
+  // colour there like any stored value; a write there, or a call for the
+  // pixel memory that reaches there (Bits, ScanLine, TakePixels), first
+  // stores every row, filled with the rest colour, and may raise the
+  // allocation error. Every other raster stores all of its rows.
+  int StoredRows() const { return stored_rows_; }
+  TColor32 RestColor() const { return rest_color_; }
+  // Takes the size with only the top `stored_rows` rows stored (clamped to
+  // 0 to the height), their pixels unspecified, the rest of `rest_color`.
+  // Same size errors and change notice as SetSize; memory already held for
+  // as many rows of this width is used again.
+  void SetSizeStoringRows(int width, int height, int stored_rows, TColor32 rest_color);
+  // The stored rows' memory, StoredRows() * Width() values, without storing
+  // any row more.
+  TColor32* StoredBits() { return bits_.get(); }
+  const TColor32* StoredBits() const { return bits_.get(); }
+  // Drops the stored rows from `rows` down: they hold the rest colour now.
+  void KeepStoredRows(int rows);
+
   // Reads outside the raster give OuterColor; writes outside are ignored.
   TColor32 PixelS(int x, int y) const {
-    return Inside(x, y) ? bits_[Index(x, y)] : outer_color_;
+    if (!Inside(x, y)) return outer_color_;
+    return y < stored_rows_ ? bits_[Index(x, y)] : rest_color_;
   }
   void SetPixelS(int x, int y, TColor32 value) {
-    if (Inside(x, y)) bits_[Index(x, y)] = value;
+    if (!Inside(x, y)) return;
+    if (y >= stored_rows_) StoreAllRows();
+    bits_[Index(x, y)] = value;
   }
   TColor32 OuterColor() const { return outer_color_; }
 
   // Every pixel takes the colour; an empty raster stays as it is and sends no
-  // change notice.
+  // change notice. A raster that stores only some of its rows gives their
+  // memory up and holds the colour as its rest.
   void Clear(TColor32 color);
 
   // The canvas copy: the source rectangle of `source` onto the destination
@@ -76,11 +102,22 @@ class TBitmap32 {
   // after it, instead of copying them.
   std::unique_ptr<TColor32[]> TakePixels();
 
-  // Pixel memory, top row first; Width() * Height() values.
-  TColor32* Bits() { return bits_.get(); }
-  const TColor32* Bits() const { return bits_.get(); }
-  TColor32* ScanLine(int y) { return bits_.get() + static_cast<std::size_t>(y) * width_; }
+  // Pixel memory, top row first; Width() * Height() values. A row beyond
+  // the stored ones stores them all first (see StoredRows).
+  TColor32* Bits() {
+    StoreAllRows();
+    return bits_.get();
+  }
+  const TColor32* Bits() const {
+    StoreAllRows();
+    return bits_.get();
+  }
+  TColor32* ScanLine(int y) {
+    if (y >= stored_rows_) StoreAllRows();
+    return bits_.get() + static_cast<std::size_t>(y) * width_;
+  }
   const TColor32* ScanLine(int y) const {
+    if (y >= stored_rows_) StoreAllRows();
     return bits_.get() + static_cast<std::size_t>(y) * width_;
   }
   std::size_t PixelCount() const { return pixel_count_; }
@@ -108,8 +145,19 @@ class TBitmap32 {
   // Size changes that leave the pixels unspecified. Returns false when the
   // size stays.
   bool Resize(int width, int height);
+  // Stores every row, those beyond the stored ones filled with the rest
+  // colour. Logically const: the pixels read the same before and after.
+  void StoreAllRows() const {
+    if (stored_rows_ < height_) StoreRowsFilled();
+  }
+  void StoreRowsFilled() const;
 
-  std::unique_ptr<TColor32[]> bits_;
+  // Memory for capacity_rows_ rows of width_; the top stored_rows_ of them
+  // hold pixels.
+  mutable std::unique_ptr<TColor32[]> bits_;
+  mutable int stored_rows_ = 0;
+  mutable int capacity_rows_ = 0;
+  TColor32 rest_color_ = 0x00000000;
   std::size_t pixel_count_ = 0;
   std::function<void()> on_change_;
 };

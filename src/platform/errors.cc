@@ -17,7 +17,7 @@ EFOpenError::EFOpenError(const std::filesystem::path& path, int error_code)
     : EFileStreamError(FileMessage("open", path, error_code)) {}
 
 EFCreateError::EFCreateError(const std::filesystem::path& path, int error_code)
-    : EFileStreamError(FileMessage("create", path, error_code)) {}
+    : EFileStreamError(FileMessage("create", path, error_code)), reason_(SystemErrorText(error_code)) {}
 
 EWriteError::EWriteError(const std::filesystem::path& path, int error_code) : EWriteError() {
   detail_.assign(1, '"').append(DisplayPath(path)).append("\": ").append(Message());

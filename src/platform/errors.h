@@ -39,6 +39,11 @@ class EFOpenError : public EFileStreamError {
 class EFCreateError : public EFileStreamError {
  public:
   EFCreateError(const std::filesystem::path& path, int error_code);
+  // The system text alone, for a message that names another path.
+  const std::string& Reason() const noexcept { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // "Stream write error". The window shows the fixed text alone; the

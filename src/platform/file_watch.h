@@ -2,7 +2,7 @@
 // ReadDirectoryChangesW on Windows. Nothing is polled: while nothing
 // changes, a wait sleeps in the system and costs no processor time, until a
 // change comes, its time is up or the handle it was given to watch besides
-// (a StopSignal's) is signalled.
+// (StopWaitHandle's, platform/stop_request.h) is signalled.
 //
 // It tells of entries of the watched folders, by name: a file written and
 // closed, changed, created, removed, or renamed into or out of the folder
@@ -29,8 +29,8 @@ class FileWatch {
     std::filesystem::path name;
   };
 
-  // `wake`: a handle whose signal ends a Wait as well (StopSignal's
-  // WaitHandle), or -1 for none. Raises an Exception when the system gives
+  // `wake`: a handle whose signal ends a Wait as well (StopWaitHandle(),
+  // platform/stop_request.h), or -1 for none. Raises an Exception when the system gives
   // no notification at all (inotify's limit of instances).
   explicit FileWatch(std::intptr_t wake = -1);
   ~FileWatch();

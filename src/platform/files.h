@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -165,6 +166,12 @@ void RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 // hidden attribute as well). An empty text when made, else the system's text
 // of why not.
 std::string CreateHiddenFolder(const std::filesystem::path& path);
+
+// Makes the folder at the path with any missing parent folders; a folder
+// already there (made by another process a moment before, say) is taken as
+// it is. No error when the path names a folder now, else the system's
+// error of why not.
+std::error_code MakeFolderPath(const std::filesystem::path& path);
 
 // Whether a folder exists at the path, a link to a folder counting as one.
 bool FolderExists(const std::filesystem::path& path);

@@ -12,8 +12,9 @@
 namespace platform {
 
 // The moments at which a file on disk changes: a temporary file made, one
-// written whole (not yet renamed), a rename done, a file removed.
-enum class FileStep { TemporaryCreated, TemporaryWritten, Renamed, Linked, Removed };
+// written whole (not yet renamed), a rename done, a file removed, a folder
+// made (the export folder where it was missing, a staging folder).
+enum class FileStep { TemporaryCreated, TemporaryWritten, Renamed, Linked, Removed, FolderMade };
 
 // Called after each step with the path concerned; null (the default) for none.
 void SetFileStepHookForTesting(void (*hook)(FileStep step, const std::filesystem::path& path));

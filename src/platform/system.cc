@@ -87,6 +87,13 @@ unsigned long TemporaryFileOwner(const std::string& name) {
   return owner;
 }
 
+std::error_code MakeFolderPath(const std::filesystem::path& path) {
+  std::error_code error;
+  const bool made = std::filesystem::create_directories(path, error);
+  if (!error && made) FileStepDone(FileStep::FolderMade, path);
+  return error;
+}
+
 void RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
   for (const FolderEntry& entry : ListFolder(folder)) {
     const unsigned long owner = TemporaryFileOwner(entry.name);

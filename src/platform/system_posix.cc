@@ -22,6 +22,7 @@
 #include "platform/folder_lock.h"
 #include "platform/paths.h"
 #include "platform/seams.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -451,6 +452,11 @@ std::optional<FolderLock> FolderLock::Take(const std::filesystem::path& folder, 
   int locked;
   do {
     locked = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    // A stop asked for ends the wait (the signal's handler interrupts it).
+    if (locked != 0 && errno == EINTR && StopRequested()) {
+      CloseRetryingNothing(fd);
+      throw Stopped();
+    }
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
     const int error = errno;
@@ -458,7 +464,19 @@ std::optional<FolderLock> FolderLock::Take(const std::filesystem::path& folder, 
     if (error == EWOULDBLOCK) return std::nullopt;
     throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(error));
   }
-  return FolderLock(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    CloseRetryingNothing(fd);
+    throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(error));
+  }
+  return FolderLock(fd, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino));
+}
+
+bool FolderLock::Names(const std::filesystem::path& folder) const {
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         static_cast<std::uint64_t>(info.st_dev) == volume_ && static_cast<std::uint64_t>(info.st_ino) == file_;
 }
 
 FolderLock::~FolderLock() {
@@ -472,6 +490,7 @@ bool FolderExists(const std::filesystem::path& path) {
 
 std::string CreateHiddenFolder(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorText(errno);
+  FileStepDone(FileStep::FolderMade, path);
   return {};
 }
 

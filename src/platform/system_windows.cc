@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/seams.h"
 #include "platform/long_path.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -294,11 +295,24 @@ std::optional<FolderLock> FolderLock::Take(const std::filesystem::path& folder, 
   const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
   if (mutex == nullptr)
     throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(LastError()));
-  const DWORD waited = ::WaitForSingleObject(mutex, wait ? INFINITE : 0);
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return FolderLock(reinterpret_cast<std::intptr_t>(mutex));
+  // A stop asked for (its event set) ends the wait.
+  const HANDLE objects[2] = {mutex, static_cast<HANDLE>(StopEvent())};
+  const DWORD count = wait && objects[1] != nullptr ? 2 : 1;
+  const DWORD waited = ::WaitForMultipleObjects(count, objects, FALSE, wait ? INFINITE : 0);
+  if (waited == WAIT_OBJECT_0 + 1) {
+    ::CloseHandle(mutex);
+    throw Stopped();
+  }
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+    return FolderLock(reinterpret_cast<std::intptr_t>(mutex), identity->volume, identity->file);
   ::CloseHandle(mutex);
   if (waited == WAIT_TIMEOUT) return std::nullopt;
   throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(LastError()));
+}
+
+bool FolderLock::Names(const std::filesystem::path& folder) const {
+  const std::optional<FileIdentity> identity = IdentityOf(folder);
+  return identity && identity->volume == volume_ && identity->file == file_ && FolderExists(folder);
 }
 
 FolderLock::~FolderLock() {
@@ -500,6 +514,7 @@ std::string CreateHiddenFolder(const std::filesystem::path& path) {
   // Only Explorer's view depends on the attribute: a folder it could not be
   // set on still works, so the run goes on.
   ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+  FileStepDone(FileStep::FolderMade, path);
   return {};
 }
 

@@ -106,11 +106,12 @@ class ContactSheetInChromium : public ::testing::Test {
 
   // Converts into "Export folder" with the sheet in sheets/sheet.html; the
   // JSON report comes back.
-  nlohmann::json Convert(std::vector<std::string> slots) {
+  nlohmann::json Convert(std::vector<std::string> slots, const std::vector<std::string>& options = {}) {
     testing_support::ProgramOptions in_dir;
     in_dir.working_folder = dir_.path();
     std::vector<std::string> args = {TESSEVAR_CONVERT_PROGRAM, "-q", "--json", "-o",
                                      "Export folder", "--sheet", "sheets/sheet.html"};
+    args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), slots.begin(), slots.end());
     const ProgramResult converted = RunProgram(args, in_dir);
     EXPECT_EQ(converted.exit_code, 0) << converted.err;
@@ -174,12 +175,12 @@ class ContactSheetInChromium : public ::testing::Test {
 };
 
 // Every frame file on the page at its own size, its centre ticks at
-// CenterX above and below it and never over it, and a row for the slot that
-// wrote nothing, saying why.
+// CenterX above and below it and never over it. (A slot that would write
+// nothing fails the converter's run, so no row says "nothing written".)
 TEST_F(ContactSheetInChromium, EveryFrameAtTheSizeOfItsFileWithTicksOutsideIt) {
   TESSEVAR_REQUIRE_TESTDATA(testdata);
   Convert({"walk=" + (testdata / "gif-real" / "muybridge.gif").string(), "run=gifs/run.gif",
-           "idle=gifs/idle.gif", "eat=gifs/short.gif", "die1=gifs/die.gif"});
+           "idle=gifs/idle.gif", "die1=gifs/die.gif"});
   const std::string seen = Probe(R"(
 for (const f of document.querySelectorAll("figure.f")) {
   const img = f.querySelector("img");
@@ -234,8 +235,7 @@ for (const n of document.querySelectorAll(".nothing")) out.push("nothing " + n.d
     }
   EXPECT_EQ(files, 55);
   EXPECT_EQ(shown.size(), 55u);
-  EXPECT_EQ(nothing, (std::vector<std::string>{
-                         "4 nothing_written:_only_7_frames,_fewer_than_8:_nothing_is_written_for_this_slot"}));
+  EXPECT_EQ(nothing, std::vector<std::string>{});
 }
 
 // What the browser draws: inside every frame, pure black shows the
@@ -291,14 +291,14 @@ for (const img of document.querySelectorAll("figure.f img")) {
 // it part by exactly the drift, which the sheet prints beside the player and
 // the report gives.
 TEST_F(ContactSheetInChromium, ThePlayersPartByTheCropDrift) {
-  const nlohmann::json report = Convert({"attack1=gifs/arm.gif", "eat=gifs/short.gif"});
+  const nlohmann::json report = Convert({"attack1=gifs/arm.gif"});
   const auto [drift_x, drift_y] = ReachingArmDrift();
   ASSERT_GT(drift_x, 0);
   ASSERT_GT(drift_y, 0);
-  ASSERT_EQ(report["slots"].size(), 2u);
-  EXPECT_EQ(report["slots"][1]["slot"], 6);
-  EXPECT_EQ(report["slots"][1]["drift_x"], drift_x);
-  EXPECT_EQ(report["slots"][1]["drift_y"], drift_y);
+  ASSERT_EQ(report["slots"].size(), 1u);
+  EXPECT_EQ(report["slots"][0]["slot"], 6);
+  EXPECT_EQ(report["slots"][0]["drift_x"], drift_x);
+  EXPECT_EQ(report["slots"][0]["drift_y"], drift_y);
 
   const std::string seen = Probe(R"(
 for (const group of document.querySelectorAll(".group")) {
@@ -341,6 +341,59 @@ for (const group of document.querySelectorAll(".group")) {
     EXPECT_EQ(max_y - min_y, drift_y);
   }
   EXPECT_EQ(groups, 5);
+}
+
+// Under --steady both players show the same motion: the sheet's drift
+// figures and the report's are 0, and the figure's body, found by its
+// colour in screenshots of the group's player as placed by the game at its
+// first and its last frame (where the arm's crop box is narrowest and
+// widest, lowest and highest), stays on one screen pixel. Without the
+// option the sheet gives the crop drift (and ThePlayersPartByTheCropDrift
+// shows the players part by it).
+TEST_F(ContactSheetInChromium, UnderSteadyTheFigureStandsWhereTheGameShowsIt) {
+  const auto [drift_x, drift_y] = ReachingArmDrift();
+  for (const bool steady : {false, true}) {
+    SCOPED_TRACE(steady ? "--steady" : "plain");
+    const nlohmann::json report =
+        Convert({"attack1=gifs/arm.gif"}, steady ? std::vector<std::string>{"--steady"} : std::vector<std::string>{});
+    ASSERT_EQ(report["slots"].size(), 1u);
+    EXPECT_EQ(report["slots"][0]["drift_x"], steady ? 0 : drift_x);
+    EXPECT_EQ(report["slots"][0]["drift_y"], steady ? 0 : drift_y);
+    const std::string seen = Probe(R"(
+const group = document.querySelector(".group");
+const drift = group.querySelector(".drift");
+const stage = group.querySelectorAll(".stage")[1].getBoundingClientRect();
+out.push([drift.dataset.x, drift.dataset.y, stage.left, stage.top, stage.right, stage.bottom].map(Math.round).join(" "));)",
+                                   "paused");
+    std::istringstream words(seen);
+    int shown_x = -1, shown_y = -1, left = 0, top = 0, right = 0, bottom = 0;
+    words >> shown_x >> shown_y >> left >> top >> right >> bottom;
+    EXPECT_EQ(shown_x, steady ? 0 : drift_x);
+    EXPECT_EQ(shown_y, steady ? 0 : drift_y);
+    ASSERT_LT(left, right);
+    if (!steady) continue;
+    int min_x = 1 << 20, max_x = -1, min_y = 1 << 20, max_y = -1;
+    for (const int step : {0, kArmFrames - 1}) {
+      const Bmp shot = Screenshot("paused&step=" + std::to_string(step), 600);
+      ASSERT_EQ(shot.width, 1280);
+      int body_x = -1, body_y = -1;  // the body's top-left pixel
+      for (int y = std::max(top, 0); y < std::min(bottom, shot.height) && body_x < 0; ++y)
+        for (int x = std::max(left, 0); x < std::min(right, shot.width); ++x)
+          if (shot.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(shot.width) + static_cast<std::size_t>(x)] ==
+              0x804020) {
+            body_x = x;
+            body_y = y;
+            break;
+          }
+      ASSERT_GE(body_x, 0) << "step " << step;
+      min_x = std::min(min_x, body_x);
+      max_x = std::max(max_x, body_x);
+      min_y = std::min(min_y, body_y);
+      max_y = std::max(max_y, body_y);
+    }
+    EXPECT_EQ(max_x - min_x, 0);
+    EXPECT_EQ(max_y - min_y, 0);
+  }
 }
 
 // At every zoom the players show each frame at the strip's size, and
@@ -437,6 +490,29 @@ for (const f of document.querySelectorAll("figure.f.m-mended")) {
       }
   }
   EXPECT_EQ(frames, 5);
+}
+
+// A #slot-N or #group-N link shows its heading below the sticky bar, not
+// under it; under --compose no frame is labelled "part", since the frame
+// files hold the composed pictures.
+TEST_F(ContactSheetInChromium, FragmentLinksShowTheirHeadingsAndComposedFramesAreNoParts) {
+  Convert({"walk=gifs/walk.gif", "run=gifs/run.gif", "idle=gifs/idle.gif", "die1=gifs/die.gif"});
+  for (const char* target : {"slot-3", "group-12", "group-42"}) {
+    SCOPED_TRACE(target);
+    const std::string seen = Probe(std::string(R"(
+const target = document.getElementById(")") + target + R"(");
+target.scrollIntoView();
+const heading = target.querySelector("h2, h3").getBoundingClientRect();
+const bar = document.querySelector("header.bar").getBoundingClientRect();
+out.push(Math.round(heading.top - bar.bottom));
+)", "paused", 600);
+    EXPECT_GE(std::stoi(seen), 0) << "the heading stands " << seen << " px below the bar's bottom";
+  }
+  const std::string parts = R"(out.push([...document.querySelectorAll(".mk")].filter(m => m.textContent == "part").length);)";
+  Convert({"walk=gifs/optimised.gif"});
+  EXPECT_GT(std::stoi(Probe(parts, "paused")), 0);
+  Convert({"--compose", "walk=gifs/optimised.gif"});
+  EXPECT_EQ(std::stoi(Probe(parts, "paused")), 0);
 }
 
 }  // namespace

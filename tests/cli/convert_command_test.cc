@@ -202,12 +202,12 @@ TEST_F(ConvertCommandTest, NoSlotIsBadUsageAndLeavesListeAlone) {
 }
 
 // The failure wording: the message with a full stop added after a letter.
-// The run is one transaction: the slot converted before the failure is not
-// written either, and the folder the run made is gone again.
+// Every GIF is looked at before the first slot converts: none is, and no
+// folder is made.
 TEST_F(ConvertCommandTest, AMissingGifFailsWithExitOneAndWritesNothing) {
   const Result result = Run({"-o", "out", "walk=walk.gif", "3=missing.gif", "die2=walk.gif"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\ntessevar-convert: slot 3 (idle): Cannot open file \"" +
+  EXPECT_EQ(result.err, "tessevar-convert: slot 3 (idle): Cannot open file \"" +
                             testing_support::Utf8(work / "missing.gif") + "\". " +
                             platform::SystemErrorText(testing_support::kFileNotFound) +
                             ".\ntessevar-convert: nothing in \"" + testing_support::Utf8(work / "out") +
@@ -231,7 +231,13 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"14=walk.gif"}, "unknown slot \"14\""},
       {{"0=walk.gif"}, "unknown slot \"0\""},
       {{"walk=walk.gif", "1=walk.gif"}, "slot 1 (walk) is given more than once"},
-      {{"walk.gif"}, "\"walk.gif\" is not SLOT=GIF: the \"=\" is missing"},
+      {{"notes.gif"}, "\"notes.gif\" names no slot"},
+      {{"wlak=walk.gif"}, "did you mean walk?"},
+      {{"-o", "a", "-o", "b", "walk=walk.gif"}, "-o is given twice"},
+      {{"-q", "--export=a", "-ob", "walk=walk.gif"}, "-o is given twice (as --export and -o)"},
+      {{"--only-given", "--keep-others", "walk=walk.gif"}, "--only-given and --keep-others"},
+      {{"--clean", "--clean-all", "walk=walk.gif"}, "--clean-all removes what --clean removes"},
+      {{"--blocks", "odd", "walk=walk.gif"}, "--blocks takes even or found, not \"odd\""},
       {{"walk="}, "no GIF path given for slot \"walk\""},
       {{"--frobnicate", "walk=walk.gif"}, "--frobnicate"},
       {{"--check", "--sheet", "sheet.html", "walk=walk.gif"}, "--check writes none"},
@@ -239,13 +245,17 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"--watch", "--check", "walk=walk.gif"}, "--check writes nothing"},
       {{"--watch", "--sheet", "sheet.html", "walk=walk.gif"}, "--watch writes no contact sheet"},
       {{"--sheet", "", "walk=walk.gif"}, "the contact sheet's path is empty"},
-      {{"-o"}, "--export"},
+      {{"-o"}, "-o needs a FOLDER after it"},
+      {{"--frobnicate=1", "walk=walk.gif"}, "unknown option --frobnicate"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(arguments.front());
     const Result result = Run(arguments);
     EXPECT_EQ(result.exit_code, 2);
+    // One line in the program's words, then where to read more.
+    EXPECT_EQ(result.err.rfind("tessevar-convert: ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.find('\n')), "\nRun with --help for more information.\n") << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
   }
@@ -259,29 +269,36 @@ TEST_F(ConvertCommandTest, WarningsFollowTheirSlotsProgressLine) {
   testing_support::WriteAnimation(work / "twelve.gif", twelve);
   testing_support::WriteAnimation(work / "seven.gif", std::vector<Picture>(frames.begin(), frames.begin() + 7));
   const std::string twelve_label = "tessevar-convert: slot 2 (run), \"" + testing_support::Utf8(work / "twelve.gif") + "\": warning: ";
-  const std::string seven_label = "tessevar-convert: slot 4 (eat), \"" + testing_support::Utf8(work / "seven.gif") + "\": warning: ";
   const std::string warnings =
       twelve_label + "12 images, not a multiple of 8: a direction block is probably short or long, so the "
                      "written groups may mix directions\n" +
       twelve_label + "4 frames after the eighth direction block are not used (12 images, blocks of 1)\n" +
       twelve_label + "the figure touches the border in 1 kept frame: probably cut off; frames 5:0\n";
-  const std::string seven = seven_label + "only 7 frames, fewer than 8: nothing is written for this slot\n";
-
-  const Result result = Run({"-o", "out", "run=twelve.gif", "eat=seven.gif", "walk=walk.gif"});
+  const Result result = Run({"-o", "out", "run=twelve.gif", "walk=walk.gif"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\nslot 2 (run): 5 frames, groups 5 to 9\n" +
-                            warnings + "slot 4 (eat): 0 frames, groups 15 to 19\n" + seven);
-  EXPECT_EQ(result.out, "Converted 3 slots, 15 frames into \"" + testing_support::Utf8(work / "out") + "\"\n");
+  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\nslot 2 (run): 5 frames, groups 5 to 9\n" + warnings);
+  EXPECT_EQ(result.out, "Converted 2 slots, 15 frames into \"" + testing_support::Utf8(work / "out") + "\"\n");
 
-  const Result quiet = Run({"-q", "-o", "quiet", "run=twelve.gif", "eat=seven.gif"});
+  const Result quiet = Run({"-q", "-o", "quiet", "run=twelve.gif"});
   EXPECT_EQ(quiet.exit_code, 0);
-  EXPECT_EQ(quiet.err, warnings + seven);
+  EXPECT_EQ(quiet.err, warnings);
+
+  // A slot of seven frames would write nothing: it fails the run, before
+  // any slot converts.
+  const Result seven = Run({"-o", "seven", "run=twelve.gif", "eat=seven.gif"});
+  EXPECT_EQ(seven.exit_code, 1);
+  EXPECT_EQ(seven.err, "tessevar-convert: slot 4 (eat), \"" + testing_support::Utf8(work / "seven.gif") +
+                           "\": only 7 frames, fewer than 8: nothing would be written for this slot\n"
+                           "tessevar-convert: nothing in \"" + testing_support::Utf8(work / "seven") +
+                           "\" was changed\n");
+  EXPECT_FALSE(std::filesystem::exists(work / "seven"));
 }
 
 TEST_F(ConvertCommandTest, CheckWritesNothingAndPrintsTheReport) {
   testing_support::WriteAnimation(work / "seven.gif", std::vector<Picture>(frames.begin(), frames.begin() + 7));
   const Result result = Run({"--check", "-q", "walk=walk.gif", "Alert=seven.gif"});
-  ASSERT_EQ(result.exit_code, 0) << result.err;
+  // The slot of seven frames would write nothing: --check fails it too.
+  EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_FALSE(std::filesystem::exists(bin / "Export"));
   EXPECT_EQ(FileNames(work), (std::vector<std::string>{"seven.gif", "walk.gif"}));
   const std::string walk = testing_support::Utf8(work / "walk.gif");
@@ -289,9 +306,13 @@ TEST_F(ConvertCommandTest, CheckWritesNothingAndPrintsTheReport) {
   EXPECT_EQ(result.out,
             "slot  action  groups  frames block written unused empty edge damaged   halo  gif\n"
             "   1  walk    0-4         16     2      10      0     0    0       0      0  " + walk + "\n"
-            "   5  alert   20-24        7     0       0      7     0    0       0      0  " + seven + "\n"
-            "Checked 2 slots: 10 frames would be written into \"" + testing_support::Utf8(bin / "Export") + "\"\n");
-  EXPECT_NE(result.err.find("slot 5 (alert)"), std::string::npos);
+            "failed: slot 5 (alert): only 7 frames, fewer than 8: nothing would be written for this slot\n");
+  EXPECT_EQ(result.err, "tessevar-convert: slot 5 (alert), \"" + seven +
+                            "\": only 7 frames, fewer than 8: nothing would be written for this slot\n");
+  const Result good = Run({"--check", "-q", "walk=walk.gif"});
+  EXPECT_EQ(good.exit_code, 0) << good.err;
+  EXPECT_EQ(good.out.substr(good.out.find('\n', good.out.find(walk)) + 1),
+            "Checked 1 slot: 10 frames would be written into \"" + testing_support::Utf8(bin / "Export") + "\"\n");
 }
 
 // --check writes nothing, so it goes on past a failing slot and names every
@@ -314,9 +335,10 @@ TEST_F(ConvertCommandTest, CheckLooksAtEverySlotPastTheFailingOnes) {
                             cannot_open + "\n"),
             std::string::npos)
       << result.out;
-  EXPECT_EQ(result.err, "slot 1 (walk): 10 frames, groups 0 to 4\ntessevar-convert: slot 5 (alert), \"" + plain +
+  // Every GIF is looked at before the first slot converts.
+  EXPECT_EQ(result.err, "tessevar-convert: slot 5 (alert), \"" + plain +
                             "\": Invalid GIF signature.\ntessevar-convert: slot 9 (die1): " + cannot_open +
-                            "\nslot 13 (die2): 10 frames, groups 60 to 64\n");
+                            "\nslot 1 (walk): 10 frames, groups 0 to 4\nslot 13 (die2): 10 frames, groups 60 to 64\n");
 
   arguments.insert(arguments.begin() + 1, "--json");
   const nlohmann::json report = nlohmann::json::parse(Run(arguments).out);
@@ -327,14 +349,15 @@ TEST_F(ConvertCommandTest, CheckLooksAtEverySlotPastTheFailingOnes) {
   EXPECT_EQ(report["not_reached"], nlohmann::json::array());
   EXPECT_EQ(report["liste_written"], false);
 
-  // The conversion itself stops at the first failing slot.
+  // The conversion names both as well, and converts no slot.
   std::vector<std::string> converting = {"--json", "-q", "-o", "out"};
   converting.insert(converting.end(), slots.begin(), slots.end());
   const Result stopped = Run(converting);
   EXPECT_EQ(stopped.exit_code, 1);
   const nlohmann::json stopped_report = nlohmann::json::parse(stopped.out);
-  EXPECT_EQ(stopped_report["failures"].size(), 1u);
-  EXPECT_EQ(stopped_report["not_reached"], (nlohmann::json{9, 13}));
+  EXPECT_EQ(stopped_report["failures"].size(), 2u);
+  EXPECT_EQ(stopped_report["slots"].size(), 0u);
+  EXPECT_EQ(stopped_report["not_reached"], (nlohmann::json{1, 13}));
   EXPECT_FALSE(std::filesystem::exists(work / "out" / "60_0.bmp"));
   EXPECT_FALSE(std::filesystem::exists(work / "out" / "liste.txt"));
 }
@@ -365,16 +388,29 @@ TEST_F(ConvertCommandTest, JsonReportWithAndWithoutCheck) {
 
 TEST_F(ConvertCommandTest, LeftoversOfEarlierRunsAreCountedAndCleanRemovesThemAfterTheRun) {
   const auto out = work / "out";
-  // An earlier run of three slots, then one of slot 1 alone.
+  // An earlier run of three slots, then one of slot 1 alone: by default
+  // liste.txt keeps the others' records, so nothing is left over.
   ASSERT_EQ(Run({"-q", "-o", "out", "walk=walk.gif", "run=walk.gif", "13=walk.gif"}).exit_code, 0);
   WriteBytes(out / "keep.txt", {1});
   const Result result = Run({"-q", "-o", "out", "walk=walk.gif"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err, "tessevar-convert: warning: \"" + testing_support::Utf8(out) +
-                            "\" holds 20 frame files from earlier runs that liste.txt does not list (--clean "
-                            "removes them)\n");
+  EXPECT_EQ(result.err, "tessevar-convert: kept the records of run, die2 (2 slots, 20 frame files) from the "
+                        "earlier liste.txt; --only-given lists the given slots alone\n");
+  // With --only-given their frame files are no longer listed; no line
+  // proposes to remove them.
+  const Result alone = Run({"-q", "--only-given", "-o", "out", "walk=walk.gif"});
+  ASSERT_EQ(alone.exit_code, 0) << alone.err;
+  EXPECT_EQ(alone.err, "tessevar-convert: warning: \"" + testing_support::Utf8(out) +
+                           "\" holds 20 frame files of run, die2, not given to this run, that liste.txt does not "
+                           "list; they stay (without --only-given, liste.txt keeps their records)\n");
+  // --clean keeps them: they are no leftovers of the given slot's groups.
+  const Result kept = Run({"--json", "-q", "--only-given", "--clean", "-o", "out", "walk=walk.gif"});
+  ASSERT_EQ(kept.exit_code, 0) << kept.err;
+  EXPECT_EQ(nlohmann::json::parse(kept.out)["leftovers"]["count"], 20);
+  EXPECT_EQ(nlohmann::json::parse(kept.out)["clean"]["scope"], "given_slots");
+  EXPECT_EQ(FileNames(out).size(), 32u);
 
-  const Result cleaned = Run({"--json", "-q", "--clean", "-o", "out", "walk=walk.gif"});
+  const Result cleaned = Run({"--json", "-q", "--only-given", "--clean-all", "-o", "out", "walk=walk.gif"});
   ASSERT_EQ(cleaned.exit_code, 0) << cleaned.err;
   EXPECT_EQ(cleaned.err, "tessevar-convert: removed 20 leftover frame files from \"" + testing_support::Utf8(out) + "\"\n");
   const nlohmann::json report = nlohmann::json::parse(cleaned.out);
@@ -392,7 +428,8 @@ TEST_F(ConvertCommandTest, LeftoversOfEarlierRunsAreCountedAndCleanRemovesThemAf
   // A folder that is not there yet has nothing to remove.
   const Result fresh = Run({"-q", "--clean", "-o", "new", "walk=walk.gif"});
   EXPECT_EQ(fresh.exit_code, 0);
-  EXPECT_EQ(fresh.err, "tessevar-convert: removed 0 leftover frame files from \"" + testing_support::Utf8(work / "new") + "\"\n");
+  EXPECT_EQ(fresh.err, "tessevar-convert: removed 0 leftover frame files of the given slots' groups from \"" +
+                           testing_support::Utf8(work / "new") + "\"\n");
 }
 
 TEST_F(ConvertCommandTest, SheetReferstoTheFramesRelativeToItself) {
@@ -439,7 +476,7 @@ TEST_F(ConvertCommandTest, JsonTellsAUsageErrorAndARefusalAsOneObject) {
     const char* message_start;
   };
   const Case cases[] = {
-      {{"--json", "--bogus", "walk=walk.gif"}, "usage", "The following argument was not expected: --bogus"},
+      {{"--json", "--bogus", "walk=walk.gif"}, "usage", "unknown option --bogus"},
       {{"--json"}, "usage", "no slot given"},
       {{"--json", "nine=walk.gif"}, "usage", "unknown slot \"nine\""},
       {{"--json", "--check", "--clean", "walk=walk.gif"}, "usage", "--clean removes files"},
@@ -450,7 +487,7 @@ TEST_F(ConvertCommandTest, JsonTellsAUsageErrorAndARefusalAsOneObject) {
     EXPECT_EQ(result.exit_code, 2) << c.kind;
     nlohmann::json report;
     ASSERT_NO_THROW(report = nlohmann::json::parse(result.out)) << result.out;
-    EXPECT_EQ(report["format"], 2);
+    EXPECT_EQ(report["format"], 3);
     EXPECT_EQ(report["error"]["kind"], c.kind);
     const std::string message = report["error"]["message"];
     EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
@@ -485,7 +522,7 @@ TEST_F(ConvertCommandTest, MendHaloChangesTheFringeAloneAndSaysSo) {
   ASSERT_EQ(mended.exit_code, 0) << mended.err;
   const auto before = nlohmann::json::parse(plain.out);
   const auto after = nlohmann::json::parse(mended.out);
-  EXPECT_EQ(before["format"], 2);
+  EXPECT_EQ(before["format"], 3);
   EXPECT_EQ(before["mend_halo"], false);
   EXPECT_EQ(after["mend_halo"], true);
   const auto& b = before["slots"][0];

@@ -9,6 +9,7 @@
 
 #include "formats/bitmap_file.h"
 #include "support/animation_gif.h"
+#include "support/gif_bombs.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -201,8 +202,9 @@ struct CleanCase {
   bool posix_only = false;
 };
 
-// --clean among foreign files. Slot 1 is converted again; the earlier run's
-// frame files of slots 2 and 13 are the leftovers. After a successful run
+// --clean-all among foreign files. Slot 1 is converted again alone
+// (--only-given); the earlier run's frame files of slots 2 and 13 are the
+// leftovers. After a successful run
 // exactly they are gone; what the run itself wrote is slot 1's files and
 // liste.txt; everything else keeps its bytes. A failed run removes nothing.
 TEST_F(HostileCasesTest, CleanRemovesOnlyLeftoversThisProgramWrote) {
@@ -257,7 +259,8 @@ TEST_F(HostileCasesTest, CleanRemovesOnlyLeftoversThisProgramWrote) {
     ASSERT_EQ(Run({"-q", "-o", "out", "walk=walk.gif", "run=walk.gif", "die2=walk.gif"}).exit_code, 0);
     if (c.setup) c.setup(work / "out");
     const Snapshot before = Take(work);
-    std::vector<std::string> arguments = {"-q", "--clean", "-o", "out"};
+    // Every leftover, those of the slots not given too.
+    std::vector<std::string> arguments = {"-q", "--only-given", "--clean-all", "-o", "out"};
     arguments.insert(arguments.end(), c.slots.begin(), c.slots.end());
     const auto result = Run(arguments);
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
@@ -281,15 +284,16 @@ TEST_F(HostileCasesTest, CleanRemovesOnlyLeftoversThisProgramWrote) {
   }
 }
 
-// The leftover warning of a run without --clean counts by the same rule.
+// The leftover warning of a run without --clean counts by the same rule;
+// those of slots not given are told apart, and no removal is proposed.
 TEST_F(HostileCasesTest, TheLeftoverWarningCountsWhatCleanWouldRemove) {
   WriteBytes(work / "out" / "9_9.bmp", {'B', 'M', 0});
   WriteBytes(work / "out" / "01_2.bmp", FrameLike());
-  const auto result = Run({"-q", "-o", "out", "walk=walk.gif"});
+  const auto result = Run({"-q", "--only-given", "-o", "out", "walk=walk.gif"});
   ASSERT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "tessevar-convert: warning: \"" + testing_support::Utf8(work / "out") +
-                            "\" holds 20 frame files from earlier runs that liste.txt does not list (--clean "
-                            "removes them)\n");
+                            "\" holds 20 frame files of run, die2, not given to this run, that liste.txt does not "
+                            "list; they stay (without --only-given, liste.txt keeps their records)\n");
 }
 
 #ifndef _WIN32
@@ -308,8 +312,8 @@ constexpr bool kUnderSanitizer = false;
 #endif
 
 // Frames larger than the memory the converter may have: the message is the
-// allocation error the window shows, whatever asked for the memory, and the
-// export folder is as it was.
+// allocation error the window shows, whatever asked for the memory, and
+// nothing is written: the export folder the run made stays, empty.
 TEST_F(HostileCasesTest, AFrameTooLargeForTheMemoryIsTheAllocationError) {
   if (kUnderSanitizer)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space this case allows";
@@ -334,7 +338,51 @@ TEST_F(HostileCasesTest, AFrameTooLargeForTheMemoryIsTheAllocationError) {
                              0),
             0u)
       << result.err;
-  EXPECT_EQ(Changed(before, Take(dir.path())), std::set<std::string>{});
+  EXPECT_EQ(Changed(before, Take(dir.path())), std::set<std::string>{"bin/Export"});
+  EXPECT_TRUE(fs::is_empty(bin / "Export"));
+}
+
+// GIFs of a few hundred bytes that declare gigabytes of images of one code
+// each, under the same memory: they convert, each frame file holding the
+// one pixel the data gives, and the damage is told.
+TEST_F(HostileCasesTest, AGifThatDeclaresHugeImagesItDoesNotHoldCostsWhatItsDataHolds) {
+  if (kUnderSanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space this case allows";
+  struct BombCase {
+    const char* name;
+    testing_support::GifBytes bytes;
+    int frame_files;
+  };
+  const BombCase cases[] = {
+      {"eight images of 16384 x 16384", testing_support::EightHugeImagesOfOneCode(), 5},
+      {"200 images of 4000 x 4000", testing_support::ManyLargeImagesOfOneCode(), 125},
+  };
+  for (const BombCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path bomb = work / "bomb.gif";
+    WriteBytes(bomb, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+    fs::remove_all(work / "bombed");
+    testing_support::ProgramOptions options;
+    options.working_folder = work;
+    options.address_space_limit = std::uint64_t{256} << 20;
+    const testing_support::ProgramResult result =
+        testing_support::RunProgram({program.string(), "-o", "bombed", "walk=" + bomb.string()}, options);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("kept frames are damaged (image data ends early"), std::string::npos) << result.err;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(work / "bombed")) {
+      if (entry.path().extension() != ".bmp") continue;
+      ++files;
+      // 1 x 1: the decoded pixel, the light end of the clamp.
+      std::vector<std::uint8_t> expected(formats::kBitmapHeaderSize + 4);
+      const auto header = formats::BitmapFileHeader(1, 1);
+      std::copy(header.begin(), header.end(), expected.begin());
+      for (int k = 0; k < 3; ++k) expected[formats::kBitmapHeaderSize + k] = 0xF7;
+      expected[formats::kBitmapHeaderSize + 3] = 0xFF;
+      EXPECT_EQ(ReadBytes(entry.path()), expected) << entry.path();
+    }
+    EXPECT_EQ(files, c.frame_files);
+  }
 }
 #endif
 

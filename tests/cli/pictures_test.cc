@@ -53,7 +53,7 @@ TEST_F(PicturesTest, TellsWhichDirectionIsShortOrLong) {
   EXPECT_EQ(result.err,
             "tessevar-convert: slot 1 (walk), \"" + testing_support::Utf8(dir / "walk.gif") +
                 "\": warning: direction 3 looks 1 frame short and direction 6 1 frame long (images 15 "
-                "to 18 and 29 to 34): groups 0 and 2 mix directions; frames 0:4, 2:4\n");
+                "to 18 and 29 to 34): groups 0 and 2 mix directions (--blocks found converts each direction from where it begins); frames 0:4, 2:4\n");
   const nlohmann::json slot = Slot({"walk=walk.gif"});
   EXPECT_EQ(slot["directions"]["found"], true);
   EXPECT_EQ(slot["directions"]["starts"], (std::vector<int>{0, 5, 10, 15, 19, 24, 29, 35}));
@@ -76,7 +76,7 @@ TEST_F(PicturesTest, StandsBesideTheCountWhereBothApply) {
   ASSERT_EQ(kinds, (std::vector<std::string>{"not_multiple_of_8", "unused_frames", "directions"})) << slot.dump();
   const std::string text = slot["warnings"][2]["text"];
   EXPECT_EQ(text.substr(text.find(": warning: ") + 11, text.find("; frames") - text.find(": warning: ") - 11),
-            "direction 2 looks 1 frame short (images 10 to 13): groups 10, 12, 13 and 14 mix directions");
+            "direction 2 looks 1 frame short (images 10 to 13): groups 10, 12, 13 and 14 mix directions (--blocks found converts each direction from where it begins)");
   EXPECT_EQ(slot["warnings"][2]["count"], 1);
 }
 

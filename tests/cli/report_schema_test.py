@@ -2,21 +2,26 @@
 """The JSON report against its schema (docs/report.schema.json), on real runs.
 
 Runs tessevar-convert --json the ways a script meets it: a run with the
-contact sheet and a slot of fewer than 8 frames, --check, a run that fails in
+contact sheet, a slot of fewer than 8 frames (which fails it), --check, a run that fails in
 a slot (and so never reaches the next one), --check over two failing slots,
---clean after an earlier run left frame files behind, a figure whose
+--clean, --only-given and --clean-all after an earlier run left frame files
+behind, a figure whose
 directions are a frame short and long (with and without --blocks found),
-a GIF saved optimised (with and without --compose), and a run with
---mend-halo. Every report must
+a GIF saved optimised (with and without --compose), a run with
+--mend-halo, --steady in each scope, and a run stopped by SIGTERM while it
+waits for a lock. Every report must
 validate, and a few facts of each run are checked against what happened.
 
 """
 import argparse
+import fcntl
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 import jsonschema
 
@@ -67,12 +72,21 @@ def main():
                 failures.append(f"{case}: /{path}: {error.message}")
             return r
 
-        r = report("run", 0, "-o", out, "--sheet", sheet, f"walk={walk}", f"eat={short}",
-                   f"die1={die}")
+        r = report("run", 0, "-o", out, "--sheet", sheet, f"walk={walk}", f"die1={die}")
         check("run", r.get("liste_written") is True, "liste.txt written")
         check("run", r.get("sheet") == sheet, f"sheet {r.get('sheet')!r}")
         check("run", r.get("not_reached") == [], "every slot reached")
-        check("run", [s["slot"] for s in r.get("slots", [])] == [1, 4, 9], "the three slots")
+        check("run", [s["slot"] for s in r.get("slots", [])] == [1, 9], "the two slots")
+        check("run", r.get("kept") == {"slots": [], "frame_files": 0, "list_replaced": False},
+              f"nothing kept: {r.get('kept')}")
+
+        # A slot of fewer than 8 frames writes nothing: it fails the run.
+        r = report("fewer than 8", 1, "-o", os.path.join(work, "Short"), f"walk={walk}",
+                   f"eat={short}")
+        check("fewer than 8", [(f["slot"], f["message"][:5]) for f in r.get("failures", [])]
+              == [(4, "only ")], f"slot 4 failed: {r.get('failures')}")
+        check("fewer than 8", r.get("not_reached") == [1], f"not reached {r.get('not_reached')}")
+        check("fewer than 8", r.get("slots") == [], "no slot converted")
         check("run", all(s["drift_x"] >= 0 and s["drift_y"] >= 0 for s in r.get("slots", [])),
               "drift")
 
@@ -80,6 +94,12 @@ def main():
         check("mended", r.get("mend_halo") is True, "mend_halo")
         check("mended", all(s["halo_mended"] == s["halo_pixels"] for s in r.get("slots", [])),
               "every halo pixel mended")
+        for scope in ("group", "slot", "all"):
+            r = report("steady " + scope, 0, "--steady=" + scope, "-o", os.path.join(work, "Steady-" + scope),
+                       f"walk={walk}", f"run={run}")
+            for s in r.get("slots", []):
+                check("steady " + scope, s.get("steady", {}).get("scope") == scope, "steady scope")
+                check("steady " + scope, s.get("drift_x") == 0 and s.get("drift_y") == 0, "drift of the frames as written")
 
         r = report("check", 0, "--check", f"walk={walk}", f"run={run}")
         check("check", r.get("liste_written") is False, "--check writes no liste.txt")
@@ -88,7 +108,7 @@ def main():
         r = report("failed slot", 1, "-o", os.path.join(work, "Other"), f"walk={walk}",
                    f"idle={bad}", f"die1={die}")
         check("failed slot", (r.get("failed") or {}).get("slot") == 3, "slot 3 failed")
-        check("failed slot", r.get("not_reached") == [9], f"not reached {r.get('not_reached')}")
+        check("failed slot", r.get("not_reached") == [1, 9], f"not reached {r.get('not_reached')}")
         check("failed slot", r.get("liste_written") is False, "no liste.txt")
 
         r = report("check of two failing slots", 1, "--check", f"walk={bad}", f"run={run}",
@@ -96,21 +116,62 @@ def main():
         check("check of two failing slots",
               [f["slot"] for f in r.get("failures", [])] == [1, 3], "slots 1 and 3 failed")
 
-        # The first run wrote groups 0-4, 15-19 (nothing: 7 frames) and
-        # 40-44; a run of slot 1 alone leaves slot 9's files over.
+        # The first run wrote groups 0-4 and 40-44; a run of slot 1 alone
+        # keeps slot 9's records, and --clean removes nothing of slot 9.
         r = report("clean", 0, "--clean", "-o", out, f"walk={walk}")
         check("clean", r.get("liste_written") is True, "liste.txt written")
+        check("clean", (r.get("kept") or {}).get("slots") == [9], f"kept {r.get('kept')}")
+        check("clean", (r.get("clean") or {}).get("scope") == "given_slots", f"{r.get('clean')}")
+        check("clean", (r.get("clean") or {}).get("removed") == [], f"{r.get('clean')}")
+        # With --only-given slot 9's files are no longer listed: leftovers
+        # that --clean leaves, and --clean-all removes.
+        r = report("only given", 0, "--only-given", "--clean", "-o", out, f"walk={walk}")
+        check("only given", r.get("kept", {}).get("slots") == [], f"kept {r.get('kept')}")
+        left = r.get("leftovers", {}).get("files", [])
+        check("only given", len(left) > 0 and all(n.startswith("4") for n in left),
+              f"slot 9's frame files left: {left}")
+        r = report("clean all", 0, "--only-given", "--clean-all", "-o", out, f"walk={walk}")
         removed = (r.get("clean") or {}).get("removed", [])
-        check("clean", len(removed) > 0 and all(n.startswith("4") for n in removed),
+        check("clean all", (r.get("clean") or {}).get("scope") == "all", f"{r.get('clean')}")
+        check("clean all", len(removed) > 0 and all(n.startswith("4") for n in removed),
               f"slot 9's frame files removed: {removed}")
-        check("clean", r.get("leftovers", {}).get("count") == 0,
-              "no leftovers are left once --clean removed them")
+        check("clean all", r.get("leftovers", {}).get("count") == 0,
+              "no leftovers are left once --clean-all removed them")
 
         # A run that never starts still gives one object.
         r = report("usage error", 2, "--bogus", f"walk={walk}")
         check("usage error", (r.get("error") or {}).get("kind") == "usage", f"{r}")
         r = report("refusal", 2, "-o", out, f"walk={os.path.join(out, 'liste.txt')}")
         check("refusal", (r.get("error") or {}).get("kind") == "refused", f"{r}")
+
+        # A run stopped by SIGTERM while it waits with --wait for another
+        # run's lock (held here): its error object, and the signal's end.
+        locked = os.path.join(work, "Locked")
+        os.mkdir(locked)
+        holder = os.open(locked, os.O_RDONLY | os.O_DIRECTORY)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        waiting = subprocess.Popen([args.convert, "-q", "--json", "--wait", "-o", locked,
+                                    f"walk={walk}"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, cwd=work)
+        inode = f":{os.stat(locked).st_ino} "
+        for _ in range(500):
+            with open("/proc/locks", encoding="ascii") as f:
+                if any("-> FLOCK" in line and inode in line for line in f):
+                    break
+            time.sleep(0.01)
+        waiting.send_signal(signal.SIGTERM)
+        out, err = waiting.communicate(timeout=30)
+        os.close(holder)
+        check("stopped", waiting.returncode == -signal.SIGTERM,
+              f"ended with {waiting.returncode}: {err}")
+        try:
+            r = json.loads(out)
+            for error in validator.iter_errors(r):
+                failures.append(f"stopped: {error.message}")
+            check("stopped", (r.get("error") or {}).get("kind") == "stopped", f"{r}")
+        except json.JSONDecodeError as e:
+            failures.append(f"stopped: not JSON ({e}): {out[:500]}")
+        check("stopped", os.listdir(locked) == [], "nothing written")
 
         turns = os.path.join(gifs, "turns.gif")
         optimised = os.path.join(gifs, "optimised.gif")

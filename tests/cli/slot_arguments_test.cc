@@ -27,11 +27,34 @@ TEST(SlotArguments, GivenSlotsGetTheirPathsTheOthersTheirDefaultText) {
   EXPECT_EQ(texts[1], engine::SlotDefaultTexts[1]);
 }
 
+// A GIF without SLOT= goes to the slot its file name names, in any letter
+// case, with or without ".gif".
+TEST(SlotArguments, GifsNamedAfterTheirSlots) {
+  const auto texts = SlotTexts({"a/Walk.gif", "b/3.GIF", "die2"});
+  EXPECT_EQ(texts[0], u"a/Walk.gif");
+  EXPECT_EQ(texts[2], u"b/3.GIF");
+  EXPECT_EQ(texts[12], u"die2");
+  EXPECT_EQ(texts[1], engine::SlotDefaultTexts[1]);
+}
+
+TEST(SlotArguments, TheNearestActionNameOfAMisspeltSlot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"wlak", "walk"}, {"Idel", "idle"}, {"atack1", "attack1"}, {"liedwon", "liedown"},
+      {"jump", ""},     {"14", ""},       {"x", ""},             {"walking", ""},
+  };
+  for (const auto& [name, nearest] : cases) EXPECT_EQ(NearestActionName(name), nearest) << name;
+}
+
 TEST(SlotArguments, EachBadArgumentIsAUsageErrorThatSaysWhy) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"walk.gif"}, "\"walk.gif\" is not SLOT=GIF: the \"=\" is missing"},
+      {{"notes.gif"},
+       "\"notes.gif\" names no slot: a GIF given without SLOT= is named after its slot (walk.gif, run.gif, ... "
+       "die2.gif (walk, run, idle, eat, alert, attack1, attack2, gethit, die1, idle2, fidget, liedown, die2), or "
+       "1.gif to 13.gif); else give SLOT=notes.gif"},
       {{"jump=a.gif"}, "unknown slot \"jump\" in \"jump=a.gif\": use 1 to 13 or an action name (see --help)"},
-      {{"1=a.gif", "walk=b.gif"}, "slot 1 (walk) is given more than once"},
+      {{"wlak=a.gif"}, "unknown slot \"wlak\" in \"wlak=a.gif\": did you mean walk? (use 1 to 13 or an action name)"},
+      {{"1=a.gif", "walk=b.gif"}, "slot 1 (walk) is given more than once (\"a.gif\" and \"b.gif\")"},
+      {{"walk.gif", "x/WALK.GIF"}, "slot 1 (walk) is given more than once (\"walk.gif\" and \"x/WALK.GIF\")"},
       {{"run="}, "no GIF path given for slot \"run\""},
   };
   for (const auto& [arguments, message] : cases) {

@@ -310,6 +310,11 @@ TEST_F(WatchTest, SignalsEndItWithTheFolderWhole) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
     if (!c.converting) {
       EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    } else {
+      // Stopped inside the re-export, told as a stopped run tells it (its
+      // export swapped in or discarded), unless it was over already.
+      EXPECT_TRUE(watcher.Err().find("tessevar-convert: stopped") != std::string::npos || watcher.Exports() == 1)
+          << watcher.Err();
     }
     EXPECT_TRUE(NoStagingFolder(out));
     bool files_there = false;

@@ -245,10 +245,12 @@ TEST_F(ConversionRunTest, ListeBytesOfSlotTwo) {
   EXPECT_EQ(lines, 30);
 }
 
-// A changed slot 3 whose GIF is missing, after a good slot 1.
-TEST_F(ConversionRunTest, AnErrorInASlotKeepsEarlierFilesAndTheEarlierListe) {
+// A changed slot 3 whose GIF is missing, after a good slot 1: the run is one
+// transaction, so the folder keeps exactly what it had.
+TEST_F(ConversionRunTest, AnErrorInASlotLeavesTheExportFolderAsItWas) {
   std::filesystem::create_directory(export_folder);
   WriteBytes(export_folder / "liste.txt", AsBytes("earlier\r\n"));
+  WriteBytes(export_folder / "0_0.bmp", AsBytes("an older frame"));
   window.SetPath(1, gif8);
   window.SetPath(3, dir / "missing.gif");
   window.SetPath(5, gif8);
@@ -260,8 +262,8 @@ TEST_F(ConversionRunTest, AnErrorInASlotKeepsEarlierFilesAndTheEarlierListe) {
                                "\". " + platform::SystemErrorText(testing_support::kFileNotFound));
   }
   EXPECT_EQ(ReadBytes(export_folder / "liste.txt"), AsBytes("earlier\r\n"));
-  EXPECT_EQ(FileNames(), (std::vector<std::string>{"0_0.bmp", "1_0.bmp", "2_0.bmp", "3_0.bmp", "4_0.bmp",
-                                                   "liste.txt"}));
+  EXPECT_EQ(ReadBytes(export_folder / "0_0.bmp"), AsBytes("an older frame"));
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"0_0.bmp", "liste.txt"}));
   // Slots after the failing one are not even read.
   EXPECT_TRUE(window.Log("text 4").empty());
   EXPECT_EQ(window.Log("color 3 yellow").size(), 1u);
@@ -280,7 +282,7 @@ TEST_F(ConversionRunTest, AnErrorInASlotKeepsEarlierFilesAndTheEarlierListe) {
   EXPECT_TRUE(window.Log("color 1 window").empty());
 }
 
-TEST_F(ConversionRunTest, ListeHeldOpenByAnotherProgramFailsAndStaysAsItWas) {
+TEST_F(ConversionRunTest, ListeHeldOpenByAnotherProgramFailsAndTheFolderStaysAsItWas) {
   std::filesystem::create_directory(export_folder);
   WriteBytes(export_folder / "liste.txt", AsBytes("earlier\r\n"));
   window.SetPath(1, gif8);
@@ -295,7 +297,7 @@ TEST_F(ConversionRunTest, ListeHeldOpenByAnotherProgramFailsAndStaysAsItWas) {
     }
   }
   EXPECT_EQ(ReadBytes(export_folder / "liste.txt"), AsBytes("earlier\r\n"));
-  EXPECT_EQ(FileNames().size(), 6u);
+  EXPECT_EQ(FileNames(), std::vector<std::string>{"liste.txt"});
   EXPECT_TRUE(window.convert_enabled);
 }
 

@@ -150,6 +150,28 @@ TEST(ScanCropBox, EqualsThePlainScanOnRandomFigures) {
   }
 }
 
+// A raster that stores only its top rows (an image whose data ended early):
+// the box is the plain scan's over every pixel as read, the rows below the
+// stored ones being figure throughout or not at all.
+TEST(ScanCropBox, OfARasterStoringItsTopRowsOnlyIsThePlainScansOfItsPixels) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 2000; ++round) {
+    const int width = 1 + static_cast<int>(random() % 40);
+    const int height = 1 + static_cast<int>(random() % 12);
+    const int stored = static_cast<int>(random() % static_cast<unsigned>(height + 1));
+    const TColor32 rest = random() % 3 == 0 ? 0xFF000000u : kBackgroundGray;
+    platform::TBitmap32 raster;
+    raster.SetSizeStoringRows(width, height, stored, rest);
+    std::fill_n(raster.StoredBits(), static_cast<std::size_t>(width) * static_cast<std::size_t>(stored), kBackgroundGray);
+    const int figures = stored == 0 ? 0 : static_cast<int>(random() % 4);
+    for (int k = 0; k < figures; ++k)
+      raster.StoredBits()[random() % (static_cast<unsigned>(width) * static_cast<unsigned>(stored))] = 0xFF123456u;
+    ASSERT_EQ(ScanCropBox(raster, width, height), reference::ScanCropBox(raster, width, height))
+        << width << " x " << height << ", " << stored << " stored, round " << round;
+    ASSERT_EQ(raster.StoredRows(), stored);  // the scan stored nothing
+  }
+}
+
 // Frames given as indices: the box and the cut-out must be those of the
 // frame's colours through the plain forms above.
 void Colours(const formats::IndexedPixels& indexed, platform::TBitmap32& raster) {

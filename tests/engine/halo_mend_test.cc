@@ -10,6 +10,7 @@
 
 #include "engine/findings/fringe.h"
 #include "support/antialiased_figure.h"
+#include "support/creature_art.h"
 #include "support/figure_conversion.h"
 #include "support/temp_dir.h"
 
@@ -120,6 +121,30 @@ TEST(HaloMend, GeneratedFiguresReachTheIdealFrame) {
         EXPECT_LT(m.plain.ShareAsIdeal(), 0.6);
       }
     }
+}
+
+// Whole creatures of the art generator through the conversion: turning
+// through the eight directions anti-aliased, the mend brings at least 0.90
+// of the outline to the ideal frame; as pixel art (hard edges, holes,
+// texture colours between a colour and the gray) it finds nothing and the
+// frame files stay those of the plain conversion, byte for byte.
+TEST(HaloMend, ArtCreaturesAntialiasedAndAsPixelArt) {
+  testing_support::TempDir dir;
+  const std::vector<int> lengths(8, 2);
+  for (int creature = 0; creature < testing_support::kArtCreatures; ++creature) {
+    SCOPED_TRACE(testing_support::ArtCreatureName(creature));
+    const Measured m = Measure(testing_support::TurningAction(creature, lengths), dir / "turning.gif", true);
+    EXPECT_GE(m.mended.ShareAsIdeal(), 0.9);
+    EXPECT_GT(m.mended_pixels, 0);
+    const std::vector<RenderedFigure> art = testing_support::PixelArtAction(creature, lengths);
+    const auto plain = ConvertFigures(art, dir / "art.gif", ConversionChoice{false, true, false});
+    const auto mended = ConvertFigures(art, dir / "art.gif", ConversionChoice{true, true, false});
+    ASSERT_EQ(plain.size(), mended.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(mended[i].mended, 0);
+      EXPECT_EQ(mended[i].file.pixels, plain[i].file.pixels);
+    }
+  }
 }
 
 // Both roads of a frame (its indices where nobody sees the preview, the

@@ -326,7 +326,8 @@ GifBytes ImageBlock(int width, int height, std::uint8_t flags, int min_code_size
   return out;
 }
 
-const TColor32 kBlack = kDamagedPixelColor;
+const TColor32 kBlack = kDamagedPixelColor;  // an index beyond the table
+const TColor32 kRest = kUndecodedPixelColor;  // what the data never reached
 const TColor32 kC0 = 0xFFAAAAAA, kC1 = 0xFF102030, kC2 = 0xFFFF0000, kC3 = 0xFF00FF7F;
 
 struct DamageCase {
@@ -339,7 +340,7 @@ void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedData : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(DamagedData, KeepsWhatWasDecodedAndShowsTheRestInTheDamageColour) {
+TEST_P(DamagedData, KeepsWhatWasDecodedAndLeavesTheRestBackground) {
   const GifBytes bytes = GifBuilder().GlobalTable(kFourColours).Raw(GetParam().image_block()).Bytes();
   TGIFImage gif = Load(bytes);
   ASSERT_EQ(gif.Images().Count(), 1);
@@ -379,18 +380,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {kC1, kC2, kC3, kC0, kC1, kC2}},
         DamageCase{"StringCodes", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 6, 6, 5})); },
                    // 1, then code 6 defined by itself as 1 1, then code 6 again
-                   {kC1, kC1, kC1, kC1, kC1, kBlack}, {true, 0}},
+                   {kC1, kC1, kC1, kC1, kC1, kRest}, {true, 0}},
         DamageCase{"DataEndsEarly", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 3, 0})); },
-                   {kC1, kC2, kC3, kC0, kBlack, kBlack}, {true, 0}},
+                   {kC1, kC2, kC3, kC0, kRest, kRest}, {true, 0}},
         DamageCase{"NoEndCode", [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 3, 3, 3, 3, 3, 3})); },
                    {kC3, kC3, kC3, kC3, kC3, kC3}},
         DamageCase{"InvalidCodeEndsTheData",
                    [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 7, 1, 1, 5})); },
                    // code 7 while 6 is the next free one
-                   {kC1, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
+                   {kC1, kRest, kRest, kRest, kRest, kRest}, {true, 0}},
         DamageCase{"StringCodeRightAfterClear",
                    [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 4, 6, 1})); },
-                   {kC1, kC2, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
+                   {kC1, kC2, kRest, kRest, kRest, kRest}, {true, 0}},
         DamageCase{"ClearInTheMiddleForgetsTheTable",
                    [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 2, 4, 3, 0, 6})); },
                    // after the clear, code 6 is 3 0 rather than 1 2
@@ -399,25 +400,25 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 1, 1, 1, 1, 1, 2, 2, 2, 5})); },
                    {kC1, kC1, kC1, kC1, kC1, kC2}},
         DamageCase{"NoDataSubBlocks", [] { return ImageBlock(3, 2, 0, 2, {}); },
-                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
+                   {kRest, kRest, kRest, kRest, kRest, kRest}, {true, 0}},
         DamageCase{"FileEndsInsideTheSubBlocks",
                    [] {
                      GifBytes block = ImageBlock(3, 2, 0, 2, PackCodes(2, {4, 3, 0, 1, 2, 5}));
                      block.resize(block.size() - 2);  // drop the last data byte and the terminator
                      return block;
                    },
-                   {kC3, kC0, kC1, kC2, kBlack, kBlack}, {true, 0}},
+                   {kC3, kC0, kC1, kC2, kRest, kRest}, {true, 0}},
         DamageCase{"FileEndsBeforeTheMinimumCodeSize",
                    [] {
                      GifBytes block = ImageBlock(3, 2, 0, 2, {});
                      block.resize(10);
                      return block;
                    },
-                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
+                   {kRest, kRest, kRest, kRest, kRest, kRest}, {true, 0}},
         DamageCase{"MinimumCodeSizeZero", [] { return ImageBlock(3, 2, 0, 0, PackCodes(0, {1, 0, 0})); },
-                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
+                   {kRest, kRest, kRest, kRest, kRest, kRest}, {true, 0}},
         DamageCase{"MinimumCodeSizeTwelve", [] { return ImageBlock(3, 2, 0, 12, GifBytes(20, 0)); },
-                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 0}},
+                   {kRest, kRest, kRest, kRest, kRest, kRest}, {true, 0}},
         DamageCase{"MinimumCodeSizeOne",
                    // clear 2, end 3; codes widen to 3 bits after the first code
                    [] { return ImageBlock(3, 2, 0, 1, PackCodes(1, {2, 1, 0, 4, 5, 3})); },
@@ -429,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"IndexBeyondTheTableRepeatedByAStringCode",
                    // 5, then code 10 defined by itself as 5 5; the data ends after it
                    [] { return ImageBlock(3, 2, 0, 3, PackCodes(3, {8, 5, 10, 9})); },
-                   {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}, {true, 3}}),
+                   {kBlack, kBlack, kBlack, kRest, kRest, kRest}, {true, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifImage, FullCodeTableIsUsedToItsLastCodeAndKeptWithoutAClear) {
@@ -606,8 +607,62 @@ TEST(GifImage, HugeFramesLoadButRaiseTheAllocationErrorWhenAssigned) {
   gif.Images().Frames(1).AssignTo(raster);
   ASSERT_EQ(raster.Width(), 65535);
   EXPECT_EQ(raster.PixelS(0, 0), kC2);
-  EXPECT_EQ(raster.PixelS(1, 0), kBlack);
-  EXPECT_EQ(raster.PixelS(65534, 0), kBlack);
+  EXPECT_EQ(raster.PixelS(1, 0), kRest);
+  EXPECT_EQ(raster.PixelS(65534, 0), kRest);
+}
+
+// An image whose data ends early takes memory for the rows its data
+// reached, whatever size it declares; the rest reads as background (or as
+// transparent, where transparency is asked for), an interlaced image's
+// decoded rows at their places.
+TEST(GifImage, AnImageWhoseDataEndsEarlyStoresOnlyTheRowsItsDataReached) {
+  struct Case {
+    const char* name;
+    std::uint8_t flags;
+    bool transparency;  // assigned with transparency
+    int transparent_index;
+    int stored_rows;
+    std::vector<std::pair<int, int>> decoded;  // (x, y) of pixels of colour 2
+  };
+  // Two pixels of index 2, then the end code.
+  const GifBytes codes = PackCodes(2, {4, 2, 2, 5});
+  for (const Case& c : {Case{"plain", 0x00, false, -1, 1, {{0, 0}, {1, 0}}},
+                        Case{"with transparency", 0x00, true, 3, 1, {{0, 0}, {1, 0}}},
+                        Case{"with transparency, no transparent index", 0x00, true, -1, 1, {{0, 0}, {1, 0}}},
+                        Case{"interlaced", 0x40, false, -1, 1, {{0, 0}, {1, 0}}}}) {
+    SCOPED_TRACE(c.name);
+    GifBuilder builder;
+    builder.GlobalTable(kFourColours);
+    if (c.transparent_index >= 0) builder.GraphicControl(0, c.transparent_index);
+    TGIFImage gif = Load(builder.Raw(ImageBlock(16384, 16384, c.flags, 2, codes)).Trailer().Bytes());
+    TBitmap32 raster;
+    FrameDamage damage;
+    if (c.transparency)
+      gif.Images().Frames(0).AssignWithTransparency(raster, damage);
+    else
+      gif.Images().Frames(0).AssignTo(raster, damage);
+    EXPECT_TRUE(damage.data_ended_early);
+    EXPECT_EQ(raster.Width(), 16384);
+    EXPECT_EQ(raster.Height(), 16384);
+    EXPECT_EQ(raster.StoredRows(), c.stored_rows);
+    const TColor32 rest = c.transparency ? kTransparentPixel : kRest;
+    EXPECT_EQ(raster.RestColor(), rest);
+    for (const auto& [x, y] : c.decoded) EXPECT_EQ(raster.PixelS(x, y), kC2) << x << "," << y;
+    EXPECT_EQ(raster.PixelS(2, 0), rest);
+    EXPECT_EQ(raster.PixelS(16383, 16383), rest);
+  }
+  // Interlaced rows that reach further than the first: a 2 x 9 image whose
+  // data gives three rows, stored as rows 0, 8 and 4.
+  std::vector<unsigned> six = {4};
+  for (int i = 0; i < 6; ++i) six.push_back(static_cast<unsigned>(1 + i % 3));
+  six.push_back(5);
+  TGIFImage gif = Load(GifBuilder().GlobalTable(kFourColours).Raw(ImageBlock(2, 9, 0x40, 2, PackCodes(2, six))).Trailer().Bytes());
+  TBitmap32 raster;
+  gif.Images().Frames(0).AssignTo(raster);
+  EXPECT_EQ(raster.StoredRows(), 9);
+  const std::vector<TColor32> expected = {kC1, kC2, kRest, kRest, kRest, kRest, kRest, kRest, kC2,
+                                          kC3, kRest, kRest, kRest, kRest, kRest, kRest, kC3, kC1};
+  EXPECT_EQ(Pixels(raster), expected);
 }
 
 TEST(GifImage, LoadFromFileReadsTheFileAndReportsOneThatCannotBeOpened) {
@@ -646,7 +701,7 @@ TEST(GifImage, HippopotamusInterlacedAndRegularGiveTheSamePixels) {
   EXPECT_EQ(Pixels(a), Pixels(b));
 
   // The truncated copy loads; the rows its data reached equal the whole
-  // picture's, and the rest shows the damage colour.
+  // picture's, and the rest is background.
   ASSERT_NO_THROW(truncated.LoadFromFile(folder / "gif-real" / "hippopotamus.interlaced.truncated.gif"));
   ASSERT_EQ(truncated.Images().Count(), 1);
   TBitmap32 c;
@@ -657,8 +712,8 @@ TEST(GifImage, HippopotamusInterlacedAndRegularGiveTheSamePixels) {
   for (int y = 0; y < 28; ++y)
     for (int x = 0; x < 36; ++x) {
       if (c.PixelS(x, y) == b.PixelS(x, y)) ++same;
-      else if (c.PixelS(x, y) == kBlack) ++damaged;
-      else ADD_FAILURE() << "pixel (" << x << ", " << y << ") neither decoded nor damage colour";
+      else if (c.PixelS(x, y) == kRest) ++damaged;
+      else ADD_FAILURE() << "pixel (" << x << ", " << y << ") neither decoded nor background";
     }
   EXPECT_GT(same, 0);
   EXPECT_GT(damaged, 0);

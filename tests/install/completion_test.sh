@@ -86,6 +86,8 @@ if [[ ${3:-} == --check ]]; then
   expect "tessevar-convert --version " ""
   expect "tessevar-convert --blocks " "even found"
   expect "tessevar-convert --blocks=f" "found"
+  expect "tessevar-convert --steady=" "all group slot"
+  expect "tessevar-convert --steady=s" "slot"
   exit $failed
 fi
 

@@ -61,7 +61,8 @@ failed=0
 check() { "$@" || failed=1; }
 check renders_cleanly "$convert_page"
 check renders_cleanly "$window_page"
-check has_sections "$convert_page" NAME SYNOPSIS DESCRIPTION OPTIONS SLOTS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"
+check has_sections "$convert_page" NAME SYNOPSIS DESCRIPTION OPTIONS SLOTS WARNINGS "EXIT STATUS" ENVIRONMENT FILES \
+  EXAMPLES "SEE ALSO"
 check has_sections "$window_page" NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"
 check documents_help "$convert_page"
 ((failed == 0)) && echo "both pages render without warnings; every option and slot of --help is on tessevar-convert(1)"

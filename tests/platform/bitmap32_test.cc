@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/errors.h"
 
@@ -204,6 +205,71 @@ TEST(TBitmap32, AssignTakesSizeAndPixels) {
   EXPECT_EQ(b.bitmap.Width(), 2);
   EXPECT_EQ(b.bitmap.PixelS(1, 0), 0x12345678u);
   EXPECT_GE(b.changes, 1);
+}
+
+// A raster that stores its top rows only: the others read as the rest
+// colour everywhere a pixel is read, and whatever asks for their memory
+// gets them filled with it.
+TEST(TBitmap32, RowsNotStoredReadAsTheRestColourWhereverTheyAreRead) {
+  constexpr TColor32 kRest = 0xFFAAAAAA;
+  auto partial = [](TBitmap32& b) {
+    b.SetSizeStoringRows(3, 4, 1, kRest);
+    for (int x = 0; x < 3; ++x) b.StoredBits()[x] = 0xFF000001u + static_cast<TColor32>(x);
+  };
+  TBitmap32 b;
+  partial(b);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Height(), 4);
+  EXPECT_EQ(b.PixelCount(), 12u);
+  EXPECT_EQ(b.StoredRows(), 1);
+  EXPECT_EQ(b.PixelS(2, 0), 0xFF000003u);
+  EXPECT_EQ(b.PixelS(1, 3), kRest);
+  EXPECT_EQ(b.PixelS(1, 4), 0x00000000u);  // outside: the outer colour still
+
+  // The canvas copy reads the rest; the destination stores all its rows.
+  TBitmap32 copy;
+  copy.SetSize(2, 2);
+  copy.CopyRect(Rect{0, 0, 2, 2}, b, Rect{1, 0, 3, 2});
+  EXPECT_EQ(copy.PixelS(0, 0), 0xFF000002u);
+  EXPECT_EQ(copy.PixelS(1, 1), kRest);
+  EXPECT_EQ(b.StoredRows(), 1);  // reading it stored nothing
+
+  // Assign keeps the other's form.
+  TBitmap32 assigned;
+  assigned.Assign(b);
+  EXPECT_EQ(assigned.StoredRows(), 1);
+  EXPECT_EQ(assigned.PixelS(0, 0), 0xFF000001u);
+  EXPECT_EQ(assigned.PixelS(0, 2), kRest);
+
+  // A write below the stored rows, the memory and the taken pixels store
+  // every row, filled with the rest colour.
+  b.SetPixelS(0, 3, 0xFF123456);
+  EXPECT_EQ(b.StoredRows(), 4);
+  EXPECT_EQ(b.PixelS(0, 3), 0xFF123456u);
+  EXPECT_EQ(b.PixelS(1, 3), kRest);
+  EXPECT_EQ(b.PixelS(2, 0), 0xFF000003u);
+  partial(b);
+  EXPECT_EQ(b.ScanLine(2)[1], kRest);
+  partial(b);
+  const std::unique_ptr<TColor32[]> taken = b.TakePixels();
+  EXPECT_EQ(taken[0], 0xFF000001u);
+  EXPECT_EQ(taken[11], kRest);
+
+  // Dropping rows makes them rest; a clear gives the memory up.
+  partial(b);
+  b.KeepStoredRows(0);
+  EXPECT_EQ(b.PixelS(0, 0), kRest);
+  partial(b);
+  b.Clear(0xFF0000FF);
+  EXPECT_EQ(b.StoredRows(), 0);
+  EXPECT_EQ(b.PixelS(2, 0), 0xFF0000FFu);
+  EXPECT_EQ(b.Bits()[11], 0xFF0000FFu);
+
+  // The size rules and limit of SetSize.
+  EXPECT_THROW(b.SetSizeStoringRows(65535, 65535, 0, kRest), Exception);
+  b.SetSizeStoringRows(-1, 5, 9, kRest);
+  EXPECT_EQ(b.Width(), 0);
+  EXPECT_EQ(b.StoredRows(), 5);
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 
 #include <chrono>
 #include <csignal>
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+#endif
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/stop_signal.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 #include "support/temp_dir.h"
 
@@ -128,29 +133,31 @@ TEST(FileWatch, AMissingFolderIsRefused) {
   EXPECT_THROW(watch.WatchFolder(dir / "missing"), Exception);
 }
 
-TEST(StopSignal, WakesAWaitWithoutEnd) {
-  TempDir dir;
-  StopSignal stop;
-  FileWatch watch(stop.WaitHandle());
-  watch.WatchFolder(dir.path());
-  EXPECT_FALSE(stop.Requested());
-  StopSignal::Request(SIGTERM);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(watch.Wait(std::nullopt).empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  EXPECT_TRUE(stop.Requested());
-  EXPECT_EQ(stop.Signal(), SIGTERM);
-}
-
 #ifndef _WIN32
-TEST(StopSignal, CatchesTheSignalAndEndsAsItWould) {
-  const auto caught_then_ended = [] {
-    StopSignal stop;
-    std::raise(SIGINT);
-    if (!stop.Requested() || stop.Signal() != SIGINT) std::_Exit(3);
-    stop.EndProcess();
+// A stop is noted for the whole process, so each case runs in a child.
+TEST(StopRequest, WakesAWaitWithoutEndAndEndsAsTheSignalWould) {
+  TempDir dir;  // the parent's, so that it is removed
+  const auto woken_then_ended = [&dir] {
+    StopRequests stop;
+    FileWatch watch(StopWaitHandle());
+    watch.WatchFolder(dir.path());
+    if (StopWaitHandle() < 0 || StopRequested()) std::_Exit(3);
+    // From another thread while the wait sleeps, as a terminal's Ctrl+C.
+    std::thread signaller([] {
+      std::this_thread::sleep_for(100ms);
+      ::kill(::getpid(), SIGINT);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool empty = watch.Wait(std::nullopt).empty();
+    const bool soon = std::chrono::steady_clock::now() - start < 2s;
+    signaller.join();
+    if (!empty || !soon || !StopRequested()) std::_Exit(4);
+    // A wait after the stop ends at once: the handle stays readable.
+    if (!watch.Wait(std::nullopt).empty()) std::_Exit(5);
+    stop.Finish();
+    std::_Exit(6);
   };
-  EXPECT_EXIT(caught_then_ended(), ::testing::KilledBySignal(SIGINT), "");
+  EXPECT_EXIT(woken_then_ended(), ::testing::KilledBySignal(SIGINT), "");
 }
 #endif
 

@@ -552,6 +552,22 @@ TEST(FolderLock, OneHolderAtATimeAndAWaiterGetsItAfterwards) {
   EXPECT_THROW(FolderLock::Take(dir / "missing", false), Exception);
 }
 
+// The lock is the folder's: once it was moved aside and another made at
+// its path, the path no longer names the folder locked.
+TEST(FolderLock, NamesTheFolderItLockedWhereverItWent) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "Export");
+  const std::optional<FolderLock> held = FolderLock::Take(dir / "Export", false);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(held->Names(dir / "Export"));
+  EXPECT_TRUE(held->Names(dir.path() / "." / "Export"));
+  std::filesystem::rename(dir / "Export", dir / "Aside");
+  EXPECT_FALSE(held->Names(dir / "Export"));
+  std::filesystem::create_directory(dir / "Export");
+  EXPECT_FALSE(held->Names(dir / "Export"));
+  EXPECT_TRUE(held->Names(dir / "Aside"));
+}
+
 TEST(ReadFileShared, ReadsTheWholeFile) {
   TempDir dir;
   std::vector<std::uint8_t> bytes(200000);

@@ -24,12 +24,18 @@ class CliFaultTest : public FaultTest {
                                               perms::others_read | perms::others_exec);
   }
 
-  // Converts the GIF as slot 1 into the export folder beside the program.
+  // Converts the GIF as slot 1 into the export folder beside the program;
+  // liste.txt lists it alone (the earlier run's list is no frame list to
+  // keep records of).
   testing_support::ProgramResult Convert(const std::filesystem::path& gif,
-                                         testing_support::ProgramOptions options = {}) {
+                                         testing_support::ProgramOptions options = {},
+                                         const std::vector<std::string>& flags = {}) {
     options.working_folder = work;
     options.timeout_seconds = 30;
-    return testing_support::RunProgram({program.string(), "-q", "walk=" + gif.string()}, options);
+    std::vector<std::string> arguments = {program.string(), "-q", "--only-given"};
+    arguments.insert(arguments.end(), flags.begin(), flags.end());
+    arguments.push_back("walk=" + gif.string());
+    return testing_support::RunProgram(arguments, options);
   }
 
   // A failed conversion: exit code 1, the message on stderr, nothing on
@@ -146,12 +152,17 @@ TEST_F(CliFaultTest, ADeletedProgramFileFailsBeforeAnythingIsWritten) {
 TEST_F(CliFaultTest, AGifPathThatIsNoFileIsAnErrorNotAHang) {
   for (const auto& [path, error] : NotAFileGifPaths()) {
     SCOPED_TRACE(path.filename().string());
-    ExpectFailure(Convert(path), CannotOpen(path, error), path, NothingChanged());
+    // The converter says what stands there instead of the system's text.
+    const std::string what = error == EISDIR ? "a folder" : error == EPERM ? "a pipe" : "";
+    const std::string message = what.empty() ? CannotOpen(path, error)
+                                             : "Cannot open file \"" + path.string() + "\": it is " + what +
+                                                   ", not a regular file";
+    ExpectFailure(Convert(path), message, path, NothingChanged());
     ExpectUntouched();
   }
 }
 
-// --clean where one leftover may not be removed: in a folder with the sticky
+// --clean-all where one leftover may not be removed: in a folder with the sticky
 // bit (as /tmp has it) only a file's owner may remove it. The one that stays
 // is named with the system's text, the others still go, and the exit code
 // says that not all is well.
@@ -180,7 +191,8 @@ TEST_F(CliFaultTest, ALeftoverThatCannotBeRemovedIsNamedAndTheOthersStillGo) {
   options.user = testing_support::kNobody;
   options.working_folder = work;
   const testing_support::ProgramResult result =
-      testing_support::RunProgram({program.string(), "-q", "--clean", "walk=" + walk_gif.string()}, options);
+      testing_support::RunProgram({program.string(), "-q", "--only-given", "--clean-all", "walk=" + walk_gif.string()},
+                                  options);
   if (result.exit_code == 127 && result.err.empty()) GTEST_SKIP() << "cannot start the program under another user's id";
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "tessevar-convert: removed 9 leftover frame files from \"" + export_folder.string() +
@@ -192,8 +204,9 @@ TEST_F(CliFaultTest, ALeftoverThatCannotBeRemovedIsNamedAndTheOthersStillGo) {
   ExpectAllWritten();
 }
 
-// The disk fills up while the contact sheet is written: the run fails, the
-// sheet of the earlier run is whole and no temporary file is left.
+// The disk fills up while the contact sheet is written: the run fails and
+// says which file and why, and that the export is in place; the sheet of
+// the earlier run is whole and no temporary file is left.
 TEST_F(CliFaultTest, ASheetThatCannotBeWrittenLeavesTheOldOneWhole) {
   const std::filesystem::path sheet = work / "sheet.html";
   ASSERT_EQ(testing_support::RunProgram({program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string()})
@@ -208,9 +221,56 @@ TEST_F(CliFaultTest, ASheetThatCannotBeWrittenLeavesTheOldOneWhole) {
       {program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string(), "run=" + walk_gif.string()},
       options);
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "tessevar-convert: Stream write error.\n");
+  EXPECT_EQ(result.err, "tessevar-convert: the contact sheet was not written: \"" + sheet.string() +
+                            "\": Stream write error (" + SystemText(EFBIG) +
+                            "); the export itself is in place in \"" + export_folder.string() + "\"\n");
   EXPECT_EQ(testing_support::ReadBytes(sheet), old_sheet);
   EXPECT_EQ(testing_support::SortedFileNames(work), (std::vector<std::string>{"large.gif", "sheet.html", "walk.gif"}));
+  // The new export is in place: both slots' groups.
+  EXPECT_TRUE(std::filesystem::exists(export_folder / "9_0.bmp"));
+}
+
+// A run killed while it writes the sheet leaves its temporary file beside
+// it; the next run that writes a sheet there removes it, and only it: a
+// temporary name of a process that still runs, a link and a folder of the
+// pattern, and the user's own files stay.
+TEST_F(CliFaultTest, TheTemporaryFileOfASheetWriteThatWasKilledGoesWithTheNextSheet) {
+  const std::filesystem::path sheet = work / "sheet.html";
+  ASSERT_EQ(testing_support::RunProgram({program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string()})
+                .exit_code,
+            0);
+  const Bytes old_sheet = testing_support::ReadBytes(sheet);
+  testing_support::ProgramOptions options;
+  options.working_folder = work;
+  options.file_size_limit = old_sheet.size() / 2;
+  options.file_size_limit_kills = true;
+  const testing_support::ProgramResult killed = testing_support::RunProgram(
+      {program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string(), "run=" + walk_gif.string()},
+      options);
+  ASSERT_EQ(killed.exit_code, -1);  // ended by the signal
+  std::vector<std::string> left;
+  for (const std::string& name : testing_support::SortedFileNames(work))
+    if (name.rfind(".tessevar-", 0) == 0) left.push_back(name);
+  ASSERT_EQ(left.size(), 1u);
+
+  const std::string running = ".tessevar-" + std::to_string(::getpid()) + "-1.tmp";
+  const Bytes mine = {'m', 'i', 'n', 'e'};
+  testing_support::WriteBytes(work / running, mine);
+  testing_support::WriteBytes(work / "notes.txt", mine);
+  // The killed run's process id: no process runs under it any more.
+  const std::string dead = left.front().substr(0, left.front().rfind('-'));
+  std::filesystem::create_symlink("notes.txt", work / (dead + "-5.tmp"));
+  std::filesystem::create_directory(work / (dead + "-6.tmp"));
+  ASSERT_EQ(testing_support::RunProgram({program.string(), "-q", "--sheet", sheet.string(), "walk=" + walk_gif.string()})
+                .exit_code,
+            0);
+  EXPECT_FALSE(std::filesystem::exists(work / left.front()));
+  EXPECT_EQ(testing_support::ReadBytes(work / running), mine);
+  EXPECT_EQ(testing_support::ReadBytes(work / "notes.txt"), mine);
+  EXPECT_TRUE(std::filesystem::is_symlink(work / (dead + "-5.tmp")));
+  EXPECT_TRUE(std::filesystem::is_directory(work / (dead + "-6.tmp")));
+  const Bytes page = testing_support::ReadBytes(sheet);
+  EXPECT_NE(std::string(page.begin(), page.end()).find("tessevar-convert contact sheet"), std::string::npos);
 }
 
 }  // namespace

@@ -38,9 +38,10 @@ class EngineFaultTest : public FaultTest {
   engine::FakeWindow window{bin / "tessevar"};
 };
 
-// The disk fills up when no file can grow past the limit: the file being
-// written keeps its older bytes whole, the files before it are this run's,
-// and no temporary file is left. The window's message stays the fixed text.
+// The disk fills up when no file can grow past the limit: the run is one
+// transaction, so every file keeps its older bytes, and neither a temporary
+// file nor the staging folder is left. The window's message stays the fixed
+// text.
 TEST_F(EngineFaultTest, AFullDiskKeepsTheOlderFileWhole) {
   for (const FullDisk& c : FullDisks()) {
     SCOPED_TRACE(c.what);
@@ -50,7 +51,7 @@ TEST_F(EngineFaultTest, AFullDiskKeepsTheOlderFileWhole) {
       testing_support::FileSizeLimit full_disk(c.limit);
       EXPECT_EQ(Convert(), "Stream write error");
     }
-    ExpectFailedAt(c.failed, OldBytes(c.failed));
+    ExpectUntouched();
     EXPECT_EQ(testing_support::SortedFileNames(export_folder).size(), static_cast<std::size_t>(kOutputCount));
   }
 }
@@ -156,7 +157,8 @@ TEST_F(EngineFaultTest, AFileTheUserMayNotWriteIsRefusedAndKeepsItsBytes) {
 }
 
 // Another program holds one of the files open, locked or not (a viewer, a
-// script); once it has closed the file the next run goes through.
+// script): the run fails at that file's step and changes nothing; once the
+// other program has closed the file the next run goes through.
 TEST_F(EngineFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
   for (const HeldFile& held : HeldFiles(export_folder)) {
     SCOPED_TRACE(held.what);
@@ -166,7 +168,8 @@ TEST_F(EngineFaultTest, AFileHeldOpenFailsKeepsItsBytesAndTheNextRunGoesOn) {
       testing_support::LockHolder other(Output(held.output), held.hold);
       EXPECT_EQ(Convert(), CannotCreate(Output(held.output), EAGAIN));
     }
-    ExpectFailedAt(held.output, OldBytes(held.output));
+    ExpectUntouched();
+    EXPECT_EQ(testing_support::SortedFileNames(export_folder).size(), static_cast<std::size_t>(kOutputCount));
     EXPECT_EQ(Convert(), std::nullopt);
     ExpectAllWritten();
   }
@@ -201,8 +204,9 @@ TEST_F(EngineFaultTest, AGifThatChangesBetweenTwoSlots) {
       changed = true;
     };
     EXPECT_EQ(Convert(), c.message);
-    // Slot 1 was written whole, slot 2 not at all, liste.txt not.
-    ExpectFailedAt(kListe, OldBytes(kListe));
+    // Slot 1 was converted, slot 2 not at all, and nothing of the run
+    // reached the folder.
+    ExpectUntouched();
     EXPECT_FALSE(std::filesystem::exists(export_folder / "5_0.bmp"));
     EXPECT_EQ(window.Log("color 2 yellow").size(), 1u);
     EXPECT_TRUE(window.Log("text 3").empty());

@@ -116,11 +116,18 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
   if (child == 0) {
     // Only calls that are safe after fork from here on.
     if (::dup2(out_pipe[1], 1) < 0 || ::dup2(err_pipe[1], 2) < 0) _exit(127);
+    // As a shell on a terminal starts a program: the signals of Ctrl+C and
+    // of a kill with their default action, whatever the test's own are.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(SIGINT, &default_action, nullptr);
+    ::sigaction(SIGTERM, &default_action, nullptr);
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) _exit(127);
     if (options.file_size_limit) {
       // An ignored signal stays ignored across exec, so the writes that
       // cross the limit fail with EFBIG instead of killing the program.
-      ::signal(SIGXFSZ, SIG_IGN);
+      ::signal(SIGXFSZ, options.file_size_limit_kills ? SIG_DFL : SIG_IGN);
       rlimit limit{};
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*options.file_size_limit);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
@@ -190,6 +197,7 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   result.exit_code = !result.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!result.timed_out && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 

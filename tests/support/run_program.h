@@ -14,6 +14,7 @@ namespace testing_support {
 
 struct ProgramResult {
   int exit_code = -1;  // -1 when the child did not exit normally
+  int signal = 0;      // the signal that ended the child (POSIX), else 0
   bool timed_out = false;
   std::string out;
   std::string err;
@@ -32,6 +33,10 @@ struct ProgramOptions {
   // grow past this many bytes, as if the disk filled up there. A write that
   // would cross the limit is cut short at it, and the next one fails.
   std::optional<std::uint64_t> file_size_limit;
+  // With the limit, SIGXFSZ left to its default instead: the write that
+  // crosses the limit kills the child there, as a kill in the middle of
+  // that write would.
+  bool file_size_limit_kills = false;
   // RLIMIT_AS for the child: its memory ends there, as on a machine
   // without more.
   std::optional<std::uint64_t> address_space_limit;

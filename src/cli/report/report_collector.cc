@@ -7,6 +7,7 @@
 #include "engine/convert_animation.h"
 #include "engine/export_names.h"
 #include "engine/findings/frame_findings.h"
+#include "engine/steady.h"
 #include "platform/display_text.h"
 #include "platform/paths.h"
 
@@ -109,7 +110,11 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
   report.halo_pixels += found.halo_pixels;
   if (found.partial) report.partial_list.push_back(label);
   report.partial_frames = static_cast<int>(report.partial_list.size());
-  if (frame.has_figure) group_drift_.Add(frame.box.left, frame.box.Width(), frame.box.top);
+  // The drift of the frames as written: with --steady, of the steady boxes.
+  if (frame.has_figure) {
+    group_drift_.Add(frame.placed.left, frame.placed.Width(), frame.placed.top);
+    report.steady_added_pixels += engine::AddedPixels(frame.box, frame.placed);
+  }
   if (label == last_image_label_) {
     if (frame.damage.data_ended_early) report.ends_early = true;
     if (report.ends_early) report.cut_list.push_back(label);
@@ -117,7 +122,7 @@ void ReportCollector::FrameConverted(const engine::FrameObservation& frame) {
   const auto image = static_cast<std::size_t>(frame.image);
   frames_.push_back(WrittenFrame{report.slot, frame.group, frame.frame_number, frame.written.Width(),
                                  frame.written.Height(), frame.source.Width(), frame.source.Height(),
-                                 frame.has_figure ? frame.box.left : 0, frame.has_figure ? frame.box.top : 0,
+                                 frame.has_figure ? frame.placed.left : 0, frame.has_figure ? frame.placed.top : 0,
                                  frame.has_figure, image < delays_.size() ? delays_[image] : -1,
                                  found.Marks(),
                                  frame.mended != nullptr ? *frame.mended : std::vector<engine::MendedPixel>{}});

@@ -31,7 +31,7 @@ struct SlotReport {
   bool ends_early = false;  // the reader ran out of data: probably cut off
   int empty_frames = 0;    // kept frames of background gray alone
   int edge_frames = 0;     // undamaged kept frames whose figure touches the border
-  int damaged_frames = 0;  // kept frames the reader had to patch with black
+  int damaged_frames = 0;  // kept frames whose data ends early or uses colours beyond the table
   long long halo_pixels = 0;  // fringe pixels (engine/findings/fringe.h)
   int halo_frames = 0;  // kept frames holding halo pixels
   bool mend_halo = false;     // the run mended the fringe (--mend-halo)
@@ -58,6 +58,9 @@ struct SlotReport {
   int partial_frames = 0;
   std::vector<std::string> partial_list;
   bool composed = false;  // every image converted as the GIF plays it
+  // With --steady: the pixels the padding to the steady boxes added to the
+  // slot's frame files (4 bytes each).
+  long long steady_added_pixels = 0;
 };
 
 // One frame file the run wrote, for the contact sheet.
@@ -67,9 +70,10 @@ struct WrittenFrame {
   int frame_number = 0;
   int width = 0;
   int height = 0;
-  // Where the frame came from: the source frame's size and the crop box's
-  // top-left corner in it (0, 0 for an empty frame), and the source frame's
-  // delay in hundredths of a second (-1: the GIF gives none).
+  // Where the frame came from: the source frame's size and the top-left
+  // corner in it of the box the frame file holds (the crop box, or with
+  // --steady the steady box; 0, 0 for an empty frame), and the source
+  // frame's delay in hundredths of a second (-1: the GIF gives none).
   int source_width = 0;
   int source_height = 0;
   int left = 0;

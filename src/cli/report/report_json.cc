@@ -83,6 +83,9 @@ std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& r
         {"drift_x", r.drift_x},
         {"drift_y", r.drift_y},
     });
+    if (run.steady != engine::SteadyScope::None)
+      report["slots"].back()["steady"] = {{"scope", engine::SteadyScopeName(run.steady)},
+                                          {"added_pixels", r.steady_added_pixels}};
     AddPictureKeys(report["slots"].back(), r);
   }
   report["failed"] = run.failures.empty() ? Json(nullptr) : FailureJson(run.failures.front(), false);
@@ -91,11 +94,15 @@ std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& r
   report["not_reached"] = run.not_reached;
   report["liste_written"] = run.liste_written;
   report["sheet"] = run.sheet ? Json(platform::DisplayPath(*run.sheet)) : nullptr;
+  report["kept"] = {{"slots", run.kept_slots}, {"frame_files", run.kept_frame_files},
+                    {"list_replaced", run.list_not_kept}};
   report["leftovers"] = {{"count", run.leftovers.size()}, {"files", run.leftovers}};
   if (run.clean) {
     Json not_removed = Json::array();
     for (const auto& [file, error] : run.clean->not_removed) not_removed.push_back({{"file", file}, {"error", error}});
-    report["clean"] = {{"removed", run.clean->removed}, {"not_removed", not_removed}};
+    report["clean"] = {{"scope", run.clean->all ? "all" : "given_slots"},
+                       {"removed", run.clean->removed},
+                       {"not_removed", not_removed}};
   } else {
     report["clean"] = nullptr;
   }

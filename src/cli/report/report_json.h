@@ -13,7 +13,7 @@ namespace cli {
 // meaning or goes; new keys may come within one.
 // 2: halo_pixels counts the fringe as engine/findings/fringe.h finds it
 // (before, only pixels within 8 of the gray), and halo_mended is new.
-inline constexpr int kReportFormat = 2;
+inline constexpr int kReportFormat = 3;
 
 // The report as one JSON object (indented, ending in a line end).
 std::string ReportJson(const std::vector<SlotReport>& slots, const RunSummary& run);

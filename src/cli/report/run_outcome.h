@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/steady.h"
+
 namespace cli {
 
 // A failed run: the slot being converted (0 when the failure came outside
@@ -26,6 +28,7 @@ struct Failure {
 struct CleanOutcome {
   std::vector<std::string> removed;
   std::vector<std::pair<std::string, std::string>> not_removed;
+  bool all = false;  // --clean-all: every leftover, not only the given slots' groups
 };
 
 struct RunSummary {
@@ -37,6 +40,13 @@ struct RunSummary {
   std::vector<std::string> leftovers;  // after --clean, those it could not remove
   std::optional<CleanOutcome> clean;
   bool mend_halo = false;  // --mend-halo
+  // The slots whose records the new liste.txt kept from the old one, and
+  // their frame files; whether the old one could not be read as a frame
+  // list (then nothing was kept, and it was replaced).
+  std::vector<int> kept_slots;
+  long long kept_frame_files = 0;
+  bool list_not_kept = false;
+  engine::SteadyScope steady = engine::SteadyScope::None;  // --steady
 };
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string_view>
 
 #include "engine/slot_table.h"
 
@@ -97,7 +99,8 @@ std::string DirectionsText(const SlotReport& r) {
   for (int g : r.mixed_groups) groups.push_back(std::to_string(g));
   if (groups.empty()) return text + "no written group mixes directions";
   return text + (groups.size() == 1 ? "group " : "groups ") + Listed(groups) +
-         (groups.size() == 1 ? " mixes" : " mix") + " directions";
+         (groups.size() == 1 ? " mixes" : " mix") + " directions (--blocks found converts each direction from "
+         "where it begins)";
 }
 
 // The directions the warning tells as short or long: its count.
@@ -113,6 +116,10 @@ int DirectionsOff(const SlotReport& r) {
 std::vector<engine::Warning> Warnings(const SlotReport& r) {
   std::vector<engine::Warning> warnings;
   auto add = [&](const char* kind, long long count, const std::vector<std::string>& frames, std::string words) {
+    // A kind the list does not hold would be missing from the manual page.
+    if (std::none_of(kWarningKinds.begin(), kWarningKinds.end(),
+                     [&](const char* known) { return std::string_view(known) == kind; }))
+      throw std::logic_error(std::string("warning kind ") + kind + " is not in kWarningKinds");
     warnings.push_back(engine::Warning{kind, count, frames, std::move(words)});
   };
   if (r.block_length == 0) {
@@ -129,8 +136,10 @@ std::vector<engine::Warning> Warnings(const SlotReport& r) {
   if (r.images % 8 != 0)
     add("not_multiple_of_8", r.images, {},
         Counted(r.images, "image", "images") +
-            ", not a multiple of 8: a direction block is probably short or long, so the "
-            "written groups may mix directions");
+            (r.blocks_found ? ", not a multiple of 8: a direction block is probably short or long; the groups were "
+                              "converted from where each direction begins (--blocks found)"
+                            : ", not a multiple of 8: a direction block is probably short or long, so the "
+                              "written groups may mix directions"));
   if (r.unused_images > 0)
     add("unused_frames", r.unused_images, {},
         Counted(r.unused_images, "frame", "frames") + " after the eighth direction block " +
@@ -158,7 +167,8 @@ std::vector<engine::Warning> Warnings(const SlotReport& r) {
     add("damaged", r.damaged_frames, r.damaged_list,
         Counted(r.damaged_frames, "kept frame is", "kept frames are") +
             " damaged (image data ends early or uses colours beyond the table): "
-            "the damage shows black in the frame files");
+            "where the data ends early, the rest is background and is cropped away; "
+            "colours beyond the table show black in the frame files");
   if (r.halo_pixels > 0)
     add("halo", r.halo_pixels, r.halo_list,
         Counted(r.halo_pixels, "halo pixel", "halo pixels") + " in " +

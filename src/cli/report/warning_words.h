@@ -3,6 +3,7 @@
 // the line an artist reads made from a warning.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ std::string Counted(long long n, const char* one, const char* many);
 
 // "0:1, 0:2 and 3 more": up to eight labels, then how many more.
 std::string NamedFrames(const std::vector<std::string>& labels);
+
+// Every kind of warning a slot can give, as the JSON report and the manual
+// page name them; Warnings gives no other.
+inline constexpr std::array<const char*, 10> kWarningKinds = {
+    "fewer_than_8", "ends_early", "not_multiple_of_8", "unused_frames", "directions",
+    "partial",      "empty",      "edge",              "damaged",       "halo"};
 
 // The slot's warnings; none when all is well.
 std::vector<engine::Warning> Warnings(const SlotReport& report);

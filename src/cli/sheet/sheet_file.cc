@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 
 namespace cli {
@@ -68,9 +69,18 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
 }
 
 void WriteSheetFile(const std::filesystem::path& sheet, const std::string& text) {
+  // A run killed while it wrote a sheet here left its temporary file beside
+  // it; it is removed now, as the export folder's are at the start of a run
+  // (only files of the temporary-name pattern whose process no longer runs).
+  platform::RemoveStaleTemporaryFiles(platform::AbsolutePath(sheet).parent_path());
   // Replaced whole, as every file the program writes: a failure leaves an
   // old sheet whole, a link at the path is replaced, not written through.
-  platform::WriteWholeFile(sheet, {platform::ConstBytes{text.data(), text.size()}});
+  platform::ExclusiveFile file = platform::ExclusiveFile::Create(sheet);
+  file.Write(text.data(), text.size());
+  // A stop asked for meanwhile: the temporary file goes with `file`, and an
+  // older sheet stays whole.
+  platform::ThrowIfStopRequested();
+  file.Close();
 }
 
 }  // namespace cli

@@ -31,8 +31,10 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
                          const std::vector<std::filesystem::path>& inputs);
 
 // Writes the text to a temporary file beside `sheet` and renames it over
-// the path. Raises platform errors like any file the program writes; the
-// temporary file is removed then.
+// the path, after removing the temporary files that killed runs left in
+// that folder. Raises platform errors like any file the program writes
+// (EWriteError naming the file and the system's reason); the temporary file
+// is removed then.
 void WriteSheetFile(const std::filesystem::path& sheet, const std::string& text);
 
 }  // namespace cli

@@ -68,6 +68,15 @@ const char* MarkWord(const std::string& kind) {
   return "halo";
 }
 
+// What a mark means where its word alone does not say it, shown when the
+// mark is pointed at; null for the others.
+const char* MarkTitle(const std::string& kind) {
+  if (kind == "damaged")
+    return "image data ends early (the rest is background, cropped away) or colours beyond the table "
+           "(black)";
+  return nullptr;
+}
+
 std::string Label(int group, int frame_number) { return engine::FrameLabel(group, frame_number); }
 
 std::string FileName(const SheetFrame& f) { return engine::FrameFileName(f.group, f.frame_number); }
@@ -99,11 +108,13 @@ Stage PlanStage(const SheetGroup& g) {
       ay = f.top;
       break;
     }
+  // A steady box may reach beyond the source frame: its padding is drawn
+  // too.
   int min_x = 0, max_x = bw, max_y = bh;
   for (const SheetFrame& f : g.frames) {
-    min_x = std::min(min_x, ax - f.width / 2);
-    max_x = std::max(max_x, ax - f.width / 2 + f.width);
-    max_y = std::max(max_y, ay + f.height);
+    min_x = std::min({min_x, ax - f.width / 2, f.left});
+    max_x = std::max({max_x, ax - f.width / 2 + f.width, f.left + f.width});
+    max_y = std::max({max_y, ay + f.height, f.top + f.height});
   }
   return Stage{max_x - min_x, max_y, -min_x, 0, ax - min_x, ay};
 }
@@ -186,7 +197,11 @@ void Frame(std::ostringstream& page, const SheetFrame& f, const Stage& stage,
        << FileName(f) << "\" width=\"" << f.width << "\" height=\"" << f.height << "\" alt=\""
        << label << "\"></div><figcaption>" << label << "<br>" << f.width << " &times; "
        << f.height;
-  for (const std::string& kind : f.marks) page << "<span class=\"mk\">" << MarkWord(kind) << "</span>";
+  for (const std::string& kind : f.marks) {
+    page << "<span class=\"mk\"";
+    if (const char* why = MarkTitle(kind)) page << " title=\"" << why << "\"";
+    page << ">" << MarkWord(kind) << "</span>";
+  }
   if (!f.mended.empty()) page << "<span class=\"ba\">before, after</span>";
   page << "</figcaption></figure>\n";
 }

@@ -56,8 +56,10 @@ std::vector<SheetSlot> SheetSlots(const std::vector<SlotReport>& slots,
       }
       SheetFrame f{w.group, w.frame_number, w.width, w.height, w.source_width, w.source_height,
                    w.left, w.top, w.has_figure, PlayerDelayMs(w.delay), {}, w.mended};
+      // Converted as the GIF plays, a frame is composed: no part of it.
       for (const engine::FrameMarkName& mark : engine::kFrameMarks)
-        if (w.marks & mark.mark) f.marks.emplace_back(mark.kind);
+        if ((w.marks & mark.mark) && !(r.composed && mark.mark == engine::kMarkPartial))
+          f.marks.emplace_back(mark.kind);
       s.groups.back().frames.push_back(std::move(f));
     }
     s.cuts = DirectionCuts(r);

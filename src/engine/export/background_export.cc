@@ -43,8 +43,7 @@ BackgroundExport::File BackgroundExport::NextFile(const platform::TBitmap32& fra
   File file;
   file.pixel_bytes = formats::BitmapFilePixelBytes(frame);
   file.header = formats::BitmapFileHeader(frame.Width(), frame.Height());
-  file.path = staging_ != nullptr ? staging_->StagedPath(path) : path;
-  file.shown = path;
+  file.path = path;
   return file;
 }
 
@@ -52,15 +51,10 @@ void BackgroundExport::Write(const File& file) {
   const std::initializer_list<platform::ConstBytes> pieces = {
       platform::ConstBytes{file.header.data(), file.header.size()},
       platform::ConstBytes{file.pixels.get(), file.pixel_bytes}};
-  // A staged file goes to a folder of the run's own, under a name nothing
-  // has yet: it is written there directly.
-  if (file.path != file.shown) {
-    staging_->Keep(file.path, platform::WriteNewFileKept(file.path, pieces, file.shown));
-    // Only a file that will replace an older one: one that moves into a free
-    // name has nothing to lose, and its writing can wait for the system.
-    if (platform::WriteBackStarter::kStarts && staging_->TakenAtBegin(file.shown)) write_back_.Start(file.path);
-  } else
-    platform::WriteWholeFile(file.path, pieces, file.shown);
+  if (staging_ != nullptr)
+    staging_->WriteStaged(file.path, pieces);
+  else
+    platform::WriteWholeFile(file.path, pieces);
 }
 
 void BackgroundExport::WriteFrame(const platform::TBitmap32& frame, const std::filesystem::path& path) {
@@ -87,7 +81,7 @@ void BackgroundExport::Queue(File file) {
       writer_ = std::thread([this] { WriteFiles(); });
     } catch (const std::system_error&) {
       // No thread to be had (a process at its limit): the files are
-      // written here, as the window writes them.
+      // written here, in the run's thread, as the window writes them.
       in_line_ = true;
     }
   }

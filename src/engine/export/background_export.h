@@ -2,7 +2,8 @@
 // the run serialises each frame file in its own thread and hands the bytes
 // over, and one writer thread writes them in the order given, so that the
 // decoding and cropping of the next frames overlap the writing of the last.
-// The window keeps writing in its one thread (DiskExport).
+// The window keeps writing in its one thread (WindowExport), through the
+// same transaction.
 //
 // What the user sees stays what a run in one thread shows:
 // - the files are written in the run's order, the same bytes through the
@@ -35,7 +36,6 @@
 #include "engine/run_hooks.h"
 #include "engine/window_operations.h"
 #include "formats/bitmap_file.h"
-#include "platform/write_back.h"
 
 namespace engine {
 
@@ -85,8 +85,7 @@ class BackgroundExport : public ExportSink {
   // A frame file as it goes to disk: its header, then its pixels, in one
   // gathered write.
   struct File {
-    std::filesystem::path path;   // where it is written
-    std::filesystem::path shown;  // the export folder's file, for messages
+    std::filesystem::path path;  // the export folder's file (staged by the transaction)
     std::array<std::uint8_t, formats::kBitmapHeaderSize> header{};
     std::unique_ptr<platform::TColor32[]> pixels;
     std::size_t pixel_bytes = 0;
@@ -120,10 +119,6 @@ class BackgroundExport : public ExportSink {
   std::thread writer_;            // started with the first frame file
   bool in_line_ = false;          // no writer thread could be started
   ExportTransaction* staging_ = nullptr;
-  // The writing to disk of the staged files that will replace older ones,
-  // started as each is written: the swap's rename over the older file would
-  // otherwise start it, one file after another.
-  platform::WriteBackStarter write_back_;
 };
 
 }  // namespace engine

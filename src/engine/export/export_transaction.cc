@@ -11,6 +11,7 @@
 #include "platform/file_remover.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 
 namespace engine {
@@ -26,8 +27,6 @@ std::string Quoted(const std::filesystem::path& path) {
   text += '"';
   return text;
 }
-
-std::string Reason(const std::error_code& error) { return platform::TrimSystemText(error.message()); }
 
 bool Exists(const std::filesystem::path& path) { return platform::EntryExists(path); }
 
@@ -135,13 +134,35 @@ std::optional<FrameFileNumbers> RecordNumbers(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// What a run that waits for the folder's lock says: the folder, and the
+// other run's process where its staging folder names one that runs (the
+// lock itself cannot tell who holds it).
+std::string WaitingLine(const std::filesystem::path& folder) {
+  std::string line = "waiting for another run writing into " + Quoted(folder);
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    if (!entry.folder || !IsStagingFolderName(entry.name)) continue;
+    const std::string digits = entry.name.substr(std::string(kStagingPrefix).size());
+    if (digits.size() > 9) continue;
+    const unsigned long process = std::stoul(digits);
+    if (platform::ProcessRunning(process)) {
+      line += " (process " + std::to_string(process) + ")";
+      break;
+    }
+  }
+  return line + " to end";
+}
+
+}  // namespace
+
 bool IsStagingFolderName(const std::string& name) {
   const std::string prefix = kStagingPrefix;
   return name.size() > prefix.size() && name.starts_with(prefix) &&
          name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
 }
 
-std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder) {
+std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder, bool* finished) {
   std::vector<std::string> told;
   std::vector<std::filesystem::path> stagings;
   for (const platform::FolderEntry& entry : platform::ListFolder(folder))
@@ -156,9 +177,11 @@ std::vector<std::string> SettleStoppedRuns(const std::filesystem::path& folder) 
       // is the only way to a folder whose list matches its frame files.
       MoveStagedIn(staging, folder);
       told.push_back("finished the swap of an earlier run that was stopped in " + Quoted(folder));
+      if (finished != nullptr) *finished = true;
     } else if (complete && !staged_liste) {
       // Everything had moved in; only the staging folder was left.
       told.push_back("finished the swap of an earlier run that was stopped in " + Quoted(folder));
+      if (finished != nullptr) *finished = true;
     } else if (complete) {
       told.push_back("discarded the staged export of an earlier run that was stopped in " + Quoted(folder) +
                      ": liste.txt was written since");
@@ -179,28 +202,60 @@ ExportTransaction::~ExportTransaction() {
 }
 
 std::vector<std::string> ExportTransaction::Begin() {
-  if (!platform::FolderExists(folder_)) {
-    std::error_code error;
-    std::filesystem::create_directories(folder_, error);
-    if (error)
-      throw platform::Exception("cannot create the export folder " + Quoted(folder_) + ": " + Reason(error) +
-                                "; nothing was written");
-    made_folder_ = true;
-  }
+  // The folder first, then its lock: a folder made by another run at the
+  // same moment is taken as it is, and nobody ever removes an export folder
+  // (a run that made one and failed leaves it empty), so the folder a run
+  // locks is the one its rivals lock too. Should the path name another
+  // folder once the lock is had (the one locked was removed or renamed
+  // meanwhile, by hand say), the lock is of no use: it is taken again, of
+  // the folder at the path now.
+  //
+  // A lock kept across transactions (a watch's) is used as long as it is of
+  // the folder at the path; taken here into it otherwise, and left there.
   std::optional<platform::FolderLock>& lock = options_.kept_lock != nullptr ? *options_.kept_lock : lock_;
-  if (!lock) {
-    std::optional<platform::FolderLock> taken = platform::FolderLock::Take(folder_, options_.wait);
-    if (taken) lock.emplace(std::move(*taken));
+  if (lock && !lock->Names(folder_)) lock.reset();
+  bool told_waiting = false;
+  while (!lock) {
+    if (const std::error_code error = platform::MakeFolderPath(folder_))
+      throw FolderError("cannot create the export folder " + Quoted(folder_) + ": " +
+                            platform::TrimSystemText(error.message()) + "; nothing was written",
+                        error.value());
+    // A folder that cannot be locked at all (no access) is one the run
+    // cannot have; one that another run holds is told apart below, and
+    // waited for with `wait`, once told.
+    auto take = [&](bool wait) {
+      try {
+        return platform::FolderLock::Take(folder_, wait);
+      } catch (const platform::Stopped&) {
+        throw;
+      } catch (const platform::Exception& e) {
+        throw FolderError(e.Message(), 0);
+      }
+    };
+    std::optional<platform::FolderLock> taken = [&]() -> std::optional<platform::FolderLock> {
+      if (std::optional<platform::FolderLock> free = take(false)) return free;
+      if (!options_.wait) return std::nullopt;
+      if (options_.waiting && !told_waiting) options_.waiting(WaitingLine(folder_));
+      told_waiting = true;
+      return take(true);
+    }();
+    if (!taken) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
+    if (taken->Names(folder_)) lock.emplace(std::move(*taken));
   }
-  if (!lock) throw platform::Exception("another run is writing into " + Quoted(folder_) + "; nothing was written");
-  std::vector<std::string> told = SettleStoppedRuns(folder_);
+  std::vector<std::string> told = SettleStoppedRuns(folder_, &finished_earlier_swap_);
   platform::RemoveStaleTemporaryFiles(folder_);
   taken_at_begin_ = TakenNames(folder_);
 
   if (options_.keep_others) {
     const std::filesystem::path liste = PathInFolder(folder_, kFrameListName);
     if (Exists(liste)) {
-      std::vector<std::uint8_t> bytes = platform::ReadFileShared(liste);
+      std::vector<std::uint8_t> bytes;
+      try {
+        bytes = platform::ReadFileShared(liste);
+      } catch (const platform::Exception& e) {
+        // Its records cannot be kept, nor may it be replaced unread.
+        throw platform::Exception(e.Message() + "; nothing was written");
+      }
       std::string text(bytes.begin(), bytes.end());
       if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
       std::vector<std::string> lines;
@@ -227,11 +282,14 @@ std::vector<std::string> ExportTransaction::Begin() {
                     lines.begin() + static_cast<std::ptrdiff_t>(i + 3));
         kept_frames_.insert(*numbers);
       }
-      // Keeping part of a list we cannot read would lose the rest.
-      if (!whole)
-        throw platform::Exception(Quoted(liste) +
-                                  " is not a frame list this program wrote, so --keep-others cannot keep its "
-                                  "records; nothing was written");
+      // Keeping part of a list we cannot read would mix it with ours: none
+      // of it is kept, and the run's list replaces it, as without
+      // keep_others.
+      if (!whole) {
+        for (auto& kept : kept_lines_) kept.clear();
+        kept_frames_.clear();
+        list_not_kept_ = true;
+      }
     }
   }
 
@@ -239,8 +297,9 @@ std::vector<std::string> ExportTransaction::Begin() {
   const std::string reason = platform::CreateHiddenFolder(staging_);
   if (!reason.empty()) {
     staging_.clear();
-    throw platform::Exception("cannot create a staging folder in " + Quoted(folder_) + ": " + reason +
-                              "; nothing was written");
+    throw FolderError("cannot create a staging folder in " + Quoted(folder_) + ": " + reason +
+                          "; nothing was written",
+                      0);
   }
   return told;
 }
@@ -258,6 +317,17 @@ void ExportTransaction::Keep(const std::filesystem::path& staged, platform::Kept
   const std::string name = FileNameOf(staged);
   const std::lock_guard<std::mutex> lock(kept_mutex_);
   if (kept_files_.size() < kMaxKeptFiles) kept_files_[name] = std::move(file);
+}
+
+void ExportTransaction::WriteStaged(const std::filesystem::path& path,
+                                    std::initializer_list<platform::ConstBytes> pieces) {
+  // The staging folder is the run's own, and the name is free there: the
+  // file is written at it directly.
+  const std::filesystem::path staged = StagedPath(path);
+  Keep(staged, platform::WriteNewFileKept(staged, pieces, path));
+  // Only a file that will replace an older one: one that moves into a free
+  // name has nothing to lose, and its writing can wait for the system.
+  if (platform::WriteBackStarter::kStarts && TakenAtBegin(path)) write_back_.Start(staged);
 }
 
 void ExportTransaction::WriteFrameList(const platform::TStringList& list) {
@@ -300,7 +370,18 @@ void ExportTransaction::Commit() {
   const std::set<std::string> taken = TakenNames(folder_);
   for (const std::string& name : names)
     if (taken.count(FolderNameKey(name)) > 0) platform::CheckReplaceable(PathInFolder(folder_, name));
-  platform::WriteWholeFile(PathInFolder(staging_, kCompleteMark), {});
+  // The last moment at which a stop leaves the folder as it was; once the
+  // mark is there, the swap is finished whatever comes.
+  platform::ThrowIfStopRequested();
+  try {
+    platform::WriteWholeFile(PathInFolder(staging_, kCompleteMark), {});
+  } catch (const platform::EFCreateError& e) {
+    // The mark is the staging folder's own file: the user knows the export
+    // folder. Its creation is what fails (a full disk or inode table).
+    throw platform::Exception("cannot begin the swap into " + Quoted(folder_) + ": " + e.Reason());
+  } catch (const platform::EWriteError& e) {
+    throw platform::Exception("cannot begin the swap into " + Quoted(folder_) + ": " + e.Message());
+  }
   swap_begun_ = true;
   try {
     // The old list goes first: from here on the folder holds no liste.txt
@@ -335,11 +416,15 @@ std::string ExportTransaction::Abandon() {
     const std::lock_guard<std::mutex> lock(kept_mutex_);
     kept_files_.clear();
   }
-  if (staging_.empty() && !made_folder_) return {};
   // After a begun swap the staging folder is what the next run finishes.
   if (swap_begun_) return {};
+  // The export folder stays, even one this run made: another run may have
+  // found it and be waiting for its lock.
   if (!staging_.empty()) RemoveStagingFolder(staging_);
-  if (made_folder_) platform::RemoveEmptyFolder(folder_);  // only while it is empty
+  // The swap of an earlier run that this one finished changed the folder,
+  // and was told.
+  if (finished_earlier_swap_) return "this run changed nothing else in " + Quoted(folder_);
+  if (staging_.empty()) return {};
   return "nothing in " + Quoted(folder_) + " was changed";
 }
 

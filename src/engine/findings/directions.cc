@@ -101,8 +101,11 @@ Rect Whole(int width, int height) { return Rect{0, 0, width, height}; }
 
 void SampleRaster(const SampleGrid& grid, const platform::TBitmap32& picture, int left, int top,
                   ImageSignature& s) {
+  // Rows the picture does not store are its rest colour: background (an
+  // image whose data ends early) adds nothing to a sample.
+  const int rows = IsBackgroundGray(picture.RestColor()) ? picture.StoredRows() : picture.Height();
   grid.Sample(
-      picture.Width(), picture.Height(), left, top, Whole(picture.Width(), picture.Height()),
+      picture.Width(), picture.Height(), left, top, Whole(picture.Width(), rows),
       [&](int y) { return picture.ScanLine(y); },
       [](TColor32 p) { return IsBackgroundGray(p) ? -1 : ColourBin(p); }, s);
 }
@@ -219,15 +222,15 @@ Cuts FindCuts(const std::vector<double>& changes, int image_count, int frame_cou
 }
 
 // What the cuts say: with blocks of one or two images there are as many
-// cuts as steps, and the largest changes always look like turns, so nothing
-// can be told.
+// cuts as steps or nearly, and the largest changes may look like turns by
+// chance, so nothing is told (directions.h).
 Directions DirectionsOf(const Cuts& cuts, int image_count, int frame_count) {
   Directions result;
   result.blocks = EvenBlocks(frame_count);
   if (!cuts.placed) return result;
   result.confidence = cuts.confidence;
   const double expected = static_cast<double>(image_count) / kDirectionCount;
-  result.found = expected >= kShortestTold && cuts.confidence >= kDirectionsConfidence;
+  result.found = expected >= kShortestTold && cuts.confidence >= ConfidenceNeeded(image_count);
   if (result.found) result.blocks = cuts.blocks;
   return result;
 }
@@ -415,14 +418,14 @@ Directions DirectionFinder::Finish() {
       const bool can_tell = static_cast<double>(m) / kDirectionCount >= kShortestTold;
       for (int b = 1; cuts.placed && can_tell && b < kDirectionCount; ++b) {
         const int at = cuts.blocks.starts[static_cast<std::size_t>(b)];
-        bool clear = cuts.margins[static_cast<std::size_t>(b)] >= kDirectionsConfidence;
+        bool clear = cuts.margins[static_cast<std::size_t>(b)] >= ConfidenceNeeded(m);
         for (const int step : {at - 1, at + 1})
           if (step >= 1 && step <= m - 1) clear = clear && !Unknown(changes[static_cast<std::size_t>(step - 1)]);
         if (clear) continue;
         for (int i = std::max(at - cuts.reach - 1, 0); i <= std::min(at + cuts.reach, m - 1); ++i)
           if (!seen_[static_cast<std::size_t>(i)]) more.push_back(i);
       }
-      const bool clear = cuts.placed && can_tell && more.empty() && cuts.confidence >= kDirectionsConfidence;
+      const bool clear = cuts.placed && can_tell && more.empty() && cuts.confidence >= ConfidenceNeeded(m);
       if (clear) return DirectionsOf(cuts, m, frame_count);
       // Nothing nearer would tell (the cuts do not fit among what was looked
       // at, or a cut stays unclear in its whole neighbourhood): every image,

@@ -67,11 +67,25 @@ double SignatureChange(const ImageSignature& a, const ImageSignature& b);
 // 0.5 means every turn changes the figure at least twice as much as any
 // step of the figure near it.
 //
-// found: confidence at least kDirectionsConfidence, in blocks of at least
-// kShortestTold images on average (with fewer, a turn cannot be told from
-// a step). Without it, blocks is the even split, as the conversion uses it.
+// found: confidence at least ConfidenceNeeded, in blocks of at least
+// kShortestTold images on average: eight directions of three with one of
+// them a frame short. Blocks of two cannot be told: on the tests' rendered
+// creatures of two images a direction the cuts stand out by 0.392 to
+// 0.569, but sixteen images that have nothing in common (the sample
+// walk.gif, random blocks drawn over each other) reach 0.489 by chance,
+// among as few steps as cuts. Blocks of fewer than kShortBlocks images on
+// average need kShortConfidence: a cut is measured against fewer steps
+// there, and a figure that never turns, whose cycle makes one step larger
+// than the others, reaches a confidence of 0.204 on the tests' creatures
+// of three images a direction (against at least 0.299 where they turn).
+// Without it, blocks is the even split, as the conversion uses it.
 inline constexpr double kDirectionsConfidence = 0.2;
-inline constexpr double kShortestTold = 3;
+inline constexpr double kShortestTold = 23.0 / 8;
+inline constexpr double kShortBlocks = 4;
+inline constexpr double kShortConfidence = 0.25;
+constexpr double ConfidenceNeeded(int image_count) {
+  return image_count < kShortBlocks * 8 ? kShortConfidence : kDirectionsConfidence;
+}
 struct Directions {
   bool found = false;
   double confidence = 0;
@@ -103,7 +117,7 @@ inline constexpr int kFirstLook = 2;
 // other blocks first at the kFirstLook images on either side of each turn
 // of the even split, where a direction a frame or two short or long puts
 // its turn. Where a cut then is not clear (its margin below
-// kDirectionsConfidence, or a step beside it not looked at), the finder
+// ConfidenceNeeded, or a step beside it not looked at), the finder
 // looks at the whole neighbourhood the confidence compares it with, and
 // finds the cuts again; where that is not enough, or the cuts cannot be
 // placed among the changes looked at, at every image. So "not found" is

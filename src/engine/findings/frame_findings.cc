@@ -29,7 +29,9 @@ FrameFindings FindInFrame(const FrameObservation& frame, const PartialImage* pla
   }
   const bool at_border_as_played =
       composed || played == nullptr || !played->looked_at || played->figure_at_border;
-  found.edge = !found.damaged && at_border_as_played &&
+  // The black of colours beyond the table is no figure of the file's own;
+  // the rest an image's data never reached is background, outside the box.
+  found.edge = frame.damage.pixels_beyond_table == 0 && at_border_as_played &&
                TouchesBorder(frame.box, frame.source.Width(), frame.source.Height());
   // A run that mends has found the fringe already: every fringe pixel is
   // mended, so the count and the mend always agree.

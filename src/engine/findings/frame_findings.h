@@ -1,7 +1,7 @@
 // What a kept frame tells about its animation, found from the frame and its
 // crop box: nothing but background gray (empty), a figure that touches the
-// frame's border (edge, probably cut off), pixels the reader patched with
-// black (damaged), the fringe blended with the background (halo,
+// frame's border (edge, probably cut off), data that ends early or colours
+// beyond the table (damaged), the fringe blended with the background (halo,
 // findings/halo.h, mended or not), and a picture that differs when the GIF plays (partial,
 // findings/partial_frames.h). The run's observers collect these; the report and the
 // contact sheet only count and show them.
@@ -21,7 +21,7 @@ namespace engine {
 enum FrameMark : unsigned {
   kMarkEmpty = 1,    // background gray alone, written as 1 x 1 black
   kMarkEdge = 2,     // the figure's box touches the border
-  kMarkDamaged = 4,  // the reader patched it with black
+  kMarkDamaged = 4,  // data ends early (the rest is background) or colours beyond the table (black)
   kMarkHalo = 8,     // halo pixels
   kMarkOtherDirection = 16,  // the found blocks give its image to another direction
   kMarkPartial = 32,         // its picture when the GIF plays is not the image alone
@@ -61,8 +61,10 @@ struct FrameFindings {
 };
 
 // The findings of a frame as the run saw it. The black that stands for
-// damage counts as figure and often reaches the border, so a damaged frame
-// is told as damaged, not as cut off; an empty frame has neither edge nor
+// colours beyond the table counts as figure and often reaches the border,
+// so such a frame is told as damaged, not as cut off; an image whose data
+// ends early crops to the pixels it gave (the rest is background) and is
+// told as cut off where those reach the border; an empty frame has neither edge nor
 // halo. `played` is how the frame's image looks when the GIF plays (null:
 // not looked at). An image smaller than the screen may have its figure at
 // its own edge while the figure the GIF shows goes on beyond it, so it is

@@ -23,8 +23,12 @@ constexpr int kGray = 170;
 struct Fit {
   bool valid = false;
   float coverage = 0;
+  float rounding = 0;  // how far the rounding of C can have moved the coverage
   float residual = 0;
   int contrast = 0;  // |F - G| in its largest channel
+  // Whether the figure may cover half of the pixel or more: the coverage
+  // within the rounding's reach of 1/2 or above it.
+  constexpr bool HalfOrMore() const { return coverage + rounding >= 0.5f; }
 };
 
 // How well C is the blend a * F + (1 - a) * G: a by projection onto the
@@ -42,7 +46,12 @@ Fit FitBlend(TColor32 c, TColor32 f) {
                                    std::abs(static_cast<float>(vb) - a * static_cast<float>(ub))});
   const float slack = static_cast<float>(kFitSlack) + static_cast<float>(contrast) / 24.0f;
   if (residual > slack) return {};
-  return Fit{true, a, residual, contrast};
+  // Each channel of C is the blend rounded to a whole number, by less than
+  // kRoundingError whichever way it was rounded; through the projection
+  // that moves a by at most kRoundingError x (|ur| + |ug| + |ub|) / |F - G|^2.
+  const float rounding = static_cast<float>(kRoundingError * (std::abs(ur) + std::abs(ug) + std::abs(ub))) /
+                         static_cast<float>(ur * ur + ug * ug + ub * ub);
+  return Fit{true, a, rounding, residual, contrast};
 }
 
 int LargestChannelDistance(TColor32 p, TColor32 q) {
@@ -61,8 +70,12 @@ int LargestChannelDistance(TColor32 p, TColor32 q) {
 using PairFit = std::uint64_t;
 constexpr PairFit kRankMask = (PairFit{1} << 40) - 1;
 constexpr PairFit kClose = PairFit{1} << 40;  // C within kFitSlack of F in every channel
-constexpr PairFit kShows = PairFit{1} << 41;  // the blend reads as F: a >= 1/2, within kVisibleTint
+constexpr PairFit kShows = PairFit{1} << 41;  // the blend reads as F: half or more, within kVisibleTint
 constexpr PairFit kKnown = PairFit{1} << 42;  // worked out (a table's empty entry is 0)
+// The rank of a colour of a pixel deeper than 2, which cannot be a blend:
+// above every other, and among them by the residual alone.
+constexpr std::uint64_t kInsideRank = std::uint64_t{1} << 40;
+constexpr std::uint64_t kResidualRank = 0xFFFFFFFFu;
 
 PairFit FitPair(TColor32 c, TColor32 f) {
   PairFit pair = kKnown;
@@ -73,7 +86,7 @@ PairFit FitPair(TColor32 c, TColor32 f) {
   // nothing.
   if (!fit.valid || fit.coverage >= 1) return pair;
   pair |= static_cast<PairFit>(fit.contrast) << 32 | (0xFFFFFFFFu - std::bit_cast<std::uint32_t>(fit.residual));
-  if (fit.coverage >= 0.5f && distance <= kVisibleTint) pair |= kShows;
+  if (fit.HalfOrMore() && distance <= kVisibleTint) pair |= kShows;
   return pair;
 }
 
@@ -188,6 +201,15 @@ Scratch& ScratchOfThread() {
 struct FringeCount {
   long long count = 0;
 };
+
+// The frame's outline (its pixels beside the background) and how many of
+// them are fringe, band by band: the frame's fringe stands only where
+// enough of its outline is (fringe.h).
+struct OutlineTally {
+  long long outline = 0;
+  long long fringe = 0;
+  bool HasFringe() const { return fringe > 0 && fringe * kOutlineShare >= outline; }
+};
 template <class Out>
 constexpr bool kKeepsPixels = !std::is_same_v<Out, FringeCount>;
 
@@ -273,7 +295,7 @@ class FringeSearch {
   // Adds the band's fringe pixels to `fringe` (a vector, or a count), in
   // row order.
   template <class Out>
-  void Find(Out& fringe) {
+  void Find(Out& fringe, OutlineTally& tally) {
     // Depth 1 first, in the band and a row beyond it on either side, since
     // a pixel of depth 2 is fringe only beside a fringe pixel of depth 1:
     // only the pixels of depth 2 around those are looked at. Then both are
@@ -287,18 +309,21 @@ class FringeSearch {
       const bool in_band = my + top_ >= from_ && my + top_ <= to_;
       const std::uint64_t* candidates = Row(s_.first, my);
       std::uint64_t* fringe_row = Row(s_.fringe_first, my);
-      for (int w = 0; w < stride_; ++w)
+      for (int w = 0; w < stride_; ++w) {
+        if (in_band) tally.outline += std::popcount(candidates[w]);
         for (std::uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
           const int mx = w * kWordBits + std::countr_zero(bits);
           FringePixel p;
           if (!Classify<kKeepsPixels<Out>>(mx, my, 1, p)) continue;
           fringe_row[w] |= std::uint64_t{1} << (mx % kWordBits);
           if (!in_band) continue;
+          ++tally.fringe;
           if constexpr (kKeepsPixels<Out>)
             first.push_back(p);
           else
             ++found;
         }
+      }
     }
     // The pixels of depth 2 beside a fringe pixel of depth 1, row by row.
     std::size_t next = 0;
@@ -400,9 +425,15 @@ class FringeSearch {
   //
   // Its figure colour F is looked for among the pixels up to two steps away
   // that lie farther from the background than itself; on a part too thin
-  // to have an inside, among the pixels around it. Of the colours it is a
-  // blend of, the one farthest from the gray wins: a blend of a blend lies
-  // on the same line, and only the figure's own colour ends it.
+  // to have an inside, among the pixels around it. A pixel more than two
+  // steps from the background is figure, never a blend: of the colours it
+  // is a blend of, one of such a pixel wins, and of several of those the
+  // one it lies closest to the line of (two colours of a figure may lie
+  // almost on one line from the gray, a dark body beside black legs; the
+  // stronger would make a pixel the body covers mostly look covered less
+  // than half). Without one, the one farthest from the gray wins: a blend
+  // of a blend lies on the same line, and only the figure's own colour ends
+  // it.
   template <bool keep>
   bool Classify(int mx, int my, int depth, FringePixel& out) const {
     const int x = mx + left_, y = my + top_;
@@ -413,43 +444,58 @@ class FringeSearch {
     auto at = [&](int p) { return here[offsets_[static_cast<std::size_t>(p)]]; };
     const auto pairs = pixels_.PairsOf(key);
     const std::uint32_t deeper = Around(depth == 1 ? s_.beyond_first : s_.inside, mx, my);
+    // The pixels around it deeper than 2, which cannot be blends.
+    const std::uint32_t inner = depth == 1 ? Around(s_.inside, mx, my) : deeper;
     PairFit best = 0;
+    std::uint64_t best_rank = 0;
     Key best_key = key;
-    auto take = [&](PairFit pair, Key q) {
-      const bool better = (pair & kRankMask) > (best & kRankMask);
+    auto take = [&](PairFit pair, Key q, bool inside) {
+      const std::uint64_t fit = pair & kRankMask;
+      const std::uint64_t rank = fit == 0 ? 0 : inside ? (kInsideRank | (fit & kResidualRank)) : fit;
+      const bool better = rank > best_rank;
       best = better ? pair : best;
+      best_rank = better ? rank : best_rank;
       best_key = better ? q : best_key;
     };
     // Neighbours often share a colour: where a pair costs more than a look
-    // in a table, each is tried once in a row. (Two keys of one colour give
-    // one rank, which cannot change the best twice.)
+    // in a table, each is tried once in a row, and again where it lies
+    // inside and the one before did not. (Two keys of one colour give one
+    // rank, which cannot change the best twice.)
     Key last = key;
-    auto consider = [&](Key q) {
+    bool last_inside = false;
+    auto repeated = [&](Key q, bool inside) {
       if constexpr (!Pixels::kPairsInTable) {
-        if (q == last) return;
+        if (q == last && (last_inside || !inside)) return true;
         last = q;
+        last_inside = inside;
       }
-      take(pairs.Get(q), q);
+      return false;
     };
+    auto inside_at = [&](int p) { return ((inner >> p) & 1u) != 0; };
     // One step around it: a pixel of the colour of one just inside it
     // belongs to that part of the figure (the usual case along a hard edge,
     // told at once), and the colours just inside are the first it may be a
     // blend of.
     for (std::uint32_t bits = deeper & kRing1; bits != 0; bits &= bits - 1) {
-      const Key q = at(std::countr_zero(bits));
+      const int p = std::countr_zero(bits);
+      const Key q = at(p);
       if (q == key) return false;
-      if constexpr (!Pixels::kPairsInTable) {
-        if (q == last) continue;
-        last = q;
-      }
+      if (repeated(q, inside_at(p))) continue;
       const PairFit pair = pairs.Get(q);
       if ((pair & kClose) != 0) return false;
-      take(pair, q);
+      take(pair, q, inside_at(p));
     }
     // Two steps around it, farther in.
-    for (std::uint32_t bits = deeper & kRing2; bits != 0; bits &= bits - 1) consider(at(std::countr_zero(bits)));
+    for (std::uint32_t bits = deeper & kRing2; bits != 0; bits &= bits - 1) {
+      const int p = std::countr_zero(bits);
+      const Key q = at(p);
+      if (!repeated(q, inside_at(p))) take(pairs.Get(q), q, inside_at(p));
+    }
     // A part too thin to have an inside: the colours around it.
     if (best == 0) {
+      auto consider = [&](Key q) {
+        if (!repeated(q, false)) take(pairs.Get(q), q, false);
+      };
       const std::uint32_t figure = Around(s_.figure, mx, my);
       for (std::uint32_t bits = figure & kRing1; bits != 0; bits &= bits - 1) consider(at(std::countr_zero(bits)));
       for (std::uint32_t bits = figure & kRing2; bits != 0; bits &= bits - 1) consider(at(std::countr_zero(bits)));
@@ -458,7 +504,8 @@ class FringeSearch {
     if (best == 0 || (best & kShows) != 0) return false;
     if constexpr (keep) {
       const TColor32 c = pixels_.ColourOf(key), f = pixels_.ColourOf(best_key);
-      out = FringePixel{x, y, FitBlend(c, f).coverage, c, f};
+      const Fit fit = FitBlend(c, f);
+      out = FringePixel{x, y, fit.coverage, c, f, fit.rounding};
     }
     return true;
   }
@@ -671,8 +718,18 @@ template <class Pixels, class Out>
 void FindInBands(const Pixels& pixels, int width, int height, const Rect& rect, Out& fringe) {
   if (!HoldsFigure(rect, width, height)) return;
   const InclusiveBox box(rect);
+  OutlineTally tally;
   for (int from = box.Top; from <= box.Bottom; from += kBandRows)
-    FringeSearch<Pixels>(pixels, width, height, box, from, std::min(from + kBandRows - 1, box.Bottom)).Find(fringe);
+    FringeSearch<Pixels>(pixels, width, height, box, from, std::min(from + kBandRows - 1, box.Bottom))
+        .Find(fringe, tally);
+  // A few blends along an outline that is otherwise hard-edged are texture
+  // that happens to lie between a colour and the gray, not a fringe.
+  if (!tally.HasFringe()) {
+    if constexpr (kKeepsPixels<Out>)
+      fringe.clear();
+    else
+      fringe.count = 0;
+  }
 }
 
 template <class Out>

@@ -96,8 +96,14 @@ bool TImage32::PaintStraight(const QRegion& region) {
       }
       std::fill(at(part.left(), y), at(drawn.left(), y), background);
       std::fill(at(drawn.right() + 1, y), at(part.right() + 1, y), background);
-      const platform::TColor32* source = bitmap_.ScanLine(y - place.top()) + (drawn.left() - place.left());
       QRgb* target = at(drawn.left(), y);
+      // A row the raster does not store (the rest of an image whose data
+      // ended early) is its rest colour, drawn without storing it.
+      if (y - place.top() >= bitmap_.StoredRows()) {
+        std::fill(target, target + drawn.width(), bitmap_.RestColor() | (with_alpha ? 0xFF000000u : 0u));
+        continue;
+      }
+      const platform::TColor32* source = bitmap_.ScanLine(y - place.top()) + (drawn.left() - place.left());
       // As on the painter's road: red, green and blue as they are; alpha
       // opaque where the surface keeps one, and not looked at where it
       // does not.

@@ -73,8 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    16, 2, 10, 0, 0, 5, 0, 0, 0},
         ReportCase{"HaloPixelsAndTheFramesHoldingThem",
-                   [] { return Gif(SixteenWith({{8, HaloFrame(3)}, {12, HaloFrame(1)}, {14, HaloFrame(4)}})); },
-                   16, 2, 10, 0, 0, 0, 0, 4, 2},
+                   // frame 14 is not kept
+                   [] { return Gif(SixteenWith({{8, HaloFrame(3)}, {12, HaloFrame(4)}, {14, HaloFrame(1)}})); },
+                   16, 2, 10, 0, 0, 0, 0, 7, 2},
         ReportCase{"DamagedByIndicesBeyondTheTableOrDataEndingEarly",
                    [] {
                      return Gif({}, [](GifBuilder& b) {
@@ -91,9 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                      });
                    },
-                   // the figure of both small frames reaches their top row, but
-                   // a damaged frame is reported as damaged, not as cut off
-                   16, 2, 10, 0, 0, 0, 2, 0, 0}),
+                   // the figure of both small frames reaches their top row: the
+                   // one with an index beyond the table is reported as damaged,
+                   // not as cut off (its black is no figure of the file's); the
+                   // one whose data ends early as damaged and cut off (what its
+                   // data gave is)
+                   16, 2, 10, 0, 0, 1, 2, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

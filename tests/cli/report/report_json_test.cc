@@ -36,8 +36,11 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
   run.export_folder = "/out";
   run.liste_written = true;
   run.leftovers = {"7_3.bmp"};
+  run.kept_slots = {1, 13};
+  run.kept_frame_files = 20;
   const auto ok = nlohmann::json::parse(ReportJson({r}, run));
-  EXPECT_EQ(ok["format"], 2);
+  EXPECT_EQ(ok["format"], 3);
+  EXPECT_EQ(ok["kept"], nlohmann::json::parse(R"({"slots": [1, 13], "frame_files": 20, "list_replaced": false})"));
   EXPECT_EQ(ok["mend_halo"], false);
   EXPECT_EQ(ok["export"], testing_support::Utf8(platform::DisplayPath("/out")));
   EXPECT_EQ(ok["export_exact"], true);
@@ -75,7 +78,7 @@ TEST(ReportJson, TheNumbersOfEverySlotAndTheRun) {
       {"slot": 9, "gif": "/g/b.gif", "message": "Premature end of data."}])"));
   EXPECT_EQ(failed["not_reached"], nlohmann::json::parse("[12]"));
   EXPECT_EQ(failed["clean"], nlohmann::json::parse(
-                                 R"({"removed": ["1_1.bmp"], "not_removed": [{"file": "1_2.bmp", "error": "Permission denied"}]})"));
+                                 R"({"scope": "given_slots", "removed": ["1_1.bmp"], "not_removed": [{"file": "1_2.bmp", "error": "Permission denied"}]})"));
   EXPECT_TRUE(failed["slots"].is_array());
   failed_run.failures = {Failure{0, "Stream write error.", ""}};
   EXPECT_TRUE(nlohmann::json::parse(ReportJson({r}, failed_run))["failed"]["slot"].is_null());

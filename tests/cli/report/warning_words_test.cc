@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -112,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                         }
                       });
                     },
-                    {{"damaged", 1, {"20:1"}}}},
+                    // What its data gave reaches the image's top row: cut
+                    // off there, as in an undamaged frame.
+                    {{"edge", 1, {"20:1"}}, {"damaged", 1, {"20:1"}}}},
         // Every kept frame of 80 at the border: all 50 named in the report.
         WarningCase{"FiftyEdgeFrames",
                     [] { return Gif(std::vector<Picture>(80, Picture(6, 4, kFigure))); },
@@ -173,7 +178,8 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
                 at + "1 kept frame holds nothing but background gray (written as 1 x 1 black); frames 20:1",
                 at + "the figure touches the border in 2 kept frames: probably cut off; frames 21:0, 23:1",
                 at + "1 kept frame is damaged (image data ends early or uses colours beyond the "
-                     "table): the damage shows black in the frame files; frames 24:1",
+                     "table): where the data ends early, the rest is background and is cropped away; "
+                     "colours beyond the table show black in the frame files; frames 24:1",
                 at + "37 halo pixels in 3 kept frames: fringe blended with the background gray, which the "
                      "game shows as a gray rim (--mend-halo mends it); frames 20:0, 22:0, 22:1",
             }));
@@ -194,6 +200,23 @@ TEST(ReportWarnings, OneLinePerFindingNamingSlotActionAndFile) {
   few.unused_frames = 1;
   EXPECT_EQ(Texts(few), std::vector<std::string>{"slot 1 (walk), \"/w.gif\": warning: only 1 frame, "
                                                            "fewer than 8: nothing is written for this slot"});
+}
+
+// The manual page lists in its WARNINGS section (each kind a tag: ".TP",
+// then ".B kind") every kind of warning the program gives, and no other.
+TEST(WarningWords, TheManualPageListsEveryKindOfWarning) {
+  std::ifstream page(TESSEVAR_CONVERT_MAN_PAGE);
+  ASSERT_TRUE(page) << TESSEVAR_CONVERT_MAN_PAGE;
+  std::set<std::string> listed;
+  bool inside = false;
+  bool tag = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.rfind(".SH ", 0) == 0) inside = line == ".SH WARNINGS";
+    if (inside && tag && line.rfind(".B ", 0) == 0) listed.insert(line.substr(3));
+    tag = line == ".TP";
+  }
+  const std::set<std::string> known(kWarningKinds.begin(), kWarningKinds.end());
+  EXPECT_EQ(listed, known);
 }
 
 }  // namespace

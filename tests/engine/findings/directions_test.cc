@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/animation_gif.h"
+#include "support/creature_art.h"
 
 namespace {
 
@@ -88,11 +89,67 @@ TEST(FindDirections, CutsAreTheLargestChangesNearTheEvenLength) {
   EXPECT_FALSE(found.found);
   EXPECT_EQ(found.blocks, engine::EvenBlocks(24));
 
-  // Fewer than 8 images, or blocks too short to tell, say nothing.
+  // Fewer than 8 images, or blocks too short to tell (two images a
+  // direction), say nothing.
   EXPECT_FALSE(FindDirections(std::vector<double>(6, 1.0), 7, 7).found);
   std::vector<double> pairs(15, 0.1);
   for (int cut = 2; cut < 16; cut += 2) pairs[static_cast<std::size_t>(cut - 1)] = 1.0;
   EXPECT_FALSE(FindDirections(pairs, 16, 16).found);
+}
+
+// Short actions (get hit, alert, death) of the art generator's rendered
+// creatures: three images a direction, one direction a frame short or
+// long, found where they turn; the same creature facing one way through a
+// cycle of as many images (whose last step may stand out like a turn) is
+// never found, nor are two images a direction (directions.h).
+TEST(FindDirections, ShortActionsOfRenderedCreatures) {
+  const std::vector<std::vector<int>> turning = {
+      {2, 3, 3, 3, 3, 3, 3, 3}, {3, 3, 3, 3, 3, 3, 3, 4}, {3, 3, 3, 3, 3, 3, 3, 3}, {3, 3, 3, 3, 3, 2, 3, 3}};
+  const std::vector<std::vector<int>> facing_one_way = {{2, 2, 2, 2, 2, 2, 2, 2}, {2, 3, 3, 3, 3, 3, 3, 3},
+                                                        {3, 3, 3, 3, 3, 3, 3, 4}};
+  auto find = [](const std::vector<testing_support::RenderedFigure>& renders) {
+    formats::TGIFImage gif;
+    gif.LoadFromBytes(testing_support::FigureGif(renders));
+    return FindDirections(gif);
+  };
+  for (int creature = 0; creature < testing_support::kArtCreatures; ++creature) {
+    SCOPED_TRACE(testing_support::ArtCreatureName(creature));
+    for (const std::vector<int>& lengths : turning) {
+      const Directions found = find(testing_support::TurningAction(creature, lengths));
+      EXPECT_TRUE(found.found) << std::accumulate(lengths.begin(), lengths.end(), 0) << " images, confidence "
+                               << found.confidence;
+      EXPECT_EQ(found.blocks, Plan(lengths));
+    }
+    EXPECT_FALSE(find(testing_support::TurningAction(creature, std::vector<int>(8, 2))).found);
+    for (const std::vector<int>& lengths : facing_one_way)
+      for (const int facing : {0, 5}) {
+        std::vector<testing_support::RenderedFigure> renders;
+        for (const int n : lengths)
+          for (int image = 0; image < n; ++image)
+            renders.push_back(testing_support::RenderFigure(testing_support::TurningCreature(creature, facing, image, n)));
+        const Directions found = find(renders);
+        EXPECT_FALSE(found.found) << "facing " << facing << ", confidence " << found.confidence;
+      }
+  }
+  // Images that have nothing in common, blocks of figure in random places,
+  // sizes and colours: among so few steps, seven changes may stand out by
+  // chance.
+  for (const int count : {15, 16, 17, 23, 24, 25}) {
+    std::uint32_t state = 12345u + static_cast<std::uint32_t>(count);
+    auto below = [&](int n) {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(n));
+    };
+    std::vector<Picture> frames;
+    for (int i = 0; i < count; ++i) {
+      Picture p(40, 30);
+      const int w = 1 + below(40), h = 1 + below(30), left = below(41 - w), top = below(31 - h);
+      p.Fill(left, top, left + w, top + h, 0x102030u + static_cast<std::uint32_t>(below(200)) * 0x010305u);
+      frames.push_back(p);
+    }
+    const Directions found = Find(frames);
+    EXPECT_FALSE(found.found) << count << " images, confidence " << found.confidence;
+  }
 }
 
 TEST(FindDirections, FramesOfOtherDirections) {

@@ -24,23 +24,30 @@ bool ReferenceTouchesBorder(const std::vector<TColor32>& pixels, int width, int 
   return false;
 }
 
+// What the reader met: nothing, data that ends early, colours beyond the table.
+enum Damage { kWhole, kEndsEarly, kBeyondTable };
+
 struct Case {
   const char* what;
   std::vector<TColor32> pixels;  // 4 x 3
-  bool damaged;
+  Damage damaged;
   FrameFindings expected;
 };
 
 TEST(FrameFindings, EmptyEdgeDamagedAndHaloOfOneFrame) {
   const Case cases[] = {
-      {"all gray", {g, g, g, g, g, g, g, g, g, g, g, g}, false, {true, false, false, 0}},
-      {"inside", {g, g, g, g, g, f, f, g, g, g, g, g}, false, {false, false, false, 0}},
-      {"at the left", {g, g, g, g, f, f, g, g, g, g, g, g}, false, {false, true, false, 0}},
-      {"at the bottom", {g, g, g, g, g, g, g, g, g, f, g, g}, false, {false, true, false, 0}},
-      {"damaged at the border is damaged, not cut off", {f, g, g, g, g, g, g, g, g, g, g, g}, true,
-       {false, false, true, 0}},
-      {"a halo pixel beside the gray", {g, g, g, g, g, near, f, g, g, g, g, g}, false, {false, false, false, 1}},
-      {"empty and damaged", {g, g, g, g, g, g, g, g, g, g, g, g}, true, {true, false, true, 0}},
+      {"all gray", {g, g, g, g, g, g, g, g, g, g, g, g}, kWhole, {true, false, false, 0}},
+      {"inside", {g, g, g, g, g, f, f, g, g, g, g, g}, kWhole, {false, false, false, 0}},
+      {"at the left", {g, g, g, g, f, f, g, g, g, g, g, g}, kWhole, {false, true, false, 0}},
+      {"at the bottom", {g, g, g, g, g, g, g, g, g, f, g, g}, kWhole, {false, true, false, 0}},
+      {"colours beyond the table at the border: damaged, not cut off", {f, g, g, g, g, g, g, g, g, g, g, g},
+       kBeyondTable, {false, false, true, 0}},
+      // The rest the data never reached is background: what it gave is the
+      // file's own figure, cut off where it reaches the border.
+      {"data that ends early, at the border: damaged and cut off", {f, g, g, g, g, g, g, g, g, g, g, g},
+       kEndsEarly, {false, true, true, 0}},
+      {"a halo pixel beside the gray", {g, g, g, g, g, near, f, g, g, g, g, g}, kWhole, {false, false, false, 1}},
+      {"empty and damaged", {g, g, g, g, g, g, g, g, g, g, g, g}, kEndsEarly, {true, false, true, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -50,7 +57,8 @@ TEST(FrameFindings, EmptyEdgeDamagedAndHaloOfOneFrame) {
     platform::Rect box;
     const bool has_figure = FindCropBox(raster, 4, 3, box);
     formats::FrameDamage damage;
-    if (c.damaged) damage.data_ended_early = true;
+    damage.data_ended_early = c.damaged == kEndsEarly;
+    damage.pixels_beyond_table = c.damaged == kBeyondTable ? 1 : 0;
     const platform::TBitmap32 written;
     const FrameFindings found = FindInFrame(FrameObservation{0, 0, SourceFrame(raster), box, has_figure, damage, written});
     EXPECT_EQ(found.empty, c.expected.empty);

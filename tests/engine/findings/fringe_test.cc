@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/halo_mend.h"
 #include "support/antialiased_figure.h"
+#include "support/creature_art.h"
 
 namespace engine {
 namespace {
@@ -97,6 +99,46 @@ TEST(Fringe, EdgeCases) {
     }
     EXPECT_EQ(FindFringe(Indexed(raster), box), fringe);
   }
+}
+
+// The share a figure covers, whatever the rounding of the blend's colour:
+// each coverage k/16 blended with the gray and rounded down and up in
+// every channel, at the edge of a figure of that colour. A half or more is
+// never keyed (the pixel is no fringe, or is given the figure's colour);
+// below a half it is keyed, both roundings alike.
+TEST(Fringe, HalfCoverageWhateverTheRounding) {
+  struct Colour {
+    const char* name;
+    TColor32 figure;
+  };
+  const Colour colours[] = {{"red", 0xFFC83214}, {"dark blue-gray", 0xFF1E1E28}, {"black", 0xFF000000},
+                            {"gray-green, 40 from the gray", 0xFF828278}, {"white", 0xFFFFFFFF},
+                            {"yellow", 0xFFE6D23C}};
+  auto blend = [](TColor32 f, int k, bool up) {
+    TColor32 c = 0xFF000000;
+    for (const int shift : {16, 8, 0}) {
+      const double v = (static_cast<double>((f >> shift) & 0xFF) * k + 170.0 * (16 - k)) / 16;
+      c |= static_cast<TColor32>(up ? std::ceil(v) : std::floor(v)) << shift;
+    }
+    return c;
+  };
+  for (const Colour& colour : colours)
+    for (int k = 4; k <= 12; ++k) {
+      std::vector<bool> keyed;
+      for (const bool up : {false, true}) {
+        SCOPED_TRACE(std::string(colour.name) + ", coverage " + std::to_string(k) + "/16, rounded " +
+                     (up ? "up" : "down"));
+        const TColor32 c = blend(colour.figure, k, up), f = colour.figure;
+        platform::TBitmap32 raster;
+        Fill(raster, 7, 3, std::vector<TColor32>{G, G, c, f, f, f, f, G, G, c, f, f, f, f, G, G, c, f, f, f, f});
+        const std::vector<FringePixel> fringe = FindFringe(raster, BoxOf(raster));
+        bool key = false;
+        for (const FringePixel& p : fringe) key = key || MendedColour(p) == kBackgroundGray;
+        EXPECT_EQ(key, 2 * k < 16);
+        keyed.push_back(key);
+      }
+      EXPECT_EQ(keyed[0], keyed[1]) << colour.name << ", coverage " << k << "/16";
+    }
 }
 
 TEST(Fringe, NoneWithoutAFigureOrAtTheFramesEdge) {
@@ -237,6 +279,69 @@ TEST(Fringe, CreaturesAgainstTheirTruth) {
     EXPECT_LE(static_cast<double>(far_off), 0.05 * count);
     EXPECT_NEAR(count, static_cast<double>(m.tinted), 0.25 * static_cast<double>(m.tinted));
     EXPECT_EQ(FindFringe(Indexed(raster), box), fringe);
+  }
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// The art generator's creatures, every direction: anti-aliased, the count
+// lies within a quarter of the outline pixels that show gray-tinted and no
+// pixel the figure covers half or more is keyed (colours of the figure
+// almost on one line from the gray included); as pixel art, hard-edged
+// with holes and texture colours between a colour and the gray, nothing is
+// fringe.
+TEST(Fringe, ArtCreaturesAntialiasedAndHardEdged) {
+  for (int creature = 0; creature < testing_support::kArtCreatures; ++creature) {
+    SCOPED_TRACE(testing_support::ArtCreatureName(creature));
+    long long count = 0, tinted = 0, keyed_half = 0;
+    for (int direction = 0; direction < 8; ++direction) {
+      const RenderedFigure r = testing_support::RenderFigure(testing_support::TurningCreature(creature, direction, 1, 3));
+      platform::TBitmap32 raster;
+      Fill(raster, r);
+      const platform::Rect box = BoxOf(raster);
+      const std::vector<FringePixel> fringe = FindFringe(raster, box);
+      for (const FringePixel& p : fringe)
+        if (2 * r.coverage[r.At(p.x, p.y)] >= testing_support::kSamples && MendedColour(p) == kBackgroundGray)
+          ++keyed_half;
+      testing_support::FramePixels file{box.left, box.top, box.Width(), box.Height(), {}};
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) file.pixels.push_back(RecolorPixel(raster.PixelS(x, y), true));
+      tinted += testing_support::MeasureOutline(r, file, true).tinted;
+      count += static_cast<long long>(fringe.size());
+      EXPECT_EQ(FindFringe(Indexed(raster), box), fringe);
+
+      const RenderedFigure art = testing_support::PixelArtCreature(creature, direction, 1, 3);
+      platform::TBitmap32 hard;
+      Fill(hard, art);
+      EXPECT_TRUE(FindFringe(hard, BoxOf(hard)).empty()) << "direction " << direction;
+      EXPECT_EQ(CountFringe(Indexed(hard), BoxOf(hard)), 0) << "direction " << direction;
+    }
+    EXPECT_EQ(keyed_half, 0);
+    EXPECT_NEAR(static_cast<double>(count), static_cast<double>(tinted), 0.25 * static_cast<double>(tinted));
+  }
+}
+
+// A fringe belongs to an outline: one blend on a hard-edged outline is no
+// fringe, the same blend all along it is.
+TEST(Fringe, ABlendAloneOnAHardOutlineIsNoFringe) {
+  const TColor32 red = 0xFFC83214, quarter = 0xFFB28C85;
+  for (const bool all_along : {false, true}) {
+    SCOPED_TRACE(all_along ? "blends all along" : "one blend");
+    std::vector<TColor32> pixels(20 * 20, G);
+    for (int y = 4; y < 16; ++y)
+      for (int x = 4; x < 16; ++x) {
+        const bool edge = x == 4 || y == 4 || x == 15 || y == 15;
+        pixels[static_cast<std::size_t>(y * 20 + x)] = edge && (all_along || (x == 9 && y == 4)) ? quarter : red;
+      }
+    platform::TBitmap32 raster;
+    Fill(raster, 20, 20, pixels);
+    const platform::Rect box = BoxOf(raster);
+    EXPECT_EQ(CountFringe(raster, box), all_along ? 44 : 0);
+    EXPECT_EQ(FindFringe(Indexed(raster), box).size(), all_along ? 44u : 0u);
   }
 }
 

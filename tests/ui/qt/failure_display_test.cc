@@ -139,11 +139,11 @@ void FailureDisplayTest::MissingGifIsShownThenOnlyTheFailingSlotStaysMarked() {
   QCOMPARE(shown_[0].caption, QStringLiteral("Tessevar"));
   const QString path = QString::fromStdString(platform::DisplayPath(folder / "missing.gif"));
   QCOMPARE(shown_[0].text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path));
-  // The run ended in slot 3: slot 1's files are there, slot 5's and
-  // liste.txt are not; Convert can be used again.
-  QVERIFY(std::filesystem::exists(folder / "Export" / "0_0.bmp"));
-  QVERIFY(!std::filesystem::exists(folder / "Export" / "20_0.bmp"));
-  QVERIFY(!std::filesystem::exists(folder / "Export" / "liste.txt"));
+  // The run ended in slot 3 and wrote nothing: the Export it made stays,
+  // empty (no run removes an export folder, which another run may be
+  // waiting to lock), and nothing staged is left; Convert can be used again.
+  QVERIFY(std::filesystem::is_directory(folder / "Export"));
+  QVERIFY(std::filesystem::is_empty(folder / "Export"));
   QVERIFY(!form.Form().Running());
   // Slot 3 failed: while the box is open it is yellow and the slots the run
   // went through lime, those it never reached keep the field colour.

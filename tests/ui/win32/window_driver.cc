@@ -19,6 +19,10 @@
 //   during FOLDER STILL.gif GIF2 GIF3 SHOT.png   picker, colours, preview during a run
 //   reset FOLDER GIF                 Reset in the middle of a run
 //   close FOLDER GIF                 a close request in the middle of a run
+//   transaction FOLDER OLD.gif NEW.gif MISSING.gif CONVERTER.exe   a run as one transaction over
+//                                    an older export: failures change nothing, the
+//                                    folder's lock, kills at random moments settled
+//   export-file FOLDER GIF           Export a file: the first file's "Cannot create file"
 //   resources EXE                    version record, icon and manifest of the file
 #include <windows.h>
 
@@ -30,11 +34,15 @@
 #include <filesystem>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/slot_table.h"
+#include "platform/folder_lock.h"
 #include "platform/version.h"
 #include "support/gif_writer.h"
 #include "tests/ui/win32/screen.h"
@@ -156,6 +164,11 @@ class Program {
   DWORD ThreadId() const { return process_.dwThreadId; }
 
   bool Running() const { return ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+  // Ends the program at once, as a crash or the task manager would.
+  void Kill() const {
+    ::TerminateProcess(process_.hProcess, 99);
+    ::WaitForSingleObject(process_.hProcess, 20000);
+  }
   // Exit code once the program has ended, or -1 if it does not end in time.
   long WaitForExit(int milliseconds = 30000) const {
     if (::WaitForSingleObject(process_.hProcess, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) return -1;
@@ -1063,6 +1076,238 @@ int Resources(const std::wstring& exe) {
   return failures ? 1 : 0;
 }
 
+
+// --- a run as one transaction on Export ------------------------------------------
+
+// Every entry of a folder by name, a file's bytes or "<folder>" for a
+// folder, hidden ones included: a staging folder left behind shows.
+using Snapshot = std::map<std::wstring, std::string>;
+
+Snapshot Entries(const std::wstring& folder) {
+  Snapshot entries;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::string bytes = "<folder>";
+    if (!entry.is_directory()) {
+      std::FILE* file = ::_wfopen(entry.path().c_str(), L"rb");
+      bytes.clear();
+      if (file) {
+        char buffer[65536];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+        std::fclose(file);
+      }
+    }
+    entries[entry.path().filename().wstring()] = bytes;
+  }
+  return entries;
+}
+
+void Restore(const std::wstring& folder, const Snapshot& files) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  std::filesystem::create_directories(folder, error);
+  for (const auto& [name, bytes] : files) {
+    std::FILE* file = ::_wfopen((folder + L"\\" + name).c_str(), L"wb");
+    if (!file) Abort("cannot restore " + Utf8(name));
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+}
+
+std::string NamesOf(const Snapshot& snapshot) {
+  std::string names;
+  for (const auto& [name, bytes] : snapshot) names += Utf8(name) + " ";
+  return names;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The system's text for a file another process has open: Wine's wording or
+// Windows', then the display's full stop.
+bool IsSharingViolation(const std::wstring& text) {
+  return text == L"Sharing violation." ||
+         text == L"The process cannot access the file because it is being used by another process.";
+}
+
+// tessevar-convert.exe into the folder; its exit code.
+long RunConverter(const std::wstring& converter, const std::wstring& folder, const std::vector<std::wstring>& slots) {
+  std::wstring command = L"\"" + converter + L"\" -q -o \"" + folder + L"\"";
+  for (const std::wstring& slot : slots) command += L" \"" + slot + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
+    Abort("cannot start " + Utf8(converter));
+  ::WaitForSingleObject(process.hProcess, 120000);
+  DWORD code = 1;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return static_cast<long>(code);
+}
+
+int Transaction(const std::wstring& folder, const std::wstring& old_gif, const std::wstring& new_gif,
+                const std::wstring& missing, const std::wstring& converter) {
+  const std::wstring export_folder = folder + L"\\Export";
+  const std::wstring title = Wide(ui::form::Settings().application_title);
+  Snapshot before;
+  {
+    Program program(folder);
+    for (int slot = 1; slot <= 3; ++slot) program.SetField(slot, old_gif);
+    Check(program.ConvertAndWait(), "the older export is written");
+    before = Entries(export_folder);
+    Check(before.count(L"liste.txt") == 1 && before.count(L"5_0.bmp") == 1, "the older export: " + NamesOf(before));
+
+    // Failures over the older export: each shows its box as ever, and
+    // Export keeps every file byte for byte.
+    struct Case {
+      const char* what;
+      const wchar_t* held;  // a file of Export another process holds open
+      bool locked;          // a converter holds the folder's lock
+      bool slot_3_missing;
+      int yellow;           // the field left yellow after the box
+    };
+    const Case cases[] = {
+        {"slot 3's GIF missing", nullptr, false, true, 3},
+        {"a frame file of slot 2 held open", L"5_0.bmp", false, false, 2},
+        {"liste.txt held open", L"liste.txt", false, false, 0},
+        {"a converter holding the folder's lock", nullptr, true, false, 0},
+    };
+    for (const Case& c : cases) {
+      const std::string what = c.what;
+      program.SetField(1, new_gif);
+      program.SetField(2, new_gif);
+      program.SetField(3, c.slot_3_missing ? missing : new_gif);
+      HANDLE held = INVALID_HANDLE_VALUE;
+      if (c.held)
+        held = ::CreateFileW((export_folder + L"\\" + c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+      std::optional<platform::FolderLock> lock =
+          c.locked ? platform::FolderLock::Take(std::filesystem::path(export_folder), false) : std::nullopt;
+      if (c.held) Check(held != INVALID_HANDLE_VALUE, what + ": the file is held");
+      if (c.locked) Check(lock.has_value(), what + ": the lock is taken");
+      program.Click("Button1");
+      const MessageBoxSeen seen = FindMessageBox(program, title);
+      if (!Check(seen.box != nullptr, what + ": the failure box appears")) return 1;
+      if (c.slot_3_missing) {
+        const std::wstring start = L"Cannot open file \"" + missing + L"\". ";
+        Check(seen.text == start + L"File not found." || seen.text == start + L"The system cannot find the file specified.",
+              what + ": the box's text: \"" + Utf8(seen.text) + "\"");
+      } else if (c.held) {
+        const std::wstring start = L"Cannot create file \"" + export_folder + L"\\" + c.held + L"\". ";
+        Check(seen.text.size() > start.size() && ::CompareStringOrdinal(seen.text.c_str(), static_cast<int>(start.size()),
+                                                                           start.c_str(), static_cast<int>(start.size()),
+                                                                           TRUE) == CSTR_EQUAL &&
+                  IsSharingViolation(seen.text.substr(start.size())),
+              what + ": the box's text: \"" + Utf8(seen.text) + "\"");
+      } else {
+        Check(seen.text.rfind(L"another run is writing into \"", 0) == 0 &&
+                  EndsWith(seen.text, L"\\Export\"; nothing was written."),
+              what + ": the box's text: \"" + Utf8(seen.text) + "\"");
+      }
+      Check(Press(seen.box, IDOK), what + ": OK closes the box");
+      if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+      lock.reset();
+      Check(WaitFor([&] { return program.ConvertEnabled(); }), what + ": Convert is enabled after the box");
+      CheckFieldColors(program, c.yellow ? Colors({{c.yellow, kYellow}}) : Colors({}), what + ": after the box");
+      const Snapshot after = Entries(export_folder);
+      Check(after == before, what + ": Export as it was, byte for byte: " + NamesOf(after));
+    }
+    // The window is usable: the same run now goes through.
+    Check(program.ConvertAndWait(), "the run over the older export ends");
+    ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
+    CheckEqual(program.WaitForExit(), 0L, "exit code after close");
+  }
+  const Snapshot after_run = Entries(export_folder);
+  Check(after_run.at(L"liste.txt") != before.at(L"liste.txt"), "the run wrote a new liste.txt");
+  // The older frame files the new run does not write stay.
+  for (const auto& [name, bytes] : before)
+    Check(after_run.count(name) == 1, "the older " + Utf8(name) + " is still there after the run");
+
+  // The window killed at random moments of the same run over the older
+  // export: what it leaves is one export whole, or frame files and no
+  // liste.txt; the converter then settles it, and a window run after that
+  // writes the same export.
+  const std::vector<std::wstring> slots = {L"1=" + new_gif, L"2=" + new_gif, L"3=" + new_gif};
+  double run_seconds = 0;
+  {
+    Restore(export_folder, before);
+    Program program(folder);
+    for (int slot = 1; slot <= 3; ++slot) program.SetField(slot, new_gif);
+    const auto start = std::chrono::steady_clock::now();
+    Check(program.ConvertAndWait(), "a timed run ends");
+    run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  Check(Entries(export_folder) == after_run, "the timed run wrote the new export");
+  std::mt19937 random(20261218);
+  std::uniform_real_distribution<double> moment(0.0, 1.2);
+  int torn = 0;
+  for (int kill = 0; kill < 8; ++kill) {
+    Restore(export_folder, before);
+    const int at = static_cast<int>(moment(random) * run_seconds * 1000);
+    const std::string what = "killed " + std::to_string(at) + " ms into the run";
+    {
+      Program program(folder);
+      for (int slot = 1; slot <= 3; ++slot) program.SetField(slot, new_gif);
+      program.Click("Button1");
+      ::Sleep(static_cast<DWORD>(at));
+      program.Kill();
+    }
+    Snapshot visible;
+    for (const auto& [name, bytes] : Entries(export_folder))
+      if (name[0] != L'.') visible[name] = bytes;
+    if (visible.count(L"liste.txt") > 0) {
+      if (!Check(visible == before || visible == after_run, what + ": one export whole")) ++torn;
+    } else {
+      for (const auto& [name, bytes] : visible)
+        if (!Check((before.count(name) && before.at(name) == bytes) || (after_run.count(name) && after_run.at(name) == bytes),
+                   what + ": " + Utf8(name) + " is the older or the new file"))
+          ++torn;
+    }
+    CheckEqual(RunConverter(converter, export_folder, slots), 0L, what + ": the converter's exit code");
+    Check(Entries(export_folder) == after_run, what + ": the converter settled it and wrote its export");
+    {
+      Program program(folder);
+      for (int slot = 1; slot <= 3; ++slot) program.SetField(slot, new_gif);
+      Check(program.ConvertAndWait(), what + ": a window run after it ends");
+      ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
+      program.WaitForExit();
+    }
+    Check(Entries(export_folder) == after_run, what + ": the window run wrote the same export");
+  }
+  std::printf("8 kills at random moments of a %.0f ms run, %d torn or mixed\n", run_seconds * 1000, torn);
+  return failures ? 1 : 0;
+}
+
+// A file named Export where the folder would be: the first file the run
+// would write gives "Cannot create file", and the file keeps its bytes.
+int ExportFile(const std::wstring& folder, const std::wstring& gif) {
+  const std::wstring export_file = folder + L"\\Export";
+  const std::string mine = "my notes";
+  std::FILE* file = ::_wfopen(export_file.c_str(), L"wb");
+  if (!file) Abort("cannot write " + Utf8(export_file));
+  std::fwrite(mine.data(), 1, mine.size(), file);
+  std::fclose(file);
+  Program program(folder);
+  program.SetField(2, gif);
+  program.Click("Button1");
+  const MessageBoxSeen seen = FindMessageBox(program, Wide(ui::form::Settings().application_title));
+  if (!Check(seen.box != nullptr, "the failure box appears")) return 1;
+  Check(seen.text.rfind(L"Cannot create file \"", 0) == 0 &&
+            seen.text.find(L"\\Export\\5_0.bmp\". ") != std::wstring::npos,
+        "the box's text: \"" + Utf8(seen.text) + "\"");
+  Check(Press(seen.box, IDOK), "OK closes the box");
+  Check(WaitFor([&] { return program.ConvertEnabled(); }), "Convert is enabled after the box");
+  CheckFieldColors(program, Colors({{2, kYellow}}), "after the box");
+  const Snapshot after = Entries(folder);
+  Check(after.count(L"Export") == 1 && after.at(L"Export") == mine, "Export keeps its bytes");
+  ::PostMessageW(program.Form(), WM_CLOSE, 0, 0);
+  CheckEqual(program.WaitForExit(), 0L, "exit code after close");
+  return failures ? 1 : 0;
+}
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -1085,6 +1330,8 @@ int wmain(int argc, wchar_t** argv) {
   if (scenario == L"during" && rest.size() == 4) return During(folder, rest[0], rest[1], rest[2], rest[3]);
   if (scenario == L"reset" && rest.size() == 1) return ResetDuringRun(folder, rest[0]);
   if (scenario == L"close" && rest.size() == 1) return CloseDuringRun(folder, rest[0]);
+  if (scenario == L"transaction" && rest.size() == 4) return Transaction(folder, rest[0], rest[1], rest[2], rest[3]);
+  if (scenario == L"export-file" && rest.size() == 1) return ExportFile(folder, rest[0]);
   if (scenario == L"resources") return Resources(folder);
   std::printf("unknown scenario or wrong arguments\n");
   return 2;
