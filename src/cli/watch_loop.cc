@@ -111,8 +111,17 @@ class Watch {
     const int code = RunConvertCommand(options_, &first);
     PrintJsonLine(first.json);
     // Stopped (told as a stopped run tells it), refused, or no lock: the
-    // watch cannot go on.
-    if (platform::StopRequested() || code == kExitUsage || !lock_) return code;
+    // watch cannot go on. A first export that failed on its GIFs was
+    // refused before it touched the folder, so it holds no lock yet: the
+    // watch waits for their saves, and the first re-export takes the lock
+    // (or fails, told, while another run holds it).
+    const bool failed_on_gifs =
+        !first.failures.empty() &&
+        std::all_of(first.failures.begin(), first.failures.end(), [](const Failure& f) { return f.slot > 0; });
+    if (platform::StopRequested() || code == kExitUsage || (!lock_ && !failed_on_gifs)) return code;
+    // Such a failure wrote nothing: every slot is owed to the next export.
+    if (failed_on_gifs)
+      for (const auto& [slot, names] : gifs_) owed_.insert(slot);
     for (const SlotReport& report : first.slots) told_[report.slot] = WarningsOf(report);
     if (!options_.quiet)
       std::cerr << "tessevar-convert: watching " << Counted(static_cast<long long>(gifs_.size()), "GIF", "GIFs")
@@ -171,6 +180,7 @@ class Watch {
               debouncer_.Changed(slot, now);
       if (platform::StopRequested()) break;
       std::set<int> ready = debouncer_.TakeReady(now);
+      if (!ready.empty()) ready.insert(owed_.begin(), owed_.end());
       // A slot that fails is told and left out; the others go on in a
       // transaction of their own.
       while (!ready.empty() && !platform::StopRequested()) {
@@ -218,6 +228,7 @@ class Watch {
                 << std::flush;
     }
     TellWarnings(done.slots);
+    for (const int slot : slots) owed_.erase(slot);
     return -1;
   }
 
@@ -243,6 +254,7 @@ class Watch {
   SaveDebouncer debouncer_;
   std::optional<platform::FolderLock> lock_;
   std::map<int, ToldWarnings> told_;  // by slot: what its last export warned of
+  std::set<int> owed_;  // the slots no export has written yet, taken into the next one
 };
 
 }  // namespace

@@ -275,6 +275,21 @@ TEST_F(WatchTest, AHalfSavedWithALongPauseIsConvertedAsARunWouldAndTheWholeFollo
       << err;
 }
 
+TEST_F(WatchTest, AFirstExportThatFailsOnAGifWaitsForItsSave) {
+  WriteBytes(walk, testing_support::GifBytes{'n', 'o', 't', ' ', 'a', ' ', 'G', 'I', 'F'});
+  Watcher watcher(work, {"-o", "out", "walk=walk.gif", "run=run.gif"});
+  ASSERT_TRUE(watcher.Watching()) << watcher.Err();
+  EXPECT_NE(watcher.Err().find("nothing in \"" + Utf8(out) + "\" was changed"), std::string::npos) << watcher.Err();
+  EXPECT_FALSE(std::filesystem::exists(out / "liste.txt"));
+  WriteBytes(walk, Animation(16));
+  EXPECT_TRUE(watcher.WaitFor([&] { return watcher.Exports() == 1; })) << watcher.Out() << watcher.Err();
+  // The slot saved is exported with the slot the failed export owed; the
+  // lock is held from then on.
+  EXPECT_EQ(RecordsBySlot(out)[1], 10);
+  EXPECT_EQ(RecordsBySlot(out)[2], 10);
+  EXPECT_FALSE(platform::FolderLock::Take(out, false).has_value());
+}
+
 TEST_F(WatchTest, TheLockIsHeldForTheWholeWatch) {
   Watcher watcher(work, {"-o", "out", "walk=walk.gif"});
   ASSERT_TRUE(watcher.Watching()) << watcher.Err();
