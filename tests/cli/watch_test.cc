@@ -213,12 +213,15 @@ TEST_F(WatchTest, EachSaveIsExportedOnceItIsOver) {
        1, {{1, 15}, {2, 20}}},
       {"a save during a re-export",
        [](WatchTest& t) {
-         // A large save, and the next one once its export is staging.
+         // A large save, and the next one once its export is staging, by a
+         // new file renamed over the old: the export under way reads the
+         // GIF again after its check, and finds one whole file or the other.
          WriteBytes(t.run, Animation(96, 800));
          for (const auto until = std::chrono::steady_clock::now() + 5s;
               NoStagingFolder(t.out) && std::chrono::steady_clock::now() < until;)
            std::this_thread::sleep_for(1ms);
-         WriteBytes(t.run, Animation(24));
+         WriteBytes(t.dir / ".run.gif.new", Animation(24));
+         std::filesystem::rename(t.dir / ".run.gif.new", t.run);
        },
        2, {{1, 15}, {2, 15}}},
   };
