@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <csignal>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -158,6 +160,22 @@ TEST(StopRequest, WakesAWaitWithoutEndAndEndsAsTheSignalWould) {
     std::_Exit(6);
   };
   EXPECT_EXIT(woken_then_ended(), ::testing::KilledBySignal(SIGINT), "");
+}
+#else
+// The console's handler sets the event StopWaitHandle gives; set here by
+// hand, so that no stop is noted for the rest of the tests.
+TEST(StopRequest, ItsEventWakesAWaitWithoutEnd) {
+  TempDir dir;
+  StopRequests stop;
+  ASSERT_NE(StopWaitHandle(), -1);
+  FileWatch watch(StopWaitHandle());
+  watch.WatchFolder(dir.path());
+  ::SetEvent(reinterpret_cast<HANDLE>(StopWaitHandle()));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(watch.Wait(std::nullopt).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ::ResetEvent(reinterpret_cast<HANDLE>(StopWaitHandle()));
+  EXPECT_FALSE(StopRequested());
 }
 #endif
 
