@@ -105,7 +105,8 @@ same_files "$work/lin-by-name" "$work/win-by-folder" "a folder of GIFs named by 
 
 # The messages of a failing GIF and of bad usage, as a Windows run gives them.
 : >"$work/empty.gif"
-win_message() { wine "$win_exe" -q -o "$(winpath "$work/win-messages")" "$@" 2>&1 >/dev/null | tr -d '\r'; }
+# Each of these runs fails (exit 1 or 2): its message is what is looked at.
+win_message() { { wine "$win_exe" -q -o "$(winpath "$work/win-messages")" "$@" 2>&1 >/dev/null || true; } | tr -d '\r'; }
 message="$(win_message "walk=$(winpath "$work/empty.gif")")"
 [[ "$message" == *"Invalid GIF signature: \"$(winpath "$work/empty.gif")\" is empty (0 bytes)"*"was changed" ]] ||
   fail "an empty GIF under Wine: $message"
@@ -177,9 +178,10 @@ held_run 0_0.bmp
 deep="$work/long"
 while ((${#deep} < 300)); do deep="$deep/folder-of-an-artists-project"; done
 mkdir -p "$deep/gifs"
-cp "$gifs"/{walk,run,idle,short,die}.gif "$deep/gifs/"
+# Every slot converts: one of fewer than 8 frames would fail the run.
+cp "$gifs"/{walk,run,idle,turns,die}.gif "$deep/gifs/"
 long_args() { # $1: "unix" or "windows"
-  local names=(walk run idle short die walk run idle short die walk run idle) i gif
+  local names=(walk run idle turns die walk run idle turns die walk run idle) i gif
   for i in "${!names[@]}"; do
     gif="$deep/gifs/${names[$i]}.gif"
     [[ "$1" == windows ]] && gif="$(winpath "$gif")"

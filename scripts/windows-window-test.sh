@@ -79,7 +79,7 @@ wine_set_dpi 96
 
 # Runs over six or seven slots, by number, each against the Linux
 # converter's files from the same GIFs.
-lin_args=("1=$gifs/walk.gif" "2=$gifs/run.gif" "3=$gifs/idle.gif" "4=$gifs/short.gif" "5=$gifs/die.gif"
+lin_args=("1=$gifs/walk.gif" "2=$gifs/run.gif" "3=$gifs/idle.gif" "4=$gifs/turns.gif" "5=$gifs/die.gif"
   "13=$gifs/walk.gif")
 [[ -f "$real/muybridge.gif" ]] && lin_args+=("6=$real/muybridge.gif")
 window_args=()
