@@ -101,6 +101,8 @@ void Cost(const char* what, const fs::path& program, const std::vector<fs::path>
           int rounds, const fs::path& floor_program) {
   // Each kind of run into a folder of its own, so that each meets the files
   // of its own previous round (a run over the same bytes rewrites less).
+  // The converter makes its export folder, never the folders above it.
+  fs::create_directories(out);
   auto command = [&](const fs::path& converter, const char* folder) {
     std::vector<std::string> arguments = {converter.string(), "-q", "-o", (out / folder).string()};
     for (std::size_t i = 0; i < gifs.size(); ++i)

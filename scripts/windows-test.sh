@@ -105,7 +105,7 @@ same_files "$work/lin-by-name" "$work/win-by-folder" "a folder of GIFs named by 
 
 # The messages of a failing GIF and of bad usage, as a Windows run gives them.
 : >"$work/empty.gif"
-# Each of these runs fails (exit 1 or 2): its message is what is looked at.
+# Its standard error alone; the run's own failure is what is looked at.
 win_message() { { wine "$win_exe" -q -o "$(winpath "$work/win-messages")" "$@" 2>&1 >/dev/null || true; } | tr -d '\r'; }
 message="$(win_message "walk=$(winpath "$work/empty.gif")")"
 [[ "$message" == *"Invalid GIF signature: \"$(winpath "$work/empty.gif")\" is empty (0 bytes)"*"was changed" ]] ||
