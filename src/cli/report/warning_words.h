@@ -26,8 +26,8 @@ std::string NamedFrames(const std::vector<std::string>& labels);
 
 // Every kind of warning a slot can give, as the JSON report and the manual
 // page name them; Warnings gives no other.
-inline constexpr std::array<const char*, 10> kWarningKinds = {
-    "fewer_than_8", "ends_early", "not_multiple_of_8", "unused_frames", "directions",
+inline constexpr std::array<const char*, 11> kWarningKinds = {
+    "fewer_than_8", "ends_early", "not_multiple_of_8", "unused_frames", "directions", "blocks_not_found",
     "partial",      "empty",      "edge",              "damaged",       "halo"};
 
 // The slot's warnings; none when all is well.
