@@ -122,13 +122,19 @@ std::string DirectionsText(const SlotReport& r) {
   return text + Listed(told) + " (--blocks found converts each direction from where it begins)";
 }
 
-// Under --blocks found, when the pictures told nothing: that the even split
-// was converted, and by which of the finder's rules (directions.h).
-std::string BlocksNotFoundText(const SlotReport& r) {
-  const std::string taken = "--blocks found converted the even split (blocks of " + std::to_string(r.block_length) +
-                            "): ";
+// The directions the warning tells as short or long: its count.
+int DirectionsOff(const SlotReport& r) {
+  const int usual = UsualLength(r);
+  int off = 0;
+  for (int length : r.directions.blocks.lengths) off += length != usual;
+  return off;
+}
+
+}  // namespace
+
+std::string DirectionsNotFound(const SlotReport& r) {
   if (static_cast<double>(r.images) / engine::kDirectionCount < engine::kShortestTold)
-    return taken + Counted(r.images, "image is", "images are") + " too few to tell where the directions turn (" +
+    return Counted(r.images, "image is", "images are") + " too few to tell where the directions turn (" +
            std::to_string(static_cast<int>(std::ceil(engine::kShortestTold * engine::kDirectionCount))) +
            " at least)";
   // Shown rounded down, so that a confidence short of the rule never reads
@@ -140,23 +146,14 @@ std::string BlocksNotFoundText(const SlotReport& r) {
     return text.str();
   };
   const bool short_blocks = r.images < engine::kShortBlocks * engine::kDirectionCount;
-  return taken + "the pictures show no clear turn between directions (confidence " + shown(r.directions.confidence) +
-         ", " + shown(engine::ConfidenceNeeded(r.images)) + " needed" +
+  return "the pictures show no clear turn between directions (confidence " + shown(r.directions.confidence) + ", " +
+         shown(engine::ConfidenceNeeded(r.images)) + " needed" +
          (short_blocks
-              ? " with blocks of fewer than " + std::to_string(static_cast<int>(engine::kShortBlocks)) + " images"
+              ? " with blocks of fewer than " + std::to_string(static_cast<int>(engine::kShortBlocks)) +
+                    " images on average"
               : std::string()) +
          ")";
 }
-
-// The directions the warning tells as short or long: its count.
-int DirectionsOff(const SlotReport& r) {
-  const int usual = UsualLength(r);
-  int off = 0;
-  for (int length : r.directions.blocks.lengths) off += length != usual;
-  return off;
-}
-
-}  // namespace
 
 std::vector<engine::Warning> Warnings(const SlotReport& r) {
   std::vector<engine::Warning> warnings;
@@ -194,7 +191,12 @@ std::vector<engine::Warning> Warnings(const SlotReport& r) {
             ", blocks of " + std::to_string(r.block_length) + ")");
   if (const std::string text = DirectionsText(r); !text.empty())
     add("directions", DirectionsOff(r), r.other_direction_list, text);
-  if (r.blocks_asked && !r.blocks_found) add("blocks_not_found", r.images, {}, BlocksNotFoundText(r));
+  // Under --blocks found, when the pictures told nothing: that the even
+  // split was converted, and by which of the finder's rules.
+  if (r.blocks_asked && !r.blocks_found)
+    add("blocks_not_found", r.images, {},
+        "--blocks found converted the even split (blocks of " + std::to_string(r.block_length) +
+            "): " + DirectionsNotFound(r));
   // Converted as the GIF plays, the frame files hold what it shows: the
   // frames are counted in the report, but there is nothing to warn of.
   if (r.partial_frames > 0 && !r.composed)
