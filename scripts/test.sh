@@ -50,7 +50,7 @@ if [[ -x "$build/bin/steady_bench" ]]; then
   (cd "$build" && timeout 300 bin/steady_bench 21) || echo "steady_bench: no figures this time"
 fi
 if [[ -x "$build/bin/window_vs_headless_bench" ]]; then
-  (cd "$build" && QT_QPA_PLATFORM=offscreen timeout 300 bin/window_vs_headless_bench 5) ||
+  (cd "$build" && QT_QPA_PLATFORM=offscreen timeout 300 bin/window_vs_headless_bench 8) ||
     echo "window_vs_headless_bench: no figures this time"
 fi
 

@@ -256,12 +256,14 @@ const std::filesystem::path& Shown(const std::filesystem::path& path, const std:
   return shown.empty() ? path : shown;
 }
 
-// Opens the file at the name for the checks a replacement must pass, and
-// holds it: with its exclusive flock taken, after the write lease answered
-// that nobody else has it open. -1 when there is nothing to hold: no file at
-// the name, or a symbolic link (replaced, never followed). Raises the
-// refusal otherwise; nothing has changed then.
-int HoldExisting(const std::filesystem::path& path, const std::filesystem::path& shown) {
+// Opens the file at the name for the checks a replacement must pass: a
+// regular file we may write, and, where the write lease is granted, held by
+// nobody else (*leased tells whether it was; it is still held then). -1
+// when there is nothing to check: no file at the name, or a symbolic link
+// (replaced, never followed). Raises the refusal otherwise; nothing has
+// changed then.
+int OpenExisting(const std::filesystem::path& path, const std::filesystem::path& shown, bool* leased) {
+  *leased = false;
   // O_RDWR asks for the right to write, so that a file the user may not
   // write is refused as ever, though the rename alone would replace it;
   // O_NOFOLLOW leaves a link alone; O_NONBLOCK keeps a fifo from waiting.
@@ -284,21 +286,33 @@ int HoldExisting(const std::filesystem::path& path, const std::filesystem::path&
   // without a lock is invisible to flock. A write lease is granted only while
   // no other descriptor of the file is open anywhere, so taking it answers
   // "does anybody else have this file open?". It is held until the flock is
-  // ours: a process that opens the file meanwhile waits in its open until we
-  // give the lease back, so nobody gets in between the answer and the lock.
+  // ours (for a check alone, until the file is closed): a process that opens
+  // the file meanwhile waits in its open until we give the lease back, so
+  // nobody gets in between the answer and the lock.
   IgnoreLeaseBreakSignal();
   const int lease_error = SetLease(fd, F_WRLCK);
-  const bool leased = lease_error == 0;
+  *leased = lease_error == 0;
   if (lease_error == EAGAIN && LeasesGrantedOn(path.parent_path(), info.st_dev))
     throw EFCreateError(shown, kFileBusy);
   // Without the lease (a file system without leases or one that refuses
   // every write lease, leases switched off, a file of another owner without
-  // the right to lease it: EAGAIN, EINVAL, EACCES, ...) only the flock below
+  // the right to lease it: EAGAIN, EINVAL, EACCES, ...) only the flock
   // guards the file: a program that holds the file locked still keeps it,
   // one that merely has it open does not, and no file is called busy only
   // because it could not be leased.
-  if (leased && while_lease_held != nullptr) while_lease_held(path);
+  if (*leased && while_lease_held != nullptr) while_lease_held(path);
+  closer.fd = -1;
+  return fd;
+}
 
+// Opens the file at the name for the checks a replacement must pass
+// (OpenExisting), and holds it with its exclusive flock taken. -1 when
+// there is nothing to hold.
+int HoldExisting(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  bool leased = false;
+  const int fd = OpenExisting(path, shown, &leased);
+  if (fd < 0) return -1;
+  FailureCloser closer{fd};
   LockExclusively(fd, shown);
   if (leased) SetLease(fd, F_UNLCK);
   closer.fd = -1;
@@ -308,8 +322,14 @@ int HoldExisting(const std::filesystem::path& path, const std::filesystem::path&
 }  // namespace
 
 void CheckReplaceable(const std::filesystem::path& path, const std::filesystem::path& shown) {
-  const int held = HoldExisting(path, Shown(path, shown));
-  if (held >= 0) CloseRetryingNothing(held);
+  bool leased = false;
+  const int fd = OpenExisting(path, Shown(path, shown), &leased);
+  if (fd < 0) return;
+  FailureCloser closer{fd};
+  // With the lease granted nobody else has the file open, so nobody holds
+  // its flock either (a flock lives on an open file): only without it is
+  // the flock asked. Closing the file gives the lease back.
+  if (!leased) LockExclusively(fd, Shown(path, shown));
 }
 
 ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std::filesystem::path& shown) {

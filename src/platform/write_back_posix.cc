@@ -17,6 +17,7 @@ WriteBackStarter::~WriteBackStarter() {
 }
 
 void WriteBackStarter::Start(const std::filesystem::path& file) {
+  bool wake = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (no_thread_) return;
@@ -29,12 +30,14 @@ void WriteBackStarter::Start(const std::filesystem::path& file) {
       }
     }
     queue_.push_back(file);
+    wake = idle_ && queue_.size() >= kWakeFiles;
   }
-  work_.notify_one();
+  if (wake) work_.notify_one();
 }
 
 void WriteBackStarter::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (idle_ && !queue_.empty()) work_.notify_one();
   drained_.wait(lock, [this] { return stopping_ || (queue_.empty() && !busy_); });
 }
 
@@ -45,7 +48,9 @@ void WriteBackStarter::Run() {
       std::unique_lock<std::mutex> lock(mutex_);
       busy_ = false;
       if (queue_.empty()) drained_.notify_all();
+      idle_ = true;
       work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      idle_ = false;
       if (stopping_) return;
       file = std::move(queue_.front());
       queue_.pop_front();

@@ -17,5 +17,8 @@ inline constexpr std::uint32_t kBombPixel = 0xFF0000;
 GifBytes EightHugeImagesOfOneCode();
 // 200 images of 4,000 x 4,000 on a screen of that size.
 GifBytes ManyLargeImagesOfOneCode();
+// The eight images of EightHugeImagesOfOneCode with a transparent index (3),
+// so that composing them has to look through each to the screen below.
+GifBytes EightHugeTransparentImagesOfOneCode();
 
 }  // namespace testing_support
