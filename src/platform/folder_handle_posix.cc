@@ -24,7 +24,8 @@ void CloseKeepingError(int fd) {
 }  // namespace
 
 FolderHandle::~FolderHandle() {
-  if (fd_ >= 0) ::close(fd_);
+  // After the call made through the handle: its errno is the one to tell.
+  if (fd_ >= 0) CloseKeepingError(fd_);
 }
 
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
