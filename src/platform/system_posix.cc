@@ -19,6 +19,7 @@
 #include "platform/console_output.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folder_handle_posix.h"
 #include "platform/folder_lock.h"
 #include "platform/paths.h"
 #include "platform/seams.h"
@@ -98,33 +99,39 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  if (StatAt(path, &status, 0) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path) {
+  struct stat status {};
+  if (StatAt(path, &status, 0) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::string RemoveFile(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return SystemErrorText(errno);
+  if (UnlinkAt(path, 0) != 0) return SystemErrorText(errno);
   FileStepDone(FileStep::Removed, path);
   return {};
 }
 
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+  if (RenameAt(from, to) != 0) return errno;
   FileStepDone(FileStep::Renamed, to);
   return 0;
 }
 
 int LinkAside(const std::filesystem::path& existing, const std::filesystem::path& aside) {
   // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
-  if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, aside.c_str(), 0) != 0) return errno;
+  if (LinkAt(existing, aside) != 0) return errno;
   FileStepDone(FileStep::Linked, aside);
   return 0;
 }
 
 std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
   std::vector<FolderEntry> entries;
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = OpenDirAt(folder);
   if (dir == nullptr) return entries;
   const int fd = ::dirfd(dir);
   while (const dirent* entry = ::readdir(dir)) {
@@ -148,10 +155,10 @@ std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
 
 bool EntryExists(const std::filesystem::path& path) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  return StatAt(path, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool RemoveEmptyFolder(const std::filesystem::path& path) { return ::rmdir(path.c_str()) == 0; }
+bool RemoveEmptyFolder(const std::filesystem::path& path) { return UnlinkAt(path, AT_REMOVEDIR) == 0; }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
 
@@ -208,7 +215,7 @@ bool LeasesGrantedOn(const std::filesystem::path& folder, dev_t device) {
   const std::lock_guard<std::mutex> lock(mutex);
   if (const auto found = known.find(device); found != known.end()) return found->second;
   bool granted = false;
-  const int probe = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const int probe = OpenAt(folder.empty() ? std::filesystem::path(".") : folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (probe >= 0) {
     granted = SetLease(probe, F_WRLCK) == 0;
     if (granted) SetLease(probe, F_UNLCK);
@@ -267,7 +274,7 @@ int OpenExisting(const std::filesystem::path& path, const std::filesystem::path&
   // O_RDWR asks for the right to write, so that a file the user may not
   // write is refused as ever, though the rename alone would replace it;
   // O_NOFOLLOW leaves a link alone; O_NONBLOCK keeps a fifo from waiting.
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = OpenAt(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     // A missing folder shows in the creation of the temporary file, with
     // the final path named all the same.
@@ -340,7 +347,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std
   // the user who runs the program.
   std::filesystem::path temporary = TemporaryPathBeside(path);
   const int fd =
-      ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+      OpenAt(temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
   if (fd < 0) throw EFCreateError(named, errno);
   FileStepDone(FileStep::TemporaryCreated, temporary);
   const int held_fd = held.fd;
@@ -349,7 +356,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std
 }
 
 ExclusiveFile ExclusiveFile::CreateNew(const std::filesystem::path& path, const std::filesystem::path& shown) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+  const int fd = OpenAt(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
   if (fd < 0) throw EFCreateError(Shown(path, shown), errno);
   FileStepDone(FileStep::TemporaryCreated, path);
   // The file is its own temporary file: removed on failure, never renamed.
@@ -368,7 +375,7 @@ void ExclusiveFile::Discard() noexcept {
   if (handle_ != kClosed) CloseRetryingNothing(static_cast<int>(handle_));
   handle_ = kClosed;
   if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
+    UnlinkAt(temporary_, 0);
     FileStepDone(FileStep::Removed, temporary_);
   }
   temporary_.clear();
@@ -454,7 +461,7 @@ void ExclusiveFile::Close() {
   }
   // rename replaces whatever stands at the name in one step: a link, a
   // hard-linked name (the other name keeps its file), the older file.
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (RenameAt(temporary_, path_) != 0) {
     const int error = errno;
     Discard();
     throw EFCreateError(shown_, error);
@@ -466,7 +473,7 @@ void ExclusiveFile::Close() {
 }
 
 std::optional<FolderLock> FolderLock::Take(const std::filesystem::path& folder, bool wait) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenAt(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(errno));
   int locked;
@@ -495,7 +502,7 @@ std::optional<FolderLock> FolderLock::Take(const std::filesystem::path& folder, 
 
 bool FolderLock::Names(const std::filesystem::path& folder) const {
   struct stat info {};
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+  return StatAt(folder, &info, 0) == 0 && S_ISDIR(info.st_mode) &&
          static_cast<std::uint64_t>(info.st_dev) == volume_ && static_cast<std::uint64_t>(info.st_ino) == file_;
 }
 
@@ -504,12 +511,12 @@ FolderLock::~FolderLock() {
 }
 
 bool FolderExists(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(path, ignored);
+  struct stat info {};
+  return StatAt(path, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string CreateHiddenFolder(const std::filesystem::path& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorText(errno);
+  if (MkdirAt(path, 0777) != 0) return SystemErrorText(errno);
   FileStepDone(FileStep::FolderMade, path);
   return {};
 }
@@ -522,7 +529,7 @@ bool CreateFolders(const std::filesystem::path& path) {
 
 std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path) {
   // O_NONBLOCK keeps a fifo from holding the open until a writer comes.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = OpenAt(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw EFOpenError(path, errno);
   struct FdCloser {
     int fd;
@@ -562,6 +569,28 @@ std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw EFOpenError(path, errno);
     if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+std::vector<std::uint8_t> ReadFileStart(const std::filesystem::path& path, std::size_t count) {
+  std::vector<std::uint8_t> bytes;
+  const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return bytes;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { CloseRetryingNothing(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return bytes;
+  bytes.resize(count);
+  std::size_t filled = 0;
+  while (filled < count) {
+    const ssize_t got = ::read(fd, bytes.data() + filled, count - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);

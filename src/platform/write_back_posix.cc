@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "platform/folder_handle_posix.h"
 #include "platform/write_back.h"
 
 namespace platform {
@@ -58,7 +59,7 @@ void WriteBackStarter::Run() {
     }
     // Submitting the writes may wait for the disk's queue: that wait is this
     // thread's, not the writer's.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    const int fd = OpenAt(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
       ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
       ::close(fd);
