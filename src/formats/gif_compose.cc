@@ -66,6 +66,27 @@ void GifComposer::ApplyPendingDisposal() {
   }
 }
 
+bool GifComposer::DrawIndices(const TGIFFrame& frame, const platform::Rect& r, FrameDamage& damage) {
+  // Damage beyond the table is left to the raster, which counts it as a
+  // player draws it (the transparent index shows through even there).
+  if (!frame.DecodeIndices(indices_, damage) || damage.pixels_beyond_table > 0) {
+    damage = FrameDamage{};
+    return false;
+  }
+  const int transparent = frame.TransparentIndex();
+  for (int y = 0; y < indices_.height; ++y) {
+    const std::uint8_t* in = indices_.Row(y);
+    TColor32* out = screen_.ScanLine(r.top + y) + r.left;
+    if (transparent < 0) {
+      for (int x = 0; x < indices_.width; ++x) out[x] = indices_.colours[in[x]];
+    } else {
+      for (int x = 0; x < indices_.width; ++x)
+        if (in[x] != transparent) out[x] = indices_.colours[in[x]];
+    }
+  }
+  return true;
+}
+
 void GifComposer::Draw(int index, FrameDamage& damage) {
   const TGIFFrame& frame = gif_.Images().Frames(index);
   const platform::Rect r = ImageRect(index);
@@ -79,7 +100,13 @@ void GifComposer::Draw(int index, FrameDamage& damage) {
   pending_disposal_ = frame.DisposalMethod();
   pending_rect_ = r;
   damage = FrameDamage{};
+  drawn_ = -1;
   if (!frame.HasImage()) return;
+  // Most images decode whole: drawn from their indices, without a raster.
+  if (DrawIndices(frame, r, damage)) {
+    drawn_ = index;
+    return;
+  }
   frame.AssignWithTransparency(image_, damage);
   // Rows beyond the stored ones are the rest the data never reached, which
   // is transparent: what lies below stays.
@@ -91,20 +118,77 @@ void GifComposer::Draw(int index, FrameDamage& damage) {
   }
 }
 
+void GifComposer::Remember(int index) {
+  if (index < 0 || index >= gif_.Images().Count()) return;
+  if (std::find(to_remember_.begin(), to_remember_.end(), index) == to_remember_.end()) to_remember_.push_back(index);
+}
+
+void GifComposer::KeepState() {
+  if (std::find(to_remember_.begin(), to_remember_.end(), next_) == to_remember_.end()) return;
+  for (const std::unique_ptr<State>& state : remembered_)
+    if (state->next == next_) return;
+  const std::size_t bytes = screen_.PixelCount() * sizeof(TColor32) + saved_.size() * sizeof(TColor32);
+  if (bytes > kRememberedBytes - std::min(remembered_bytes_, kRememberedBytes)) return;
+  auto state = std::make_unique<State>();
+  state->next = next_;
+  state->screen.Assign(screen_);
+  state->pending_disposal = pending_disposal_;
+  state->pending_rect = pending_rect_;
+  state->saved = saved_;
+  remembered_bytes_ += bytes;
+  remembered_.push_back(std::move(state));
+}
+
+const GifComposer::State* GifComposer::KeptStateFor(int start, int index) const {
+  const State* best = nullptr;
+  for (const std::unique_ptr<State>& state : remembered_)
+    if (state->next >= start && state->next <= index && (best == nullptr || state->next > best->next))
+      best = state.get();
+  return best;
+}
+
+void GifComposer::Restore(const State& state) {
+  next_ = state.next;
+  screen_.Assign(state.screen);
+  pending_disposal_ = state.pending_disposal;
+  pending_rect_ = state.pending_rect;
+  saved_ = state.saved;
+}
+
 const platform::TBitmap32& GifComposer::Compose(int index, FrameDamage& damage) {
+  drawn_ = -1;
   if (CoversScreen(index)) {
     gif_.Images().Frames(index).AssignTo(picture_, damage);
     return picture_;
   }
   int start = index;
   while (!IsStart(start)) --start;
-  // Go on from where the last picture left the screen when that lies
-  // between the start and the item asked for; else begin at the start.
-  if (next_ < start || next_ > index) StartAt(start);
+  // Every state between the start and the item asked for holds the same
+  // screen, whichever way it was reached: go on from the nearest of them,
+  // where the last picture left the screen or a kept state, else begin at
+  // the start.
+  const State* kept = KeptStateFor(start, index);
+  const bool go_on = next_ >= start && next_ <= index;
+  if (kept != nullptr && (!go_on || kept->next > next_)) {
+    Restore(*kept);
+  } else if (!go_on) {
+    StartAt(start);
+    KeepState();
+  }
   FrameDamage passed;
-  for (; next_ <= index; ++next_) {
-    ApplyPendingDisposal();
-    Draw(next_, next_ == index ? damage : passed);
+  try {
+    while (next_ <= index) {
+      ApplyPendingDisposal();
+      Draw(next_, next_ == index ? damage : passed);
+      ++next_;
+      KeepState();
+    }
+  } catch (...) {
+    // An item that cannot be drawn leaves the screen half done: the next
+    // picture begins again.
+    next_ = -1;
+    drawn_ = -1;
+    throw;
   }
   return screen_;
 }

@@ -12,6 +12,8 @@
 // it whole (players differ there; cutting would lose figure without a word).
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "formats/gif_image.h"
@@ -44,6 +46,23 @@ class GifComposer {
   // call.
   const platform::TBitmap32& Compose(int index, FrameDamage& damage);
 
+  // The image of the item Compose drew last, as indices, when it was drawn
+  // from them (an image that decodes whole, every index within its table):
+  // the image alone as AssignTo gives it is then colours[index] of each
+  // pixel. Null for an item drawn from its raster, one without an image,
+  // and after a picture Compose gave as the image alone (CoversScreen).
+  // Valid until the next call.
+  const IndexedPixels* DrawnIndices() const { return drawn_ >= 0 ? &indices_ : nullptr; }
+
+  // Asks Compose to keep the screen as it stands before item `index` is
+  // drawn, once it passes there, so that a later picture at or after
+  // `index` goes on from there instead of from the start: a caller that
+  // asks for the pictures of a few runs of items out of order (the kept
+  // blocks, in the order of the output groups) then draws each item of
+  // them once. States are kept while they fit in kRememberedBytes.
+  void Remember(int index);
+  static constexpr std::size_t kRememberedBytes = std::size_t{32} << 20;
+
  private:
   const TGIFImage& gif_;
   int width_ = 0;
@@ -56,7 +75,21 @@ class GifComposer {
   platform::Rect pending_rect_;
   std::vector<platform::TColor32> saved_;  // the rectangle before item next_ - 1, for "previous"
   platform::TBitmap32 image_;  // the item being drawn, with its transparent pixels marked
+  IndexedPixels indices_;  // the same as indices, when it decodes as them
+  int drawn_ = -1;  // the item asked for last, when indices_ holds its image; else -1
   platform::TBitmap32 picture_;
+  // The screen's state before an item, as Remember asks for it: the
+  // screen, the disposal still pending and what "previous" puts back.
+  struct State {
+    int next = -1;  // -1: asked for, not passed yet
+    platform::TBitmap32 screen;
+    int pending_disposal = 0;
+    platform::Rect pending_rect;
+    std::vector<platform::TColor32> saved;
+  };
+  std::vector<std::unique_ptr<State>> remembered_;
+  std::vector<int> to_remember_;
+  std::size_t remembered_bytes_ = 0;
 
   platform::Rect ImageRect(int index) const;
   // Where the screen's content is known without the items before: item 0,
@@ -65,6 +98,14 @@ class GifComposer {
   void StartAt(int index);
   void ApplyPendingDisposal();
   void Draw(int index, FrameDamage& damage);
+  // The item's image drawn from its indices; false, drawing nothing, when
+  // it does not decode whole as indices within its table.
+  bool DrawIndices(const TGIFFrame& frame, const platform::Rect& r, FrameDamage& damage);
+  // Keeps the state at next_ if it was asked for and fits.
+  void KeepState();
+  // The kept state nearest before `index` at or after `start`, or null.
+  const State* KeptStateFor(int start, int index) const;
+  void Restore(const State& state);
 };
 
 }  // namespace formats
