@@ -76,6 +76,7 @@ AnimationFindings ReadPictures(const formats::TGIFImage& gif, const RunHooks& ho
   }
   if (hooks.compose) {
     composer.emplace(gif);
+    composer->KeepIndices();
     for (int block : kKeptBlocks) composer->Remember(findings.blocks.starts[static_cast<std::size_t>(block)]);
   }
   if (!hooks.find_in_pictures && !hooks.blocks_found) return findings;
@@ -171,18 +172,28 @@ class SlotConversion {
     // composing it would give the same pixels the long way.
     const bool composed = composer_ && !composer_->CoversScreen(index);
     // Nobody sees the preview: the box, the cut-out and both passes straight
-    // from the indices, with the same result as the road through the raster.
-    const bool by_indices = !composed && !window_.ShowsPreview() && DecodeIndices(source, index, damage);
-    // The raster the frame is cut out of: the preview, or, where nobody
-    // sees it, the composer's picture itself.
+    // from the indices (the image's, or the composed picture's where the
+    // composer has it so), with the same result as the road through the
+    // raster. The raster is otherwise the preview, or, where nobody sees
+    // it, the composer's picture itself.
+    const formats::IndexedPixels* pixels = nullptr;
     const platform::TBitmap32* preview = nullptr;
+    if (!window_.ShowsPreview()) {
+      if (composed) {
+        preview = &composer_->Compose(index, damage);
+        pixels = composer_->ComposedIndices();
+      } else if (DecodeIndices(source, index, damage)) {
+        pixels = &indices_;
+      }
+    }
+    const bool by_indices = pixels != nullptr;
     bool has_figure = false;
     bool clamp = false;  // the check box, read once for a frame with a figure
     if (by_indices) {
-      has_figure = CutOutByIndices(frame, box, clamp);
-      if (directions_) directions_->Add(index, indices_, box);
+      has_figure = CutOutByIndices(*pixels, frame, box, clamp);
+      if (directions_) directions_->Add(index, *pixels, box);
     } else {
-      preview = &ReadPicture(source, index, composed, damage);
+      if (preview == nullptr) preview = &ReadPicture(source, index, composed, damage);
       has_figure = CutOutByPreview(source, composed, *preview, frame, box, clamp);
       if (directions_ && (composed || directions_->Wants(index))) directions_->Add(index, *preview);
     }
@@ -192,14 +203,14 @@ class SlotConversion {
       frame.SetSize(1, 1);
       frame.SetPixelS(0, 0, kBlack);
     }
-    const SourceFrame seen = by_indices ? SourceFrame(indices_) : SourceFrame(*preview);
+    const SourceFrame seen = by_indices ? SourceFrame(*pixels) : SourceFrame(*preview);
     // The mend works on the recoloured cut-out, whichever road made it, so
     // both roads give the same bytes; a composed frame is mended as the
     // picture it plays.
     std::vector<MendedPixel> mended;
     if (hooks_.mend_halo && has_figure) {
       const std::vector<FringePixel> fringe =
-          by_indices ? FindFringe(indices_, box) : FindFringe(*preview, box);
+          by_indices ? FindFringe(*pixels, box) : FindFringe(*preview, box);
       mended = MendHalo(frame, box, fringe, clamp);
     }
     const Rect placed = Steady(frame, box, has_figure, group, mended);
@@ -260,21 +271,19 @@ class SlotConversion {
     return steady;
   }
 
-  bool CutOutByIndices(platform::TBitmap32& frame, Rect& box, bool& clamp) {
-    const bool has_figure = FindCropBox(indices_, box);
+  bool CutOutByIndices(const formats::IndexedPixels& pixels, platform::TBitmap32& frame, Rect& box, bool& clamp) {
+    const bool has_figure = FindCropBox(pixels, box);
     if (has_figure) {
       clamp = window_.ClampChecked();
-      CutOutIndices(frame, indices_, box, clamp);
+      CutOutIndices(frame, pixels, box, clamp);
     }
     return has_figure;
   }
 
   // The preview shows the image alone, or composed the picture the GIF
-  // plays, which has the screen's size. A composed picture nobody sees is
-  // read where the composer holds it, without a copy of the screen.
+  // plays, which has the screen's size.
   const platform::TBitmap32& ReadPicture(const formats::TGIFFrame& source, int index, bool composed,
                                          formats::FrameDamage& damage) {
-    if (composed && !window_.ShowsPreview()) return composer_->Compose(index, damage);
     platform::TBitmap32& preview = window_.PreviewRaster();
     if (composed)
       preview.Assign(composer_->Compose(index, damage));

@@ -45,65 +45,111 @@ void GifComposer::StartAt(int index) {
     // The image before covers the screen: the screen is that image.
     FrameDamage ignored;
     gif_.Images().Frames(index - 1).AssignTo(screen_, ignored);
+    indexed_ = false;
     return;
   }
   screen_.SetSize(width_, height_);
   screen_.Clear(platform::kBackgroundGray);
+  // All gray: the index screen takes the first image's table.
+  indexed_ = keep_indices_;
+  palette_known_ = false;
 }
 
 void GifComposer::ApplyPendingDisposal() {
   const platform::Rect& r = pending_rect_;
   const int row = r.Width();
   if (r.Empty()) return;
+  // An index screen of no table yet is all gray, and stays so.
+  const bool indices = indexed_ && palette_known_;
+  const auto at = [&](int y) { return static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row); };
   if (pending_disposal_ == static_cast<int>(Disposal::kBackground)) {
-    for (int y = r.top; y < r.bottom; ++y)
+    for (int y = r.top; y < r.bottom; ++y) {
       std::fill_n(screen_.ScanLine(y) + r.left, row, platform::kBackgroundGray);
+      if (indices) std::fill_n(IndexRow(y) + r.left, row, static_cast<std::uint8_t>(gray_index_));
+    }
   } else if (pending_disposal_ == static_cast<int>(Disposal::kPrevious)) {
-    for (int y = r.top; y < r.bottom; ++y)
-      std::memcpy(screen_.ScanLine(y) + r.left,
-                  saved_.data() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row),
-                  static_cast<std::size_t>(row) * sizeof(TColor32));
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::memcpy(screen_.ScanLine(y) + r.left, saved_.data() + at(y), static_cast<std::size_t>(row) * sizeof(TColor32));
+      if (indices) std::memcpy(IndexRow(y) + r.left, saved_indices_.data() + at(y), static_cast<std::size_t>(row));
+    }
   }
 }
 
-bool GifComposer::DrawIndices(const TGIFFrame& frame, const platform::Rect& r, FrameDamage& damage) {
+std::uint8_t* GifComposer::IndexRow(int y) {
+  return index_screen_.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+}
+
+bool GifComposer::TakesColours(const std::array<TColor32, 256>& colours) {
+  if (palette_known_) return colours == index_screen_.colours;
+  const auto gray = std::find(colours.begin(), colours.end(), platform::kBackgroundGray);
+  if (gray == colours.end()) return false;
+  gray_index_ = static_cast<int>(gray - colours.begin());
+  index_screen_.width = width_;
+  index_screen_.height = height_;
+  index_screen_.colours = colours;
+  index_screen_.indices.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
+                               static_cast<std::uint8_t>(gray_index_));
+  palette_known_ = true;
+  return true;
+}
+
+bool GifComposer::DecodeWhole(const TGIFFrame& frame, FrameDamage& damage) {
   // Damage beyond the table is left to the raster, which counts it as a
   // player draws it (the transparent index shows through even there).
   if (!frame.DecodeIndices(indices_, damage) || damage.pixels_beyond_table > 0) {
     damage = FrameDamage{};
     return false;
   }
+  return true;
+}
+
+void GifComposer::DrawIndices(const TGIFFrame& frame, const platform::Rect& r) {
   const int transparent = frame.TransparentIndex();
+  const bool indices = indexed_ && palette_known_;
   for (int y = 0; y < indices_.height; ++y) {
     const std::uint8_t* in = indices_.Row(y);
     TColor32* out = screen_.ScanLine(r.top + y) + r.left;
+    std::uint8_t* out_index = indices ? IndexRow(r.top + y) + r.left : nullptr;
     if (transparent < 0) {
       for (int x = 0; x < indices_.width; ++x) out[x] = indices_.colours[in[x]];
+      if (indices) std::memcpy(out_index, in, static_cast<std::size_t>(indices_.width));
+    } else if (indices) {
+      for (int x = 0; x < indices_.width; ++x) {
+        const bool below = in[x] == transparent;
+        out[x] = below ? out[x] : indices_.colours[in[x]];
+        out_index[x] = below ? out_index[x] : in[x];
+      }
     } else {
-      for (int x = 0; x < indices_.width; ++x)
-        if (in[x] != transparent) out[x] = indices_.colours[in[x]];
+      for (int x = 0; x < indices_.width; ++x) out[x] = in[x] == transparent ? out[x] : indices_.colours[in[x]];
     }
   }
-  return true;
 }
 
 void GifComposer::Draw(int index, FrameDamage& damage) {
   const TGIFFrame& frame = gif_.Images().Frames(index);
   const platform::Rect r = ImageRect(index);
   const int row = r.Width();
+  damage = FrameDamage{};
+  drawn_ = -1;
+  // Most images decode whole: drawn from their indices, without a raster.
+  const bool whole = frame.HasImage() && DecodeWhole(frame, damage);
+  if (indexed_ && frame.HasImage() && !(whole && TakesColours(indices_.colours))) indexed_ = false;
   if (frame.DisposalMethod() == static_cast<int>(Disposal::kPrevious) && row > 0) {
-    saved_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(r.bottom - r.top));
+    const auto at = [&](int y) { return static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row); };
+    saved_.resize(at(r.bottom));
     for (int y = r.top; y < r.bottom; ++y)
-      std::memcpy(saved_.data() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row),
-                  screen_.ScanLine(y) + r.left, static_cast<std::size_t>(row) * sizeof(TColor32));
+      std::memcpy(saved_.data() + at(y), screen_.ScanLine(y) + r.left, static_cast<std::size_t>(row) * sizeof(TColor32));
+    if (indexed_ && palette_known_) {
+      saved_indices_.resize(at(r.bottom));
+      for (int y = r.top; y < r.bottom; ++y)
+        std::memcpy(saved_indices_.data() + at(y), IndexRow(y) + r.left, static_cast<std::size_t>(row));
+    }
   }
   pending_disposal_ = frame.DisposalMethod();
   pending_rect_ = r;
-  damage = FrameDamage{};
-  drawn_ = -1;
   if (!frame.HasImage()) return;
-  // Most images decode whole: drawn from their indices, without a raster.
-  if (DrawIndices(frame, r, damage)) {
+  if (whole) {
+    DrawIndices(frame, r);
     drawn_ = index;
     return;
   }
@@ -127,7 +173,7 @@ void GifComposer::KeepState() {
   if (std::find(to_remember_.begin(), to_remember_.end(), next_) == to_remember_.end()) return;
   for (const std::unique_ptr<State>& state : remembered_)
     if (state->next == next_) return;
-  const std::size_t bytes = screen_.PixelCount() * sizeof(TColor32) + saved_.size() * sizeof(TColor32);
+  const std::size_t bytes = (screen_.PixelCount() + saved_.size()) * (sizeof(TColor32) + 1);
   if (bytes > kRememberedBytes - std::min(remembered_bytes_, kRememberedBytes)) return;
   auto state = std::make_unique<State>();
   state->next = next_;
@@ -135,6 +181,13 @@ void GifComposer::KeepState() {
   state->pending_disposal = pending_disposal_;
   state->pending_rect = pending_rect_;
   state->saved = saved_;
+  state->indexed = indexed_;
+  state->palette_known = palette_known_;
+  state->gray_index = gray_index_;
+  if (indexed_ && palette_known_) {
+    state->index_screen = index_screen_;
+    state->saved_indices = saved_indices_;
+  }
   remembered_bytes_ += bytes;
   remembered_.push_back(std::move(state));
 }
@@ -153,10 +206,18 @@ void GifComposer::Restore(const State& state) {
   pending_disposal_ = state.pending_disposal;
   pending_rect_ = state.pending_rect;
   saved_ = state.saved;
+  indexed_ = state.indexed;
+  palette_known_ = state.palette_known;
+  gray_index_ = state.gray_index;
+  if (indexed_ && palette_known_) {
+    index_screen_ = state.index_screen;
+    saved_indices_ = state.saved_indices;
+  }
 }
 
 const platform::TBitmap32& GifComposer::Compose(int index, FrameDamage& damage) {
   drawn_ = -1;
+  composed_on_screen_ = false;
   if (CoversScreen(index)) {
     gif_.Images().Frames(index).AssignTo(picture_, damage);
     return picture_;
@@ -190,6 +251,7 @@ const platform::TBitmap32& GifComposer::Compose(int index, FrameDamage& damage) 
     drawn_ = -1;
     throw;
   }
+  composed_on_screen_ = true;
   return screen_;
 }
 

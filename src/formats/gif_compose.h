@@ -12,7 +12,9 @@
 // it whole (players differ there; cutting would lose figure without a word).
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,18 @@ class GifComposer {
   // Valid until the next call.
   const IndexedPixels* DrawnIndices() const { return drawn_ >= 0 ? &indices_ : nullptr; }
 
+  // The picture Compose gave last as indices, when it was composed on the
+  // screen and every image drawn on it since the start decoded whole with
+  // one colour table that holds background gray: colours[index] of each
+  // pixel is then the picture. Null otherwise (a picture Compose gave as
+  // the image alone, images of other tables or drawn from their rasters, a
+  // screen that began as the image before). Valid until the next call.
+  // Only once asked for by KeepIndices, before the first picture.
+  void KeepIndices() { keep_indices_ = true; }
+  const IndexedPixels* ComposedIndices() const {
+    return composed_on_screen_ && indexed_ && palette_known_ ? &index_screen_ : nullptr;
+  }
+
   // Asks Compose to keep the screen as it stands before item `index` is
   // drawn, once it passes there, so that a later picture at or after
   // `index` goes on from there instead of from the start: a caller that
@@ -74,6 +88,16 @@ class GifComposer {
   int pending_disposal_ = 0;
   platform::Rect pending_rect_;
   std::vector<platform::TColor32> saved_;  // the rectangle before item next_ - 1, for "previous"
+  // The screen as indices into one colour table, beside screen_, while
+  // indexed_: palette_known_ once an image gave the table (before, the
+  // screen is all background gray), gray_index_ the table's entry of it.
+  IndexedPixels index_screen_;
+  bool keep_indices_ = false;
+  bool indexed_ = false;
+  bool palette_known_ = false;
+  int gray_index_ = 0;
+  std::vector<std::uint8_t> saved_indices_;  // saved_ as indices, while indexed_
+  bool composed_on_screen_ = false;  // the last picture is the screen's
   platform::TBitmap32 image_;  // the item being drawn, with its transparent pixels marked
   IndexedPixels indices_;  // the same as indices, when it decodes as them
   int drawn_ = -1;  // the item asked for last, when indices_ holds its image; else -1
@@ -81,11 +105,16 @@ class GifComposer {
   // The screen's state before an item, as Remember asks for it: the
   // screen, the disposal still pending and what "previous" puts back.
   struct State {
-    int next = -1;  // -1: asked for, not passed yet
+    int next = 0;
     platform::TBitmap32 screen;
     int pending_disposal = 0;
     platform::Rect pending_rect;
     std::vector<platform::TColor32> saved;
+    IndexedPixels index_screen;
+    bool indexed = false;
+    bool palette_known = false;
+    int gray_index = 0;
+    std::vector<std::uint8_t> saved_indices;
   };
   std::vector<std::unique_ptr<State>> remembered_;
   std::vector<int> to_remember_;
@@ -97,10 +126,16 @@ class GifComposer {
   bool IsStart(int index) const;
   void StartAt(int index);
   void ApplyPendingDisposal();
+  std::uint8_t* IndexRow(int y);
   void Draw(int index, FrameDamage& damage);
-  // The item's image drawn from its indices; false, drawing nothing, when
-  // it does not decode whole as indices within its table.
-  bool DrawIndices(const TGIFFrame& frame, const platform::Rect& r, FrameDamage& damage);
+  // Decodes the item's image into indices_; false when it does not decode
+  // whole as indices within its table.
+  bool DecodeWhole(const TGIFFrame& frame, FrameDamage& damage);
+  // Whether the index screen can take an image of these colours: the first
+  // image's table (which must hold background gray) becomes the screen's.
+  bool TakesColours(const std::array<platform::TColor32, 256>& colours);
+  // indices_ drawn at r.
+  void DrawIndices(const TGIFFrame& frame, const platform::Rect& r);
   // Keeps the state at next_ if it was asked for and fits.
   void KeepState();
   // The kept state nearest before `index` at or after `start`, or null.
