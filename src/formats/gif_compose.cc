@@ -44,8 +44,12 @@ void GifComposer::StartAt(int index) {
       gif_.Images().Frames(index - 1).DisposalMethod() != static_cast<int>(Disposal::kBackground)) {
     // The image before covers the screen: the screen is that image.
     FrameDamage ignored;
-    gif_.Images().Frames(index - 1).AssignTo(screen_, ignored);
-    indexed_ = false;
+    const TGIFFrame& before = gif_.Images().Frames(index - 1);
+    before.AssignTo(screen_, ignored);
+    // As indices too, when it decodes whole with a table that holds gray.
+    palette_known_ = false;
+    indexed_ = keep_indices_ && DecodeWhole(before, ignored) && TakesColours(indices_.colours);
+    if (indexed_) std::copy_n(indices_.indices.begin(), index_screen_.indices.size(), index_screen_.indices.begin());
     return;
   }
   screen_.SetSize(width_, height_);
