@@ -56,14 +56,17 @@ class GifComposer {
   // Valid until the next call.
   const IndexedPixels* DrawnIndices() const { return drawn_ >= 0 ? &indices_ : nullptr; }
 
-  // The picture Compose gave last as indices, when it was composed on the
-  // screen and every image drawn on it since the start decoded whole with
-  // one colour table that holds background gray: colours[index] of each
-  // pixel is then the picture. Null otherwise (a picture Compose gave as
-  // the image alone, images of other tables or drawn from their rasters, a
-  // screen that began as the image before). Valid until the next call.
-  // Only once asked for by KeepIndices, before the first picture.
+  // Asks the composer, before the first picture, to keep the screen as
+  // indices beside its colours (for ComposedIndices); it costs a byte a
+  // pixel and the drawing of each image twice.
   void KeepIndices() { keep_indices_ = true; }
+  // The picture Compose gave last as indices, when KeepIndices was asked
+  // for, it was composed on the screen and every image drawn on it since
+  // the start (the image that began it included) decoded whole with one
+  // colour table that holds background gray: colours[index] of each pixel
+  // is then the picture. Null otherwise (a picture Compose gave as the
+  // image alone, images of other tables or drawn from their rasters).
+  // Valid until the next call.
   const IndexedPixels* ComposedIndices() const {
     return composed_on_screen_ && indexed_ && palette_known_ ? &index_screen_ : nullptr;
   }
@@ -105,7 +108,7 @@ class GifComposer {
   // The screen's state before an item, as Remember asks for it: the
   // screen, the disposal still pending and what "previous" puts back.
   struct State {
-    int next = 0;
+    int next = 0;  // the item drawn next from this state
     platform::TBitmap32 screen;
     int pending_disposal = 0;
     platform::Rect pending_rect;
