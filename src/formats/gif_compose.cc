@@ -52,8 +52,10 @@ void GifComposer::StartAt(int index) {
     if (indexed_) std::copy_n(indices_.indices.begin(), index_screen_.indices.size(), index_screen_.indices.begin());
     return;
   }
-  screen_.SetSize(width_, height_);
-  screen_.Clear(platform::kBackgroundGray);
+  // Gray throughout, no row stored: rows are stored as images are drawn
+  // into them, so a screen that a GIF declares huge costs what its images
+  // hold.
+  screen_.SetSizeStoringRows(width_, height_, 0, platform::kBackgroundGray);
   // All gray: the index screen takes the first image's table.
   indexed_ = keep_indices_;
   palette_known_ = false;
@@ -67,15 +69,23 @@ void GifComposer::ApplyPendingDisposal() {
   const bool indices = indexed_ && palette_known_;
   const auto at = [&](int y) { return static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row); };
   if (pending_disposal_ == static_cast<int>(Disposal::kBackground)) {
-    for (int y = r.top; y < r.bottom; ++y) {
-      std::fill_n(screen_.ScanLine(y) + r.left, row, platform::kBackgroundGray);
-      if (indices) std::fill_n(IndexRow(y) + r.left, row, static_cast<std::uint8_t>(gray_index_));
-    }
+    // Rows the screen does not store are gray already when gray is its rest.
+    const int bottom =
+        screen_.RestColor() == platform::kBackgroundGray ? std::min(r.bottom, screen_.StoredRows()) : r.bottom;
+    for (int y = r.top; y < bottom; ++y) std::fill_n(screen_.ScanLine(y) + r.left, row, platform::kBackgroundGray);
+    if (indices)
+      for (int y = r.top; y < r.bottom; ++y) std::fill_n(IndexRow(y) + r.left, row, static_cast<std::uint8_t>(gray_index_));
   } else if (pending_disposal_ == static_cast<int>(Disposal::kPrevious)) {
-    for (int y = r.top; y < r.bottom; ++y) {
+    // The rows saved are those the screen stored before the image was
+    // drawn; below them it held its rest colour, and holds it again.
+    const int saved_bottom = r.top + saved_rows_;
+    for (int y = r.top; y < std::min(r.bottom, saved_bottom); ++y)
       std::memcpy(screen_.ScanLine(y) + r.left, saved_.data() + at(y), static_cast<std::size_t>(row) * sizeof(TColor32));
-      if (indices) std::memcpy(IndexRow(y) + r.left, saved_indices_.data() + at(y), static_cast<std::size_t>(row));
-    }
+    for (int y = std::max(r.top, saved_bottom); y < std::min(r.bottom, screen_.StoredRows()); ++y)
+      std::fill_n(screen_.ScanLine(y) + r.left, row, screen_.RestColor());
+    if (indices)
+      for (int y = r.top; y < r.bottom; ++y)
+        std::memcpy(IndexRow(y) + r.left, saved_indices_.data() + at(y), static_cast<std::size_t>(row));
   }
 }
 
@@ -85,6 +95,9 @@ std::uint8_t* GifComposer::IndexRow(int y) {
 
 bool GifComposer::TakesColours(const std::array<TColor32, 256>& colours) {
   if (palette_known_) return colours == index_screen_.colours;
+  // A byte a pixel of the whole screen: only for screens of a size the
+  // findings look at.
+  if (static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) > kMostIndexedPixels) return false;
   const auto gray = std::find(colours.begin(), colours.end(), platform::kBackgroundGray);
   if (gray == colours.end()) return false;
   gray_index_ = static_cast<int>(gray - colours.begin());
@@ -140,8 +153,9 @@ void GifComposer::Draw(int index, FrameDamage& damage) {
   if (indexed_ && frame.HasImage() && !(whole && TakesColours(indices_.colours))) indexed_ = false;
   if (frame.DisposalMethod() == static_cast<int>(Disposal::kPrevious) && row > 0) {
     const auto at = [&](int y) { return static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row); };
-    saved_.resize(at(r.bottom));
-    for (int y = r.top; y < r.bottom; ++y)
+    saved_rows_ = std::clamp(screen_.StoredRows() - r.top, 0, r.bottom - r.top);
+    saved_.resize(at(r.top + saved_rows_));
+    for (int y = r.top; y < r.top + saved_rows_; ++y)
       std::memcpy(saved_.data() + at(y), screen_.ScanLine(y) + r.left, static_cast<std::size_t>(row) * sizeof(TColor32));
     if (indexed_ && palette_known_) {
       saved_indices_.resize(at(r.bottom));
@@ -153,13 +167,16 @@ void GifComposer::Draw(int index, FrameDamage& damage) {
   pending_rect_ = r;
   if (!frame.HasImage()) return;
   if (whole) {
+    screen_.StoreRows(r.top + indices_.height);
     DrawIndices(frame, r);
     drawn_ = index;
     return;
   }
   frame.AssignWithTransparency(image_, damage);
   // Rows beyond the stored ones are the rest the data never reached, which
-  // is transparent: what lies below stays.
+  // is transparent: what lies below stays, and the screen stores no more
+  // rows than the image's stored ones reach.
+  screen_.StoreRows(r.top + image_.StoredRows());
   for (int y = 0; y < image_.StoredRows(); ++y) {
     const TColor32* in = image_.StoredBits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.Width());
     TColor32* out = screen_.ScanLine(r.top + y) + r.left;
@@ -185,6 +202,7 @@ void GifComposer::KeepState() {
   state->pending_disposal = pending_disposal_;
   state->pending_rect = pending_rect_;
   state->saved = saved_;
+  state->saved_rows = saved_rows_;
   state->indexed = indexed_;
   state->palette_known = palette_known_;
   state->gray_index = gray_index_;
@@ -210,6 +228,7 @@ void GifComposer::Restore(const State& state) {
   pending_disposal_ = state.pending_disposal;
   pending_rect_ = state.pending_rect;
   saved_ = state.saved;
+  saved_rows_ = state.saved_rows;
   indexed_ = state.indexed;
   palette_known_ = state.palette_known;
   gray_index_ = state.gray_index;

@@ -59,7 +59,9 @@ class GifComposer {
   // Asks the composer, before the first picture, to keep the screen as
   // indices beside its colours (for ComposedIndices); it costs a byte a
   // pixel and the drawing of each image twice.
+  // Screens of more pixels are never kept as indices.
   void KeepIndices() { keep_indices_ = true; }
+  static constexpr std::uint64_t kMostIndexedPixels = std::uint64_t{4096} * 4096;
   // The picture Compose gave last as indices, when KeepIndices was asked
   // for, it was composed on the screen and every image drawn on it since
   // the start (the image that began it included) decoded whole with one
@@ -90,7 +92,10 @@ class GifComposer {
   int next_ = -1;  // -1: nothing composed yet
   int pending_disposal_ = 0;
   platform::Rect pending_rect_;
-  std::vector<platform::TColor32> saved_;  // the rectangle before item next_ - 1, for "previous"
+  // The rectangle before item next_ - 1 was drawn, for "previous": its top
+  // saved_rows_ rows, those the screen stored then.
+  std::vector<platform::TColor32> saved_;
+  int saved_rows_ = 0;
   // The screen as indices into one colour table, beside screen_, while
   // indexed_: palette_known_ once an image gave the table (before, the
   // screen is all background gray), gray_index_ the table's entry of it.
@@ -113,6 +118,7 @@ class GifComposer {
     int pending_disposal = 0;
     platform::Rect pending_rect;
     std::vector<platform::TColor32> saved;
+    int saved_rows = 0;
     IndexedPixels index_screen;
     bool indexed = false;
     bool palette_known = false;
