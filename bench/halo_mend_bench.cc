@@ -227,6 +227,8 @@ void OptimisedCost(const fs::path& program, const std::vector<fs::path>& origina
                    const std::vector<fs::path>& optimised, const fs::path& out, int rounds) {
   std::printf("optimised files: the 13 creature animations saved optimised (frames cut to what changed, the "
               "rest transparent), against their originals, best of %d\n", rounds);
+  // The converter makes its export folder, never the folders above it.
+  fs::create_directories(out);
   for (const bool compose : {false, true}) {
     auto command = [&](const std::vector<fs::path>& gifs, const char* folder) {
       std::vector<std::string> arguments = {program.string(), "-q", "-o", (out / folder).string()};

@@ -48,21 +48,61 @@ std::filesystem::path GifPathFromText(const std::u16string& text) {
 // first frame; otherwise the directions are found after the last one, from
 // the pictures the conversion hands over and those of the images it never
 // keeps that lie near the turns (which leaves finding them the decoding of
-// those alone).
-AnimationFindings ReadPictures(const formats::TGIFImage& gif, const RunHooks& hooks) {
+// those alone); the finder is made here for that, so that the pictures the
+// partial frames' finding composes are offered to it. With --compose the
+// composer is made here too, and the partial frames' finding composes on
+// it: the conversion then goes on from the states it kept at the kept
+// blocks' starts instead of composing from the first image again.
+// Without --compose, the indices the partial frames' finding decoded of the
+// images the conversion keeps go to `swept` ([image], empty where not
+// held), as far as kSweptBytes holds them, so that the conversion does not
+// decode them again.
+inline constexpr std::size_t kSweptBytes = std::size_t{32} << 20;
+AnimationFindings ReadPictures(const formats::TGIFImage& gif, const RunHooks& hooks,
+                               std::optional<formats::GifComposer>& composer,
+                               std::optional<DirectionFinder>& finder,
+                               std::vector<formats::IndexedPixels>& swept) {
   AnimationFindings findings;
   findings.composed = hooks.compose;
   findings.blocks = EvenBlocks(gif.Images().Count());
   findings.directions.blocks = findings.blocks;
-  if (!hooks.find_in_pictures && !hooks.blocks_found) return findings;
   if (hooks.blocks_found) {
     findings.directions = FindDirections(gif);
     findings.directions_known = true;
+    if (findings.directions.found) {
+      findings.blocks = findings.directions.blocks;
+      findings.blocks_found = true;
+    }
   }
-  findings.partial = FindPartialFrames(gif);
-  if (hooks.blocks_found && findings.directions.found) {
-    findings.blocks = findings.directions.blocks;
-    findings.blocks_found = true;
+  if (hooks.compose) {
+    composer.emplace(gif);
+    composer->KeepIndices();
+    for (int block : kKeptBlocks) composer->Remember(findings.blocks.starts[static_cast<std::size_t>(block)]);
+  }
+  if (!hooks.find_in_pictures && !hooks.blocks_found) return findings;
+  if (hooks.find_in_pictures && !findings.directions_known) finder.emplace(gif, findings.blocks);
+  std::vector<std::uint8_t> kept(static_cast<std::size_t>(gif.Images().Count()));
+  for (int block : kKeptBlocks) {
+    const auto b = static_cast<std::size_t>(block);
+    for (int i = findings.blocks.starts[b]; i < findings.blocks.starts[b] + findings.blocks.lengths[b]; ++i)
+      if (i >= 0 && i < gif.Images().Count()) kept[static_cast<std::size_t>(i)] = 1;
+  }
+  std::size_t budget = kSweptBytes;
+  const ComposedPicture offer = [&](int image, const platform::TBitmap32& picture,
+                                    const formats::IndexedPixels* indices) {
+    if (finder) finder->Offer(image, picture);
+    if (hooks.compose || indices == nullptr || !kept[static_cast<std::size_t>(image)]) return;
+    const std::size_t bytes = indices->indices.size();
+    if (bytes > budget) return;
+    budget -= bytes;
+    swept.resize(kept.size());
+    swept[static_cast<std::size_t>(image)] = *indices;
+  };
+  if (composer) {
+    findings.partial = FindPartialFrames(gif, *composer, offer);
+  } else {
+    formats::GifComposer own(gif);
+    findings.partial = FindPartialFrames(gif, own, offer);
   }
   return findings;
 }
@@ -117,10 +157,8 @@ class SlotConversion {
   // the hooks ask for; returns the blocks to convert.
   BlockPlan Observe(const formats::TGIFImage& gif, std::uint8_t first_group_number) {
     observers_.AnimationLoaded(first_group_number, gif);
-    const AnimationFindings findings = ReadPictures(gif, hooks_);
-    if (hooks_.find_in_pictures && !findings.directions_known) directions_.emplace(gif, findings.blocks);
+    const AnimationFindings findings = ReadPictures(gif, hooks_, composer_, directions_, swept_);
     if (hooks_.find_in_pictures || hooks_.blocks_found || hooks_.compose) observers_.AnimationRead(findings);
-    if (hooks_.compose) composer_.emplace(gif);
     first_group_ = first_group_number;
     anchors_ = SlotAnchors(gif, findings.blocks, hooks_, held_);
     return findings.blocks;
@@ -128,6 +166,7 @@ class SlotConversion {
 
   // The frame item at `index` of the GIF.
   void ConvertFrame(const formats::TGIFFrame& source, int index, int group, int frame_number) {
+    held_frame_ = nullptr;
     formats::FrameDamage damage;
     platform::TBitmap32 frame;
     Rect box;
@@ -136,16 +175,29 @@ class SlotConversion {
     // composing it would give the same pixels the long way.
     const bool composed = composer_ && !composer_->CoversScreen(index);
     // Nobody sees the preview: the box, the cut-out and both passes straight
-    // from the indices, with the same result as the road through the raster.
-    const bool by_indices = !composed && !window_.ShowsPreview() && DecodeIndices(source, index, damage);
-    platform::TBitmap32* preview = by_indices ? nullptr : &window_.PreviewRaster();
+    // from the indices (the image's, or the composed picture's where the
+    // composer has it so), with the same result as the road through the
+    // raster. The raster is otherwise the preview, or, where nobody sees
+    // it, the composer's picture itself.
+    const formats::IndexedPixels* pixels = nullptr;
+    const platform::TBitmap32* preview = nullptr;
+    if (!window_.ShowsPreview()) {
+      if (composed) {
+        preview = &composer_->Compose(index, damage);
+        pixels = composer_->ComposedIndices();
+      } else if (DecodeIndices(source, index, damage)) {
+        pixels = &indices_;
+      }
+    }
+    const bool by_indices = pixels != nullptr;
     bool has_figure = false;
     bool clamp = false;  // the check box, read once for a frame with a figure
     if (by_indices) {
-      has_figure = CutOutByIndices(frame, group, box, placed, clamp);
-      if (directions_) directions_->Add(index, indices_, box);
+      has_figure = CutOutByIndices(*pixels, frame, group, box, placed, clamp);
+      if (directions_) directions_->Add(index, *pixels, box);
     } else {
-      has_figure = CutOutByPreview(source, index, composed, *preview, frame, box, damage, clamp);
+      if (preview == nullptr) preview = &ReadPicture(source, index, composed, damage);
+      has_figure = CutOutByPreview(source, composed, *preview, frame, box, clamp);
       if (has_figure) {
         placed = Placed(box, group);
         PadToSteadyBox(frame, box, placed);
@@ -159,7 +211,7 @@ class SlotConversion {
       frame.SetSize(1, 1);
       frame.SetPixelS(0, 0, kBlack);
     }
-    const SourceFrame seen = by_indices ? SourceFrame(indices_) : SourceFrame(*preview);
+    const SourceFrame seen = by_indices ? SourceFrame(*pixels) : SourceFrame(*preview);
     // The mend works on the recoloured cut-out, whichever road made it, so
     // both roads give the same bytes; a composed frame is mended as the
     // picture it plays. The fringe lies in the figure's own box, which the
@@ -168,7 +220,7 @@ class SlotConversion {
     std::vector<MendedPixel> mended;
     if (hooks_.mend_halo && has_figure) {
       const std::vector<FringePixel> fringe =
-          by_indices ? FindFringe(indices_, box) : FindFringe(*preview, box);
+          by_indices ? FindFringe(*pixels, box) : FindFringe(*preview, box);
       mended = MendHalo(frame, placed, fringe, clamp);
     }
     observers_.FrameConverted(FrameObservation{group, frame_number, seen, box, has_figure, damage, frame, index,
@@ -191,9 +243,9 @@ class SlotConversion {
   }
 
  private:
-  // The frame's indices: those the look for the steady boxes decoded, when
-  // it held them (held_frame_ then names them, with their box), else
-  // decoded now.
+  // The frame's indices: those the look for the steady boxes decoded
+  // (held_frame_ then names them, with their box) or those the partial
+  // frames' finding decoded, when they held them, else decoded now.
   bool DecodeIndices(const formats::TGIFFrame& source, int index, formats::FrameDamage& damage) {
     held_frame_ = nullptr;
     if (next_held_ < held_.size() && held_[next_held_].Image() == index) {
@@ -201,6 +253,14 @@ class SlotConversion {
       held.RestoreInto(indices_);
       damage = held.Damage();
       held_frame_ = &held;
+      return true;
+    }
+    const auto at = static_cast<std::size_t>(index);
+    if (at < swept_.size() && swept_[at].width > 0) {
+      // Decoded whole, every index within its table: no damage.
+      indices_ = std::move(swept_[at]);
+      swept_[at] = formats::IndexedPixels();
+      damage = formats::FrameDamage{};
       return true;
     }
     return source.DecodeIndices(indices_, damage);
@@ -216,34 +276,41 @@ class SlotConversion {
   }
 
   // The cut-out straight into the placed box: no padded copy afterwards.
-  bool CutOutByIndices(platform::TBitmap32& frame, int group, Rect& box, Rect& placed, bool& clamp) {
+  // `pixels` are the frame's own indices, or the composed picture's.
+  bool CutOutByIndices(const formats::IndexedPixels& pixels, platform::TBitmap32& frame, int group, Rect& box,
+                       Rect& placed, bool& clamp) {
     bool has_figure = false;
-    if (held_frame_ != nullptr) {
+    if (held_frame_ != nullptr && &pixels == &indices_) {
       box = held_frame_->Box();
       has_figure = held_frame_->HasFigure();
     } else {
-      has_figure = FindCropBox(indices_, box);
+      has_figure = FindCropBox(pixels, box);
     }
     if (has_figure) {
       clamp = window_.ClampChecked();
       placed = Placed(box, group);
       if (placed == box)
-        CutOutIndices(frame, indices_, box, clamp);
+        CutOutIndices(frame, pixels, box, clamp);
       else
-        CutOutIndices(frame, indices_, box, clamp, placed);
+        CutOutIndices(frame, pixels, box, clamp, placed);
     }
     return has_figure;
   }
 
   // The preview shows the image alone, or composed the picture the GIF
   // plays, which has the screen's size.
-  bool CutOutByPreview(const formats::TGIFFrame& source, int index, bool composed,
-                       platform::TBitmap32& preview, platform::TBitmap32& frame, Rect& box,
-                       formats::FrameDamage& damage, bool& clamp) {
+  const platform::TBitmap32& ReadPicture(const formats::TGIFFrame& source, int index, bool composed,
+                                         formats::FrameDamage& damage) {
+    platform::TBitmap32& preview = window_.PreviewRaster();
     if (composed)
       preview.Assign(composer_->Compose(index, damage));
     else
       source.AssignTo(preview, damage);
+    return preview;
+  }
+
+  bool CutOutByPreview(const formats::TGIFFrame& source, bool composed, const platform::TBitmap32& preview,
+                       platform::TBitmap32& frame, Rect& box, bool& clamp) {
     const int width = composed ? preview.Width() : source.Width();
     const int height = composed ? preview.Height() : source.Height();
     const bool has_figure = FindCropBox(preview, width, height, box);
@@ -280,6 +347,9 @@ class SlotConversion {
   std::vector<HeldFrame> held_;
   std::size_t next_held_ = 0;
   const HeldFrame* held_frame_ = nullptr;  // the frame being converted, if held
+  // [image]: the indices of a kept image the partial frames' finding
+  // decoded; empty where it held none.
+  std::vector<formats::IndexedPixels> swept_;
   // The indices of one frame after another, in one buffer.
   formats::IndexedPixels indices_;
 };

@@ -12,6 +12,10 @@
 // it whole (players differ there; cutting would lose figure without a word).
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formats/gif_image.h"
@@ -44,6 +48,40 @@ class GifComposer {
   // call.
   const platform::TBitmap32& Compose(int index, FrameDamage& damage);
 
+  // The image of the item Compose drew last, as indices, when it was drawn
+  // from them (an image that decodes whole, every index within its table):
+  // the image alone as AssignTo gives it is then colours[index] of each
+  // pixel. Null for an item drawn from its raster, one without an image,
+  // and after a picture Compose gave as the image alone (CoversScreen).
+  // Valid until the next call.
+  const IndexedPixels* DrawnIndices() const { return drawn_ >= 0 ? &indices_ : nullptr; }
+
+  // Asks the composer, before the first picture, to keep the screen as
+  // indices beside its colours (for ComposedIndices); it costs a byte a
+  // pixel and the drawing of each image twice.
+  // Screens of more pixels are never kept as indices.
+  void KeepIndices() { keep_indices_ = true; }
+  static constexpr std::uint64_t kMostIndexedPixels = std::uint64_t{4096} * 4096;
+  // The picture Compose gave last as indices, when KeepIndices was asked
+  // for, it was composed on the screen and every image drawn on it since
+  // the start (the image that began it included) decoded whole with one
+  // colour table that holds background gray: colours[index] of each pixel
+  // is then the picture. Null otherwise (a picture Compose gave as the
+  // image alone, images of other tables or drawn from their rasters).
+  // Valid until the next call.
+  const IndexedPixels* ComposedIndices() const {
+    return composed_on_screen_ && indexed_ && palette_known_ ? &index_screen_ : nullptr;
+  }
+
+  // Asks Compose to keep the screen as it stands before item `index` is
+  // drawn, once it passes there, so that a later picture at or after
+  // `index` goes on from there instead of from the start: a caller that
+  // asks for the pictures of a few runs of items out of order (the kept
+  // blocks, in the order of the output groups) then draws each item of
+  // them once. States are kept while they fit in kRememberedBytes.
+  void Remember(int index);
+  static constexpr std::size_t kRememberedBytes = std::size_t{32} << 20;
+
  private:
   const TGIFImage& gif_;
   int width_ = 0;
@@ -58,8 +96,38 @@ class GifComposer {
   // saved_rows_ rows, those the screen stored then.
   std::vector<platform::TColor32> saved_;
   int saved_rows_ = 0;
+  // The screen as indices into one colour table, beside screen_, while
+  // indexed_: palette_known_ once an image gave the table (before, the
+  // screen is all background gray), gray_index_ the table's entry of it.
+  IndexedPixels index_screen_;
+  bool keep_indices_ = false;
+  bool indexed_ = false;
+  bool palette_known_ = false;
+  int gray_index_ = 0;
+  std::vector<std::uint8_t> saved_indices_;  // saved_ as indices, while indexed_
+  bool composed_on_screen_ = false;  // the last picture is the screen's
   platform::TBitmap32 image_;  // the item being drawn, with its transparent pixels marked
+  IndexedPixels indices_;  // the same as indices, when it decodes as them
+  int drawn_ = -1;  // the item asked for last, when indices_ holds its image; else -1
   platform::TBitmap32 picture_;
+  // The screen's state before an item, as Remember asks for it: the
+  // screen, the disposal still pending and what "previous" puts back.
+  struct State {
+    int next = 0;  // the item drawn next from this state
+    platform::TBitmap32 screen;
+    int pending_disposal = 0;
+    platform::Rect pending_rect;
+    std::vector<platform::TColor32> saved;
+    int saved_rows = 0;
+    IndexedPixels index_screen;
+    bool indexed = false;
+    bool palette_known = false;
+    int gray_index = 0;
+    std::vector<std::uint8_t> saved_indices;
+  };
+  std::vector<std::unique_ptr<State>> remembered_;
+  std::vector<int> to_remember_;
+  std::size_t remembered_bytes_ = 0;
 
   platform::Rect ImageRect(int index) const;
   // Where the screen's content is known without the items before: item 0,
@@ -67,7 +135,21 @@ class GifComposer {
   bool IsStart(int index) const;
   void StartAt(int index);
   void ApplyPendingDisposal();
+  std::uint8_t* IndexRow(int y);
   void Draw(int index, FrameDamage& damage);
+  // Decodes the item's image into indices_; false when it does not decode
+  // whole as indices within its table.
+  bool DecodeWhole(const TGIFFrame& frame, FrameDamage& damage);
+  // Whether the index screen can take an image of these colours: the first
+  // image's table (which must hold background gray) becomes the screen's.
+  bool TakesColours(const std::array<platform::TColor32, 256>& colours);
+  // indices_ drawn at r.
+  void DrawIndices(const TGIFFrame& frame, const platform::Rect& r);
+  // Keeps the state at next_ if it was asked for and fits.
+  void KeepState();
+  // The kept state nearest before `index` at or after `start`, or null.
+  const State* KeptStateFor(int start, int index) const;
+  void Restore(const State& state);
 };
 
 }  // namespace formats

@@ -42,8 +42,20 @@ void ExpectPicture(const platform::TBitmap32& raster, const Picture& picture, co
       ASSERT_EQ(raster.PixelS(x, y), Opaque(picture.at(x, y))) << what << " at " << x << ", " << y;
 }
 
+// The composed picture as indices, where the composer has them, shows the
+// picture's colours.
+void ExpectIndices(const formats::IndexedPixels& indices, const Picture& picture, const std::string& what) {
+  ASSERT_EQ(indices.width, picture.width) << what;
+  ASSERT_EQ(indices.height, picture.height) << what;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      ASSERT_EQ(indices.Colour(x, y), Opaque(picture.at(x, y))) << what << " at " << x << ", " << y;
+}
+
 // An animation saved optimised in each of the ways editors do it plays as
-// the plain one, picture for picture, in any order of asking.
+// the plain one, picture for picture, in any order of asking: composed
+// from the start, or going on from the states the composer was asked to
+// remember, and as indices where it keeps them.
 TEST(GifComposer, OptimisedAnimationPlaysAsThePlainOne) {
   const std::vector<Picture> plain = Walk(9);
   struct Case {
@@ -63,12 +75,39 @@ TEST(GifComposer, OptimisedAnimationPlaysAsThePlainOne) {
     TGIFImage gif;
     gif.LoadFromBytes(testing_support::OptimisedAnimationGif(plain, c.how));
     ASSERT_EQ(gif.Images().Count(), 9) << c.name;
-    GifComposer composer(gif);
-    formats::FrameDamage damage;
-    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 4, 0, 5, 1, 6, 8})
-      ExpectPicture(composer.Compose(i, damage), plain[static_cast<std::size_t>(i)],
-                    std::string(c.name) + ", picture " + std::to_string(i));
-    EXPECT_FALSE(damage.Any()) << c.name;
+    for (const bool remembering : {false, true}) {
+      GifComposer composer(gif);
+      if (remembering) {
+        composer.KeepIndices();
+        for (int i : {0, 3, 5, 7}) composer.Remember(i);
+      }
+      formats::FrameDamage damage;
+      for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 4, 0, 5, 1, 6, 8, 3, 7, 2}) {
+        const std::string what = std::string(c.name) + (remembering ? ", remembering" : "") + ", picture " +
+                                 std::to_string(i);
+        ExpectPicture(composer.Compose(i, damage), plain[static_cast<std::size_t>(i)], what);
+        EXPECT_FALSE(damage.Any()) << what;
+        // One table for every image, gray in it: the picture as indices
+        // too, when they are kept; the first image covers the screen and
+        // is given alone.
+        const formats::IndexedPixels* indices = composer.ComposedIndices();
+        if (remembering && i > 0) {
+          ASSERT_NE(indices, nullptr) << what;
+          ExpectIndices(*indices, plain[static_cast<std::size_t>(i)], what);
+        } else if (!remembering) {
+          EXPECT_EQ(indices, nullptr) << what;
+        }
+        // The image alone, from the indices it was drawn from.
+        if (const formats::IndexedPixels* alone = composer.DrawnIndices()) {
+          platform::TBitmap32 raster;
+          gif.Images().Frames(i).AssignTo(raster);
+          ASSERT_EQ(alone->width, raster.Width()) << what;
+          ASSERT_EQ(alone->height, raster.Height()) << what;
+          for (int y = 0; y < raster.Height(); ++y)
+            for (int x = 0; x < raster.Width(); ++x) ASSERT_EQ(alone->Colour(x, y), raster.PixelS(x, y)) << what;
+        }
+      }
+    }
   }
 }
 

@@ -15,6 +15,9 @@ inline constexpr std::uint32_t kBombPixel = 0xFF0000;
 // Eight images of 16,384 x 16,384 (the raster limit, 2^28 pixels each) on a
 // screen of that size.
 GifBytes EightHugeImagesOfOneCode();
+// The same images, each with a transparent index, so that each is drawn over
+// the screen when composed.
+GifBytes EightHugeTransparentImagesOfOneCode();
 // 200 images of 4,000 x 4,000 on a screen of that size.
 GifBytes ManyLargeImagesOfOneCode();
 // The eight images of EightHugeImagesOfOneCode with a transparent index (3),

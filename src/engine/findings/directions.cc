@@ -309,6 +309,7 @@ DirectionFinder::DirectionFinder(const formats::TGIFImage& gif, const BlockPlan&
   handed_over_.resize(count);
   signatures_.resize(count);
   seen_.resize(count);
+  offered_.resize(count);
   for (int i = 0; i < image_count_; ++i) covers_[static_cast<std::size_t>(i)] = composer.CoversScreen(i);
   auto mark_kept = [&](const BlockPlan& plan, std::vector<std::uint8_t>& marks) {
     for (int block : kKeptBlocks) {
@@ -329,8 +330,12 @@ DirectionFinder::DirectionFinder(const formats::TGIFImage& gif, const BlockPlan&
     for (int i = std::max(turn - kFirstLook, 0); i < turn + kFirstLook && i < image_count_; ++i)
       first[static_cast<std::size_t>(i)] = 1;
   }
+  looked_at_first_ = handed_over_;
   for (int i = 0; i < image_count_; ++i)
-    if (first[static_cast<std::size_t>(i)] && !handed_over_[static_cast<std::size_t>(i)]) first_look_.push_back(i);
+    if (first[static_cast<std::size_t>(i)] && !handed_over_[static_cast<std::size_t>(i)]) {
+      first_look_.push_back(i);
+      looked_at_first_[static_cast<std::size_t>(i)] = 1;
+    }
   if (!within) work_->failed = true;
 }
 
@@ -366,8 +371,19 @@ void DirectionFinder::Add(int image, const platform::TBitmap32& screen_picture) 
       seen_[static_cast<std::size_t>(image)] || screen_picture.Width() != width_ ||
       screen_picture.Height() != height_)
     return;
-  SampleRaster(work_->grid, screen_picture, 0, 0, signatures_[static_cast<std::size_t>(image)]);
+  if (!offered_[static_cast<std::size_t>(image)])
+    SampleRaster(work_->grid, screen_picture, 0, 0, signatures_[static_cast<std::size_t>(image)]);
   seen_[static_cast<std::size_t>(image)] = 1;
+}
+
+void DirectionFinder::Offer(int image, const platform::TBitmap32& screen_picture) {
+  if (work_->failed || image < 0 || image >= image_count_) return;
+  const auto at = static_cast<std::size_t>(image);
+  if (!looked_at_first_[at] || covers_[at] || seen_[at] || offered_[at] || screen_picture.Width() != width_ ||
+      screen_picture.Height() != height_)
+    return;
+  SampleRaster(work_->grid, screen_picture, 0, 0, signatures_[at]);
+  offered_[at] = 1;
 }
 
 int DirectionFinder::ImagesLookedAt() const {
@@ -385,7 +401,7 @@ Directions DirectionFinder::Finish() {
     auto look_at = [&](int image) {
       const auto at = static_cast<std::size_t>(image);
       if (seen_[at]) return true;
-      if (!Signature(image, composer, scratch)) return false;
+      if (!offered_[at] && !Signature(image, composer, scratch)) return false;
       seen_[at] = 1;
       return true;
     };

@@ -148,6 +148,12 @@ class DirectionFinder {
   // Whether Add wants the image alone: one that covers the screen, of the
   // converted blocks, not handed over yet.
   bool Wants(int image) const;
+  // The picture image `image` shows when the GIF plays, composed by another
+  // finding (one that does not cover the screen): kept when the finder will
+  // look at the image (those of the first look and the handed over ones),
+  // so that it need not compose it again. It changes neither which images
+  // are looked at nor what is found.
+  void Offer(int image, const platform::TBitmap32& screen_picture);
 
   // Every image of the first look still missing is decoded (and composed
   // where it does not cover the screen), the cuts are found, and more
@@ -167,9 +173,11 @@ class DirectionFinder {
   std::vector<std::uint8_t> covers_;
   std::vector<std::uint8_t> handed_over_;  // the images Add expects
   std::vector<int> first_look_;  // the images looked at first that are not handed over
+  std::vector<std::uint8_t> looked_at_first_;  // [i]: in first_look_ or handed over
   // Each image's signature, and whether it was taken.
   std::vector<ImageSignature> signatures_;
   std::vector<std::uint8_t> seen_;
+  std::vector<std::uint8_t> offered_;  // signatures_ holds it, from Offer
   std::unique_ptr<Work> work_;
   // Decodes (or composes) the image into its signature; false when it
   // cannot be had.

@@ -5,8 +5,10 @@
 // files would be fragments.
 #pragma once
 
+#include <functional>
 #include <vector>
 
+#include "formats/gif_compose.h"
 #include "formats/gif_image.h"
 
 namespace engine {
@@ -31,9 +33,23 @@ struct PartialImage {
 // beyond the findings' limit): the finding then says nothing.
 std::vector<PartialImage> FindPartialFrames(const formats::TGIFImage& gif);
 
+// The same on a composer the caller keeps (the conversion's, so that the
+// states it remembers are passed here once); `composed` is shown each
+// picture the finding composes, and the image's indices when it was drawn
+// from them (else null), so that the conversion and the other findings
+// need not decode or compose it again. The finding draws every item that
+// does not cover the screen, in order, each decoded once.
+using ComposedPicture =
+    std::function<void(int image, const platform::TBitmap32& picture, const formats::IndexedPixels* indices)>;
+std::vector<PartialImage> FindPartialFrames(const formats::TGIFImage& gif, formats::GifComposer& composer,
+                                            const ComposedPicture& composed);
+
 // The same comparison for one item: its picture as the GIF plays (screen
 // size) against the image alone as the reader gives it, at (left, top).
 PartialImage ComparePictures(const platform::TBitmap32& composed, const platform::TBitmap32& alone,
                              int left, int top);
+// The same with the image alone given as its indices.
+PartialImage ComparePictures(const platform::TBitmap32& composed, const formats::IndexedPixels& alone, int left,
+                             int top);
 
 }  // namespace engine
