@@ -221,9 +221,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return Usage(std::string(options.clean ? "--clean" : "--clean-all") + " removes files; --check changes nothing",
                  json);
   if (options.check && options.watch) return Usage("--watch exports on every save; --check writes nothing", json);
-  // A sheet written once would soon show an export that is gone.
-  if (options.watch && !options.sheet.empty())
-    return Usage("--watch writes no contact sheet: make one with a run without --watch", json);
   options.clamp = !no_clamp;
   options.blocks_found = blocks == "found";
   if (app.count("--steady") > 0) {
