@@ -2,7 +2,7 @@
 // second a new <script> element loads the news file beside the page (a page
 // opened from the disk may load scripts but not fetch files; the query
 // string only keeps the browser from taking a copy it loaded before), which
-// calls tessevarExport with the latest export's news. When that is another
+// calls tessevarExport with the latest export's news. When that is a later
 // export than the page's own, the view is kept in the history entry's state
 // and the page reloads itself; the new page takes the view back: the zoom,
 // the switches, each player playing or paused at its frame, the group at
@@ -102,9 +102,13 @@
   note.textContent = `follows the watch: export ${own.generation}`;
   document.querySelector("header.bar").append(note);
 
+  // Only a later export than the page's own: a news file that could not be
+  // written after its page (a full disk, a stop) never makes the page
+  // reload again and again.
+  const later = (news) => news.watch > own.watch || (news.watch === own.watch && news.generation > own.generation);
   let reloading = false;
   window.tessevarExport = (news) => {
-    if (reloading || (news.watch === own.watch && news.generation === own.generation)) return;
+    if (reloading || !later(news)) return;
     reloading = true;
     history.replaceState({ ...(history.state || {}), tessevarView: view() }, "");
     location.reload();

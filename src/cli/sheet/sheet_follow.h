@@ -6,7 +6,7 @@
 //
 // A page opened from the disk may not fetch files, but it may load a
 // script: the open sheet adds a new <script> element for the news file once
-// a second, and when the news name another export than its own it keeps its
+// a second, and when the news name a later export than its own it keeps its
 // view (zoom, switches, players, scroll position; the fragment stays in the
 // address) in the history entry's state and reloads itself. The new page
 // takes that view back and marks the slots that changed since the one
