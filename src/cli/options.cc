@@ -134,7 +134,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--report", options.report, "print the report of every slot on standard output");
   app.add_flag("--json", options.json, "the report as one JSON object on standard output");
   app.add_option("--sheet", options.sheet,
-                 "after the run, write an HTML contact sheet of every frame file it wrote into FILE")
+                 "after the run, write an HTML contact sheet of every frame file it wrote into FILE (under "
+                 "--watch after every export, and an open sheet follows the export)")
       ->type_name("FILE");
   app.add_flag("--only-given", options.only_given,
                "liste.txt lists the given slots alone; the records of the other slots are not kept "
