@@ -482,13 +482,15 @@ class ConvertCommand {
         others.push_back(std::move(name));
       }
     }
+    // A watch's re-export leaves the leftovers to the watch's own lines: the
+    // first export has told them, and each save would tell them again.
     const std::string shown = Quoted(folder);
-    if (!options_.clean && !options_.clean_all && !own.empty())
+    if (tells_ && !options_.clean && !options_.clean_all && !own.empty())
       std::cerr << "tessevar-convert: warning: " << shown << " holds "
                 << Counted(static_cast<long long>(own.size()), "frame file", "frame files")
                 << " of the given slots' groups from earlier runs that liste.txt does not list (--clean removes "
                    "them)\n";
-    if (!options_.clean_all && !others.empty())
+    if (tells_ && !options_.clean_all && !others.empty())
       std::cerr << "tessevar-convert: warning: " << shown << " holds "
                 << Counted(static_cast<long long>(others.size()), "frame file", "frame files") << " of "
                 << SlotNameList(other_slots) << ", not given to this run, that liste.txt does not list; they stay"
@@ -503,7 +505,9 @@ class ConvertCommand {
     if (options_.clean_all) removing.insert(removing.end(), others.begin(), others.end());
     std::sort(removing.begin(), removing.end());
     const engine::Removal removal = engine::RemoveFiles(folder, removing);
-    std::cerr << "tessevar-convert: removed "
+    // Files removed are always told, by a re-export too when it removed any.
+    if (tells_ || !removal.removed.empty())
+      std::cerr << "tessevar-convert: removed "
               << Counted(static_cast<long long>(removal.removed.size()), "leftover frame file", "leftover frame files")
               << (options_.clean_all ? "" : " of the given slots' groups") << " from " << shown << '\n';
     for (const auto& [name, reason] : removal.not_removed)

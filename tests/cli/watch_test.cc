@@ -87,6 +87,10 @@ class Watcher {
       : out_(work / "watch.out"), err_(work / "watch.err") {
     std::vector<std::string> argv = {TESSEVAR_CONVERT_PROGRAM, "--watch"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // Emptied before the child starts, so that what an earlier watcher
+    // wrote there is never read as this one's.
+    std::ofstream(out_, std::ios::trunc).close();
+    std::ofstream(err_, std::ios::trunc).close();
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(work.c_str()) != 0) ::_exit(126);
@@ -304,6 +308,42 @@ TEST_F(WatchTest, TheLockIsHeldForTheWholeWatch) {
   EXPECT_FALSE(platform::FolderLock::Take(out, false).has_value());
   watcher.Stop(SIGTERM);
   EXPECT_TRUE(platform::FolderLock::Take(out, false).has_value());
+}
+
+// Frames of an earlier, longer walk that the watch's lists no longer list:
+// the first export warns of them as a run does; a re-export leaves them to
+// the watch and says nothing of them again, and under --clean tells only
+// what it removed.
+TEST_F(WatchTest, LeftoversAreToldByTheFirstExportOnly) {
+  struct LeftoverCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* first_told;  // once, by the first export
+  };
+  for (const LeftoverCase& c : {LeftoverCase{"kept", {}, "that liste.txt does not list (--clean removes them)"},
+                                LeftoverCase{"cleaned", {"--clean"}, "removed 5 leftover frame files"}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(out);
+    WriteBytes(walk, Animation(24));
+    ASSERT_EQ(testing_support::RunProgram({TESSEVAR_CONVERT_PROGRAM, "-q", "-o", Utf8(out), "walk=" + Utf8(walk)})
+                  .exit_code,
+              0);
+    WriteBytes(walk, Animation(16));
+    std::vector<std::string> arguments = c.options;
+    for (const char* a : {"-o", "out", "walk=walk.gif"}) arguments.push_back(a);
+    Watcher watcher(work, arguments);
+    ASSERT_TRUE(watcher.Watching()) << watcher.Err();
+    for (std::size_t save = 1; save <= 2; ++save) {
+      WriteBytes(walk, Animation(16, 64 + 8 * static_cast<int>(save)));
+      EXPECT_TRUE(watcher.WaitFor([&] { return watcher.Exports() >= save; })) << watcher.Out() << watcher.Err();
+    }
+    std::this_thread::sleep_for(3 * kQuiet);
+    const std::string err = watcher.Err();
+    EXPECT_EQ(Count(err, c.first_told), 1u) << err;
+    EXPECT_EQ(Count(err, "frame files of the given slots' groups"), 1u) << err;
+    EXPECT_EQ(Count(err, "liste.txt does not list"), c.options.empty() ? 1u : 0u) << err;
+    watcher.Stop(SIGINT);
+  }
 }
 
 TEST_F(WatchTest, SignalsEndItWithTheFolderWhole) {

@@ -130,17 +130,29 @@ void TImage32::Paint(HDC dc, const RECT& area, bool on_screen) {
   const platform::Rect place = form::RasterPlace(static_cast<int>(client.right), static_cast<int>(client.bottom),
                                                  bitmap_.Width(), bitmap_.Height());
   const int first_row = drawn.top - place.top;
-  const int rows = drawn.bottom - drawn.top;
+  // The rows the raster stores go to the system from its memory; the rows
+  // below them (the rest of an image whose data ended early) hold the rest
+  // colour and take no memory, so they are filled with it, never read.
+  const int stored_rows = std::clamp(bitmap_.StoredRows() - first_row, 0, static_cast<int>(drawn.bottom - drawn.top));
+  if (stored_rows < static_cast<int>(drawn.bottom - drawn.top)) {
+    const platform::TColor32 rest = bitmap_.RestColor();
+    const HBRUSH brush = ::CreateSolidBrush(RGB((rest >> 16) & 0xFF, (rest >> 8) & 0xFF, rest & 0xFF));
+    const RECT below{drawn.left, drawn.top + stored_rows, drawn.right, drawn.bottom};
+    ::FillRect(dc, &below, brush ? brush : background_);
+    if (brush) ::DeleteObject(brush);
+  }
+  if (stored_rows == 0) return;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = bitmap_.Width();
-  info.bmiHeader.biHeight = -rows;  // top-down, as the raster lies in memory
+  info.bmiHeader.biHeight = -stored_rows;  // top-down, as the raster lies in memory
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   ::SetDIBitsToDevice(dc, drawn.left, drawn.top, static_cast<DWORD>(drawn.right - drawn.left),
-                      static_cast<DWORD>(rows), drawn.left - place.left, 0, 0, static_cast<UINT>(rows),
-                      bitmap_.ScanLine(first_row), &info, DIB_RGB_COLORS);
+                      static_cast<DWORD>(stored_rows), drawn.left - place.left, 0, 0, static_cast<UINT>(stored_rows),
+                      bitmap_.StoredBits() + static_cast<std::size_t>(first_row) * static_cast<std::size_t>(bitmap_.Width()),
+                      &info, DIB_RGB_COLORS);
 }
 
 LRESULT CALLBACK TImage32::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

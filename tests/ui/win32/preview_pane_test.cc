@@ -40,6 +40,16 @@ void SetBlock(TBitmap32& raster, int left, int top, int right, int bottom, TColo
   raster.Changed();
 }
 
+// A raster of the pane's size that stores only its top `rows` rows, each
+// pixel of them different from its neighbours, the rest of `rest`.
+void StoreTopRows(TBitmap32& raster, int rows, TColor32 rest) {
+  raster.SetSizeStoringRows(kPaneWidth, kPaneHeight, rows, rest);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < kPaneWidth; ++x)
+      raster.SetPixelS(x, y, 0xFF000000u | ((static_cast<std::uint32_t>(y * kPaneWidth + x) * 40503u) & 0xFFFFFFu));
+  raster.Changed();
+}
+
 class PreviewPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,6 +156,12 @@ const Case kCases[] = {
     {"an empty raster, then a full one again",
      {{"empty", [](TBitmap32& r, HWND) { r.SetSize(0, 0); }},
       {"full", [](TBitmap32& r, HWND) { Fill(r, kPaneWidth, kPaneHeight, 11); }}}},
+    // A picture whose data ended early: only its top rows are stored, the
+    // rest is its rest colour and is painted without being stored.
+    {"a raster that stores its top rows only",
+     {{"ten rows stored", [](TBitmap32& r, HWND) { StoreTopRows(r, 10, 0xFFAAAAAAu); }},
+      {"one row stored", [](TBitmap32& r, HWND) { StoreTopRows(r, 1, 0xFF123456u); }},
+      {"no row stored", [](TBitmap32& r, HWND) { StoreTopRows(r, 0, 0xFFAAAAAAu); }}}},
     {"the system repaints half the pane between a change and its repaint",
      {{"change, not yet repainted", [](TBitmap32& r, HWND) { SetBlock(r, 0, 0, kPaneWidth, kPaneHeight, 0xFF336699u); },
        false},
@@ -167,9 +183,12 @@ TEST_F(PreviewPaneTest, ShowsTheRasterAfterEveryRepaint) {
     for (const Step& step : test_case.steps) {
       step.change(pane_->Bitmap(), pane_->Handle());
       if (!step.paint) continue;
+      const int stored_rows = pane_->Bitmap().StoredRows();
       pane_->PaintPending();
       TakeMessages();
       EXPECT_EQ(FirstDifference(), "") << step.what;
+      // A repaint reads the raster and stores no row of it.
+      EXPECT_EQ(pane_->Bitmap().StoredRows(), stored_rows) << step.what;
     }
   }
 }
