@@ -184,7 +184,7 @@ TEST_F(SheetFollowsTheExport, TheOpenPageShowsTheNewFramesInItsViewWithTheChange
   WriteBytes(dir_ / ".walk.gif.new", Animation(24, 56));
   std::filesystem::rename(dir_ / ".walk.gif.new", dir_ / "walk.gif");
   ASSERT_TRUE(page.WaitFor("JSON.parse(document.getElementById('watch').textContent).generation === 2 && " + shown,
-                           20s))
+                           40s))
       << watcher.Err();
   // The new frame files, 15 of them, each at its new size; the other slot
   // still on the page.

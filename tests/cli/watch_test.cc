@@ -361,9 +361,11 @@ TEST_F(WatchTest, SignalsEndItWithTheFolderWhole) {
     ASSERT_TRUE(watcher.Watching()) << watcher.Err();
     const auto start = std::chrono::steady_clock::now();
     if (c.converting) {
-      // A large save, signalled once its conversion has begun.
+      // A large save, signalled once its conversion has begun: its staging
+      // folder is there (on a busy machine the quiet time alone may not
+      // have passed by a fixed time), or the export is over already.
       WriteBytes(walk, Animation(96, 800));
-      std::this_thread::sleep_for(kQuiet + 60ms);
+      EXPECT_TRUE(watcher.WaitFor([&] { return !NoStagingFolder(out) || watcher.Exports() == 1; }));
     }
     const int status = watcher.Stop(c.signal);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
