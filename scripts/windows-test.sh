@@ -104,6 +104,12 @@ wine "$win_exe" -q -o "$(winpath "$work/win-by-name")" "$(winpath "$work/by-name
 same_files "$work/lin-by-name" "$work/win-by-name" "GIFs named by their files (*.gif)"
 wine "$win_exe" -q -o "$(winpath "$work/win-by-folder")" "$(winpath "$work/by-name")" >/dev/null
 same_files "$work/lin-by-name" "$work/win-by-folder" "a folder of GIFs named by their files"
+# "?" stands for one letter, and letter case does not count, as Windows
+# compares names.
+"$lin_exe" -q -o "$work/lin-by-mark" "$work/by-name/Walk.gif" "$work/by-name/Run.gif" >/dev/null
+wine "$win_exe" -q -o "$(winpath "$work/win-by-mark")" "$(winpath "$work/by-name")\\?ALK.GIF" \
+  "$(winpath "$work/by-name")\\R?n.gif" >/dev/null
+same_files "$work/lin-by-mark" "$work/win-by-mark" "GIFs named by their files (?ALK.GIF and R?n.gif)"
 
 # The messages of a failing GIF and of bad usage, as a Windows run gives them.
 : >"$work/empty.gif"

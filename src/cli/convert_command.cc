@@ -428,6 +428,7 @@ class ConvertCommand {
   // After the swap: which slots' records the new liste.txt kept from the
   // old one, or that the old one was no frame list and was replaced.
   void TellKept() {
+    if (options_.check) return TellWouldKeep();
     if (!run_.liste_written || options_.only_given) return;
     const std::filesystem::path liste = engine::PathInFolder(run_.export_folder, engine::kFrameListName);
     if (transaction_->ListNotKept()) {
@@ -448,6 +449,37 @@ class ConvertCommand {
               << Counted(static_cast<long long>(slots.size()), "slot", "slots") << ", "
               << Counted(run_.kept_frame_files, "frame file", "frame files")
               << ") from the earlier liste.txt; --only-given lists the given slots alone\n";
+  }
+
+  // --check, where every slot would convert: what the real run would keep
+  // of the folder's liste.txt, read as the real run reads it (and failing
+  // where its reading would fail the run). The JSON report's "kept" stays
+  // what a run kept: empty here.
+  void TellWouldKeep() {
+    if (!run_.failures.empty() || stopped_ || options_.only_given || !tells_) return;
+    std::set<int> given;
+    for (const GivenSlot& g : given_) given.insert(g.slot);
+    engine::KeptRecords kept;
+    try {
+      kept = engine::ReadKeptRecords(run_.export_folder, given);
+    } catch (const platform::Exception& e) {
+      ReportFailure(Failure{0, platform::DisplayText(e), {}});
+      return;
+    }
+    const std::filesystem::path liste = engine::PathInFolder(run_.export_folder, engine::kFrameListName);
+    if (kept.not_a_list) {
+      std::cerr << "tessevar-convert: " << Quoted(liste)
+                << " is not a frame list this program wrote: none of its records would be kept, and it would "
+                   "be replaced\n";
+      return;
+    }
+    std::set<int> slots;
+    for (const engine::FrameFileNumbers& f : kept.frames) slots.insert(engine::SlotOfGroup(f.group));
+    if (slots.empty()) return;
+    std::cerr << "tessevar-convert: would keep the records of " << SlotNameList(slots) << " ("
+              << Counted(static_cast<long long>(slots.size()), "slot", "slots") << ", "
+              << Counted(static_cast<long long>(kept.frames.size()), "frame file", "frame files")
+              << ") from the current liste.txt; --only-given would list the given slots alone\n";
   }
 
   // Leftovers are told, and with --clean or --clean-all removed, only after

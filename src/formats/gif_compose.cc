@@ -47,8 +47,10 @@ void GifComposer::StartAt(int index) {
     gif_.Images().Frames(index - 1).AssignTo(screen_, ignored);
     return;
   }
-  screen_.SetSize(width_, height_);
-  screen_.Clear(platform::kBackgroundGray);
+  // Gray throughout, no row stored: rows are stored as images are drawn
+  // into them, so a screen that a GIF declares huge costs what its images
+  // hold.
+  screen_.SetSizeStoringRows(width_, height_, 0, platform::kBackgroundGray);
 }
 
 void GifComposer::ApplyPendingDisposal() {
@@ -56,13 +58,21 @@ void GifComposer::ApplyPendingDisposal() {
   const int row = r.Width();
   if (r.Empty()) return;
   if (pending_disposal_ == static_cast<int>(Disposal::kBackground)) {
-    for (int y = r.top; y < r.bottom; ++y)
+    // Rows the screen does not store are gray already when gray is its rest.
+    const int bottom =
+        screen_.RestColor() == platform::kBackgroundGray ? std::min(r.bottom, screen_.StoredRows()) : r.bottom;
+    for (int y = r.top; y < bottom; ++y)
       std::fill_n(screen_.ScanLine(y) + r.left, row, platform::kBackgroundGray);
   } else if (pending_disposal_ == static_cast<int>(Disposal::kPrevious)) {
-    for (int y = r.top; y < r.bottom; ++y)
+    // The rows saved are those the screen stored before the image was
+    // drawn; below them it held its rest colour, and holds it again.
+    const int saved_bottom = r.top + saved_rows_;
+    for (int y = r.top; y < std::min(r.bottom, saved_bottom); ++y)
       std::memcpy(screen_.ScanLine(y) + r.left,
                   saved_.data() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row),
                   static_cast<std::size_t>(row) * sizeof(TColor32));
+    for (int y = std::max(r.top, saved_bottom); y < std::min(r.bottom, screen_.StoredRows()); ++y)
+      std::fill_n(screen_.ScanLine(y) + r.left, row, screen_.RestColor());
   }
 }
 
@@ -71,8 +81,9 @@ void GifComposer::Draw(int index, FrameDamage& damage) {
   const platform::Rect r = ImageRect(index);
   const int row = r.Width();
   if (frame.DisposalMethod() == static_cast<int>(Disposal::kPrevious) && row > 0) {
-    saved_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(r.bottom - r.top));
-    for (int y = r.top; y < r.bottom; ++y)
+    saved_rows_ = std::clamp(screen_.StoredRows() - r.top, 0, r.bottom - r.top);
+    saved_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(saved_rows_));
+    for (int y = r.top; y < r.top + saved_rows_; ++y)
       std::memcpy(saved_.data() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(row),
                   screen_.ScanLine(y) + r.left, static_cast<std::size_t>(row) * sizeof(TColor32));
   }
@@ -82,7 +93,9 @@ void GifComposer::Draw(int index, FrameDamage& damage) {
   if (!frame.HasImage()) return;
   frame.AssignWithTransparency(image_, damage);
   // Rows beyond the stored ones are the rest the data never reached, which
-  // is transparent: what lies below stays.
+  // is transparent: what lies below stays, and the screen stores no more
+  // rows than the image's stored ones reach.
+  screen_.StoreRows(r.top + image_.StoredRows());
   for (int y = 0; y < image_.StoredRows(); ++y) {
     const TColor32* in = image_.StoredBits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.Width());
     TColor32* out = screen_.ScanLine(r.top + y) + r.left;

@@ -54,7 +54,10 @@ class GifComposer {
   int next_ = -1;  // -1: nothing composed yet
   int pending_disposal_ = 0;
   platform::Rect pending_rect_;
-  std::vector<platform::TColor32> saved_;  // the rectangle before item next_ - 1, for "previous"
+  // The rectangle before item next_ - 1 was drawn, for "previous": its top
+  // saved_rows_ rows, those the screen stored then.
+  std::vector<platform::TColor32> saved_;
+  int saved_rows_ = 0;
   platform::TBitmap32 image_;  // the item being drawn, with its transparent pixels marked
   platform::TBitmap32 picture_;
 

@@ -56,21 +56,27 @@ void TBitmap32::SetSizeStoringRows(int width, int height, int stored_rows, TColo
 
 void TBitmap32::KeepStoredRows(int rows) { stored_rows_ = std::clamp(rows, 0, stored_rows_); }
 
-void TBitmap32::StoreRowsFilled() const {
+void TBitmap32::StoreRowsUpTo(int rows) const {
+  if (rows <= stored_rows_) return;
   const std::size_t row = static_cast<std::size_t>(width_);
-  if (capacity_rows_ < height_) {
-    std::unique_ptr<TColor32[]> all;
+  if (capacity_rows_ < rows) {
+    // Room for twice the rows stored, up to the height, so that rows stored
+    // a few at a time are copied a few times in all, not once each.
+    const int capacity = rows == height_ ? height_ : std::min(height_, std::max(rows, 2 * capacity_rows_));
+    std::unique_ptr<TColor32[]> more;
     try {
-      all = pixel_count_ == 0 ? nullptr : std::make_unique_for_overwrite<TColor32[]>(pixel_count_);
+      const std::size_t values = static_cast<std::size_t>(capacity) * row;
+      more = values == 0 ? nullptr : std::make_unique_for_overwrite<TColor32[]>(values);
     } catch (const std::bad_alloc&) {
       throw AllocationError();
     }
-    if (stored_rows_ > 0) std::copy_n(bits_.get(), static_cast<std::size_t>(stored_rows_) * row, all.get());
-    bits_ = std::move(all);
-    capacity_rows_ = height_;
+    if (stored_rows_ > 0) std::copy_n(bits_.get(), static_cast<std::size_t>(stored_rows_) * row, more.get());
+    bits_ = std::move(more);
+    capacity_rows_ = capacity;
   }
-  std::fill(bits_.get() + static_cast<std::size_t>(stored_rows_) * row, bits_.get() + pixel_count_, rest_color_);
-  stored_rows_ = height_;
+  std::fill(bits_.get() + static_cast<std::size_t>(stored_rows_) * row, bits_.get() + static_cast<std::size_t>(rows) * row,
+            rest_color_);
+  stored_rows_ = rows;
 }
 
 void TBitmap32::SetSize(int width, int height) {

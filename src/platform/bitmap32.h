@@ -4,6 +4,7 @@
 // the writer can hand the memory straight to the file.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,11 @@ class TBitmap32 {
   const TColor32* StoredBits() const { return bits_.get(); }
   // Drops the stored rows from `rows` down: they hold the rest colour now.
   void KeepStoredRows(int rows);
+  // Stores at least the top `rows` rows (clamped to 0 to the height), those
+  // newly stored holding the rest colour: a writer of the rows above that
+  // line then writes through ScanLine without storing every row. The pixels
+  // read the same before and after. May raise the allocation error.
+  void StoreRows(int rows) { StoreRowsUpTo(std::clamp(rows, 0, height_)); }
 
   // Reads outside the raster give OuterColor; writes outside are ignored.
   TColor32 PixelS(int x, int y) const {
@@ -148,9 +154,11 @@ class TBitmap32 {
   // Stores every row, those beyond the stored ones filled with the rest
   // colour. Logically const: the pixels read the same before and after.
   void StoreAllRows() const {
-    if (stored_rows_ < height_) StoreRowsFilled();
+    if (stored_rows_ < height_) StoreRowsUpTo(height_);
   }
-  void StoreRowsFilled() const;
+  // Stores the top `rows` rows (at most the height), those beyond the
+  // stored ones filled with the rest colour.
+  void StoreRowsUpTo(int rows) const;
 
   // Memory for capacity_rows_ rows of width_; the top stored_rows_ of them
   // hold pixels.

@@ -172,6 +172,28 @@ TEST_F(FullExportTest, EachCommandLineAgainstAFullExport) {
     s["liste.txt"] = Bytes(fixed_list_.begin(), fixed_list_.end());
     return s;
   };
+  // A walk whose direction 3 is a frame short and direction 4 a frame long.
+  WriteBytes(work / "turning.gif",
+             testing_support::AnimationGif(testing_support::TurningAnimation({6, 6, 6, 5, 7, 6, 6, 6})));
+  const std::string turning_walk = "tessevar-convert: slot 1 (walk), \"" + Utf8(work / "turning.gif") + "\": warning: ";
+  // The export with walk converted again from `gif` as `options` convert it
+  // (into a folder of its own first), the other slots' records kept.
+  auto walk_again = [&](const std::string& gif, std::vector<std::string> options) {
+    options.insert(options.end(), {"-q", "-o", "alone", "walk=" + gif});
+    return [&, options] {
+      fs::remove_all(work / "alone");
+      EXPECT_EQ(Run(options).exit_code, 0);
+      Snapshot s;
+      for (const auto& [name, bytes] : export_)
+        if (name == "liste.txt" || std::stoi(name) >= 5) s[name] = bytes;
+      for (const std::string& name : testing_support::SortedFileNames(work / "alone"))
+        s[name] = ReadBytes(work / "alone" / name);
+      const std::string old_list = Text(export_.at("liste.txt"));
+      const std::string list = Text(s.at("liste.txt")) + old_list.substr(old_list.find("5:0\r\n"));
+      s["liste.txt"] = Bytes(list.begin(), list.end());
+      return s;
+    };
+  };
   const Case cases[] = {
       {"one slot again, by default", nullptr, {"-q", "-o", "out", "fixed/walk.gif"}, 0, listed(merged_list_, true),
        {kept, own_leftovers}},
@@ -206,6 +228,28 @@ TEST_F(FullExportTest, EachCommandLineAgainstAFullExport) {
        {"tessevar-convert: \"" + Utf8(out / "liste.txt") +
             "\" was not a frame list this program wrote: none of its records were kept, and it was replaced\n",
         others_stay + "\n"}},
+      {"one slot again, --check", nullptr, {"-q", "--check", "-o", "out", "walk=fixed/walk.gif"}, 0, nullptr,
+       {"tessevar-convert: would keep the records of " + std::string(kOthers) +
+        " (12 slots, 120 frame files) from the current liste.txt; --only-given would list the given slots alone\n"}},
+      {"--check, a foreign liste.txt", [&] { WriteBytes(out / "liste.txt", {'n', 'o', 't', 'e', 's', '\r', '\n'}); },
+       {"-q", "--check", "-o", "out", "walk=fixed/walk.gif"}, 0, nullptr,
+       {"tessevar-convert: \"" + Utf8(out / "liste.txt") +
+        "\" is not a frame list this program wrote: none of its records would be kept, and it would be replaced\n"}},
+      {"a walk a direction short, the even split", nullptr, {"-q", "-o", "out", "walk=turning.gif"}, 0,
+       walk_again("turning.gif", {}),
+       {kept, turning_walk + "direction 3 looks 1 frame short and direction 4 1 frame long (images 18 to 22 and 23 "
+                             "to 29): group 0 keeps 6 of direction 4's 7 frames (--blocks found converts each "
+                             "direction from where it begins)\n"}},
+      {"a walk a direction short, --blocks found", nullptr, {"-q", "--blocks", "found", "-o", "out", "walk=turning.gif"},
+       0, walk_again("turning.gif", {"--blocks", "found"}),
+       {kept, turning_walk + "direction 3 looks 1 frame short and direction 4 1 frame long (images 18 to 22 and 23 "
+                             "to 29): converted from where each direction begins (--blocks found), so groups 0 to 4 "
+                             "have 7, 6, 6, 6 and 6 frames\n"}},
+      {"--blocks found, nothing found", nullptr, {"-q", "--blocks", "found", "-o", "out", "walk=fixed/walk.gif"}, 0,
+       listed(merged_list_, true),
+       {kept, own_leftovers,
+        "tessevar-convert: slot 1 (walk), \"" + walk_gif + "\": warning: --blocks found converted the even split "
+        "(blocks of 1): 8 images are too few to tell where the directions turn (23 at least)\n"}},
       {"a GIF of five images alone", nullptr, {"-q", "-o", "out", "walk=five.gif"}, 1, nullptr,
        {"tessevar-convert: slot 1 (walk), \"" + five +
             "\": only 5 frames, fewer than 8: nothing would be written for this slot\n" + NothingChanged()}},

@@ -371,10 +371,16 @@ TEST_F(HostileCasesTest, AGifThatDeclaresHugeImagesItDoesNotHoldCostsWhatItsData
     const char* name;
     testing_support::GifBytes bytes;
     int frame_files;
+    std::vector<std::string> options;
   };
   const BombCase cases[] = {
-      {"eight images of 16384 x 16384", testing_support::EightHugeImagesOfOneCode(), 5},
-      {"200 images of 4000 x 4000", testing_support::ManyLargeImagesOfOneCode(), 125},
+      {"eight images of 16384 x 16384", testing_support::EightHugeImagesOfOneCode(), 5, {}},
+      {"200 images of 4000 x 4000", testing_support::ManyLargeImagesOfOneCode(), 125, {}},
+      {"200 images of 4000 x 4000, composed", testing_support::ManyLargeImagesOfOneCode(), 125, {"--compose"}},
+      // Drawn over the screen as the GIF plays, image after image: the
+      // screen costs the rows the images' data reaches.
+      {"eight transparent images of 16384 x 16384, composed", testing_support::EightHugeTransparentImagesOfOneCode(),
+       5, {"--compose"}},
   };
   for (const BombCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,8 +390,9 @@ TEST_F(HostileCasesTest, AGifThatDeclaresHugeImagesItDoesNotHoldCostsWhatItsData
     testing_support::ProgramOptions options;
     options.working_folder = work;
     options.address_space_limit = std::uint64_t{256} << 20;
-    const testing_support::ProgramResult result =
-        testing_support::RunProgram({program.string(), "-o", "bombed", "walk=" + bomb.string()}, options);
+    std::vector<std::string> arguments = {program.string(), "-o", "bombed", "walk=" + bomb.string()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const testing_support::ProgramResult result = testing_support::RunProgram(arguments, options);
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(result.err.find("kept frames are damaged (image data ends early"), std::string::npos) << result.err;
     int files = 0;

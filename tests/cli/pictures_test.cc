@@ -3,6 +3,8 @@
 // over frames (the partial warning, --compose).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/expected_frames.h"
@@ -53,7 +55,8 @@ TEST_F(PicturesTest, TellsWhichDirectionIsShortOrLong) {
   EXPECT_EQ(result.err,
             "tessevar-convert: slot 1 (walk), \"" + testing_support::Utf8(dir / "walk.gif") +
                 "\": warning: direction 3 looks 1 frame short and direction 6 1 frame long (images 15 "
-                "to 18 and 29 to 34): groups 0 and 2 mix directions (--blocks found converts each direction from where it begins); frames 0:4, 2:4\n");
+                "to 18 and 29 to 34): groups 0 and 2 mix directions and group 4 keeps 5 of direction 6's 6 frames "
+                "(--blocks found converts each direction from where it begins); frames 0:4, 2:4\n");
   const nlohmann::json slot = Slot({"walk=walk.gif"});
   EXPECT_EQ(slot["directions"]["found"], true);
   EXPECT_EQ(slot["directions"]["starts"], (std::vector<int>{0, 5, 10, 15, 19, 24, 29, 35}));
@@ -76,8 +79,90 @@ TEST_F(PicturesTest, StandsBesideTheCountWhereBothApply) {
   ASSERT_EQ(kinds, (std::vector<std::string>{"not_multiple_of_8", "unused_frames", "directions"})) << slot.dump();
   const std::string text = slot["warnings"][2]["text"];
   EXPECT_EQ(text.substr(text.find(": warning: ") + 11, text.find("; frames") - text.find(": warning: ") - 11),
-            "direction 2 looks 1 frame short (images 10 to 13): groups 10, 12, 13 and 14 mix directions (--blocks found converts each direction from where it begins)");
+            "direction 2 looks 1 frame short (images 10 to 13): groups 10, 12, 13 and 14 mix directions and group 11 "
+            "keeps 4 of direction 0's 5 frames (--blocks found converts each direction from where it begins)");
   EXPECT_EQ(slot["warnings"][2]["count"], 1);
+}
+
+// The words after "warning: " of each warning of the slot, by kind.
+std::map<std::string, std::string> WarningWords(const nlohmann::json& slot) {
+  std::map<std::string, std::string> words;
+  for (const auto& w : slot["warnings"]) {
+    const std::string text = w["text"];
+    words[w["kind"]] = text.substr(text.find(": warning: ") + 11);
+  }
+  return words;
+}
+
+// What the directions warning says of the groups follows what each holds
+// under the even split: frames of another direction, fewer frames than its
+// direction has, or its whole direction. Under --blocks found, where the
+// pictures tell nothing, the slot says that the even split was converted
+// and by which rule.
+TEST_F(PicturesTest, TheWordsFollowWhatEachGroupHolds) {
+  struct Case {
+    const char* name;
+    std::vector<int> lengths;
+    bool turns;
+    std::vector<std::string> options;
+    std::map<std::string, std::string> words;  // by kind; the not-found one up to its confidence
+    const char* block;  // the report table's block column
+  };
+  const Case cases[] = {
+      // Direction 3 a frame short, direction 4 a frame long: group 0 (direction
+      // 4) starts a frame late and mixes nothing.
+      {"a group short of its direction", {6, 6, 6, 5, 7, 6, 6, 6}, true, {},
+       {{"directions", "direction 3 looks 1 frame short and direction 4 1 frame long (images 18 to 22 and 23 to 29): "
+                       "group 0 keeps 6 of direction 4's 7 frames (--blocks found converts each direction from "
+                       "where it begins)"}},
+       "     6 "},
+      // Both off directions are never kept.
+      {"every group whole", {5, 5, 4, 6, 5, 5, 5, 5}, true, {},
+       {{"directions", "direction 2 looks 1 frame short and direction 3 1 frame long (images 10 to 13 and 14 to 19): "
+                       "every written group holds its whole direction"}},
+       "     5 "},
+      {"found and converted", {6, 6, 6, 5, 7, 6, 6, 6}, true, {"--blocks", "found"},
+       {{"directions", "direction 3 looks 1 frame short and direction 4 1 frame long (images 18 to 22 and 23 to 29): "
+                       "converted from where each direction begins (--blocks found), so groups 0 to 4 have 7, 6, 6, "
+                       "6 and 6 frames"}},
+       "   6-7 "},
+      {"no turn to find", {6, 6, 6, 5, 7, 6, 6, 6}, false, {"--blocks", "found"},
+       {{"blocks_not_found", "--blocks found converted the even split (blocks of 6): the pictures show no clear turn "
+                             "between directions (confidence "}},
+       "     6 "},
+      {"too few images", {2, 2, 2, 2, 2, 2, 2, 2}, true, {"--blocks", "found"},
+       {{"blocks_not_found", "--blocks found converted the even split (blocks of 2): 16 images are too few to tell "
+                             "where the directions turn (23 at least)"}},
+       "     2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir / "walk.gif", testing_support::AnimationGif(testing_support::TurningAnimation(c.lengths, 2, c.turns)));
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("walk=walk.gif");
+    const std::map<std::string, std::string> words = WarningWords(Slot(arguments));
+    const std::map<std::string, std::string>& expected = c.words;
+    ASSERT_EQ(words.size(), expected.size()) << nlohmann::json(words).dump();
+    for (const auto& [kind, text] : expected) {
+      ASSERT_EQ(words.count(kind), 1u) << kind;
+      if (kind == "blocks_not_found" && !c.turns) {
+        EXPECT_EQ(words.at(kind).rfind(text, 0), 0u) << words.at(kind);
+        EXPECT_NE(words.at(kind).find(", 0.20 needed)"), std::string::npos) << words.at(kind);
+      } else {
+        EXPECT_EQ(words.at(kind), text);
+      }
+    }
+    // Said once on standard error, the report table's block column the
+    // lengths converted.
+    const auto result = Run({"--check", "-q", "--report", c.options.empty() ? "--blocks=even" : "--blocks=found",
+                             "walk=walk.gif"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::size_t lines = 0;
+    for (std::size_t at = result.err.find('\n'); at != std::string::npos; at = result.err.find('\n', at + 1)) ++lines;
+    EXPECT_EQ(lines, expected.size()) << result.err;
+    const std::string row = result.out.substr(result.out.find("\n   1  walk"), 40);
+    EXPECT_NE(row.find(c.block), std::string::npos) << result.out;
+  }
 }
 
 TEST_F(PicturesTest, NoTurnsNoWarning) {

@@ -136,4 +136,60 @@ TEST(GifComposer, AnImageCoveringTheScreenIsItself) {
   }
 }
 
+// The screen stores only the rows its images reached, however large it is
+// declared: below them it is gray without memory. Disposals over rows it
+// stores and rows it does not put back what a player shows.
+TEST(GifComposer, TheScreenStoresTheRowsItsImagesReach) {
+  const std::vector<std::uint32_t> table = {kGifGray, 0xFF0000, 0x0000FF, 0x00FF00};
+  struct Placed {
+    int left, top, width, height, colour, disposal;
+  };
+  struct Step {
+    int index;
+    std::vector<std::pair<int, int>> points;  // looked at
+    std::vector<std::uint32_t> shown;         // there
+    int stored_rows;                          // at most
+  };
+  struct Case {
+    const char* name;
+    std::vector<Placed> images;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"previous and background over rows not stored",
+       {{1, 1, 2, 1, 1, 3}, {0, 4, 1, 1, 2, 2}, {5, 0, 1, 1, 1, 0}},
+       {{0, {{1, 1}, {2, 1}, {0, 4}}, {0xFF0000, 0xFF0000, kGifGray}, 2},
+        {1, {{1, 1}, {0, 4}}, {kGifGray, 0x0000FF}, 5},
+        {2, {{0, 4}, {5, 0}, {1, 1}}, {kGifGray, 0xFF0000, kGifGray}, 5},
+        {0, {{1, 1}, {5, 0}}, {0xFF0000, kGifGray}, 2}}},
+      {"previous over a rectangle stored in part",
+       {{0, 0, 6, 3, 2, 0}, {0, 2, 2, 3, 1, 3}, {4, 7, 1, 1, 3, 0}},
+       {{1, {{0, 2}, {0, 3}, {1, 4}}, {0xFF0000, 0xFF0000, 0xFF0000}, 5},
+        {2, {{0, 2}, {0, 3}, {1, 4}, {4, 7}, {5, 1}}, {0x0000FF, kGifGray, kGifGray, 0x00FF00, 0x0000FF}, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifBuilder builder;
+    builder.Screen(6, 8).GlobalTable(table);
+    for (const Placed& p : c.images)
+      builder.GraphicControl(10, -1, p.disposal)
+          .Image(GifImage{p.width, p.height, p.left, p.top,
+                          std::vector<std::uint8_t>(static_cast<std::size_t>(p.width * p.height),
+                                                    static_cast<std::uint8_t>(p.colour)),
+                          {}, false, 0});
+    builder.Trailer();
+    TGIFImage gif;
+    gif.LoadFromBytes(builder.Bytes());
+    GifComposer composer(gif);
+    formats::FrameDamage damage;
+    for (const Step& step : c.steps) {
+      const platform::TBitmap32& picture = composer.Compose(step.index, damage);
+      for (std::size_t k = 0; k < step.points.size(); ++k)
+        EXPECT_EQ(picture.PixelS(step.points[k].first, step.points[k].second), Opaque(step.shown[k]))
+            << "picture " << step.index << " at " << step.points[k].first << ", " << step.points[k].second;
+      EXPECT_LE(picture.StoredRows(), step.stored_rows) << "picture " << step.index;
+    }
+  }
+}
+
 }  // namespace

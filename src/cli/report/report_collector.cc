@@ -77,6 +77,9 @@ void ReportCollector::AnimationLoaded(std::uint8_t first_group_number, const for
 void ReportCollector::AnimationRead(const engine::AnimationFindings& findings) {
   SlotReport& report = slots_.back();
   report.pictures_read = true;
+  // The directions are known before the first frame exactly when the
+  // conversion was to take the found blocks.
+  report.blocks_asked = findings.directions_known;
   if (findings.directions_known) report.directions = findings.directions;
   report.blocks_found = findings.blocks_found;
   report.composed = findings.composed;

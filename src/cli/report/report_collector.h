@@ -49,6 +49,7 @@ struct SlotReport {
   bool pictures_read = false;
   engine::Directions directions;
   engine::BlockPlan even;    // the even split, b x D
+  bool blocks_asked = false;  // --blocks found: the conversion was to take the found blocks
   bool blocks_found = false;  // the conversion took the found blocks
   std::array<int, engine::kGroupsPerSlot> group_lengths{};  // the frames of each output group
   // Under the even split, the kept frames whose image the found blocks give

@@ -1,5 +1,6 @@
 #include "cli/report/report_table.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
@@ -7,6 +8,18 @@
 #include "engine/slot_table.h"
 
 namespace cli {
+namespace {
+
+// The block column: D, or where the conversion took the found blocks the
+// lengths of the groups it wrote ("5-6" from the shortest to the longest).
+std::string BlockColumn(const SlotReport& r) {
+  if (!r.blocks_found) return std::to_string(r.block_length);
+  const auto [shortest, longest] = std::minmax_element(r.group_lengths.begin(), r.group_lengths.end());
+  return *shortest == *longest ? std::to_string(*shortest)
+                               : std::to_string(*shortest) + "-" + std::to_string(*longest);
+}
+
+}  // namespace
 
 std::string ReportTable(const std::vector<SlotReport>& slots, const std::vector<Failure>& failures) {
   std::ostringstream out;
@@ -24,7 +37,7 @@ std::string ReportTable(const std::vector<SlotReport>& slots, const std::vector<
   for (const SlotReport& r : slots)
     row(r.slot, engine::kSlotNames[static_cast<std::size_t>(r.slot - 1)],
         std::to_string(r.first_group) + "-" + std::to_string(r.first_group + engine::kGroupsPerSlot - 1),
-        r.frames, r.block_length, r.frames_written, r.unused_frames, r.empty_frames, r.edge_frames,
+        r.frames, BlockColumn(r), r.frames_written, r.unused_frames, r.empty_frames, r.edge_frames,
         r.damaged_frames, r.halo_pixels, r.gif);
   for (const Failure& failure : failures) {
     out << "failed: ";

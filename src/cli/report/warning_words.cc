@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/convert_animation.h"
 #include "engine/slot_table.h"
 
 namespace cli {
@@ -95,12 +97,29 @@ std::string DirectionsText(const SlotReport& r) {
            std::to_string(r.first_group) + " to " + std::to_string(r.first_group + 4) + " have " +
            Listed(lengths) + " frames";
   }
-  std::vector<std::string> groups;
-  for (int g : r.mixed_groups) groups.push_back(std::to_string(g));
-  if (groups.empty()) return text + "no written group mixes directions";
-  return text + (groups.size() == 1 ? "group " : "groups ") + Listed(groups) +
-         (groups.size() == 1 ? " mixes" : " mix") + " directions (--blocks found converts each direction from "
-         "where it begins)";
+  // What the even split does to the kept directions: the groups that take
+  // images of another direction, and of the others each one that leaves out
+  // images of its own (its found block is longer than D: a direction short
+  // before it, or this one long).
+  std::vector<std::string> told;
+  if (!r.mixed_groups.empty()) {
+    std::vector<std::string> groups;
+    for (int g : r.mixed_groups) groups.push_back(std::to_string(g));
+    told.push_back((groups.size() == 1 ? "group " : "groups ") + Listed(groups) +
+                   (groups.size() == 1 ? " mixes" : " mix") + " directions");
+  }
+  for (std::size_t order = 0; order < engine::kKeptBlocks.size(); ++order) {
+    const int group = r.first_group + static_cast<int>(order);
+    if (std::find(r.mixed_groups.begin(), r.mixed_groups.end(), group) != r.mixed_groups.end()) continue;
+    const auto block = static_cast<std::size_t>(engine::kKeptBlocks[order]);
+    const int kept = r.even.lengths[block];
+    const int drawn = r.directions.blocks.lengths[block];
+    if (kept < drawn)
+      told.push_back("group " + std::to_string(group) + " keeps " + std::to_string(kept) + " of direction " +
+                     std::to_string(block) + "'s " + Counted(drawn, "frame", "frames"));
+  }
+  if (told.empty()) return text + "every written group holds its whole direction";
+  return text + Listed(told) + " (--blocks found converts each direction from where it begins)";
 }
 
 // The directions the warning tells as short or long: its count.
@@ -112,6 +131,29 @@ int DirectionsOff(const SlotReport& r) {
 }
 
 }  // namespace
+
+std::string DirectionsNotFound(const SlotReport& r) {
+  if (static_cast<double>(r.images) / engine::kDirectionCount < engine::kShortestTold)
+    return Counted(r.images, "image is", "images are") + " too few to tell where the directions turn (" +
+           std::to_string(static_cast<int>(std::ceil(engine::kShortestTold * engine::kDirectionCount))) +
+           " at least)";
+  // Shown rounded down, so that a confidence short of the rule never reads
+  // as reaching it.
+  auto shown = [](double confidence) {
+    std::ostringstream text;
+    text.precision(2);
+    text << std::fixed << std::floor(confidence * 100 + 1e-9) / 100;
+    return text.str();
+  };
+  const bool short_blocks = r.images < engine::kShortBlocks * engine::kDirectionCount;
+  return "the pictures show no clear turn between directions (confidence " + shown(r.directions.confidence) + ", " +
+         shown(engine::ConfidenceNeeded(r.images)) + " needed" +
+         (short_blocks
+              ? " with blocks of fewer than " + std::to_string(static_cast<int>(engine::kShortBlocks)) +
+                    " images on average"
+              : std::string()) +
+         ")";
+}
 
 std::vector<engine::Warning> Warnings(const SlotReport& r) {
   std::vector<engine::Warning> warnings;
@@ -140,6 +182,8 @@ std::vector<engine::Warning> Warnings(const SlotReport& r) {
                               "converted from where each direction begins (--blocks found)"
                             : ", not a multiple of 8: a direction block is probably short or long, so the "
                               "written groups may mix directions"));
+  // The found blocks cover every image: only the even split leaves any
+  // beyond the eighth block, and D is the length it has.
   if (r.unused_images > 0)
     add("unused_frames", r.unused_images, {},
         Counted(r.unused_images, "frame", "frames") + " after the eighth direction block " +
@@ -147,6 +191,12 @@ std::vector<engine::Warning> Warnings(const SlotReport& r) {
             ", blocks of " + std::to_string(r.block_length) + ")");
   if (const std::string text = DirectionsText(r); !text.empty())
     add("directions", DirectionsOff(r), r.other_direction_list, text);
+  // Under --blocks found, when the pictures told nothing: that the even
+  // split was converted, and by which of the finder's rules.
+  if (r.blocks_asked && !r.blocks_found)
+    add("blocks_not_found", r.images, {},
+        "--blocks found converted the even split (blocks of " + std::to_string(r.block_length) +
+            "): " + DirectionsNotFound(r));
   // Converted as the GIF plays, the frame files hold what it shows: the
   // frames are counted in the report, but there is nothing to warn of.
   if (r.partial_frames > 0 && !r.composed)

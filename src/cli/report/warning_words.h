@@ -26,9 +26,14 @@ std::string NamedFrames(const std::vector<std::string>& labels);
 
 // Every kind of warning a slot can give, as the JSON report and the manual
 // page name them; Warnings gives no other.
-inline constexpr std::array<const char*, 10> kWarningKinds = {
-    "fewer_than_8", "ends_early", "not_multiple_of_8", "unused_frames", "directions",
+inline constexpr std::array<const char*, 11> kWarningKinds = {
+    "fewer_than_8", "ends_early", "not_multiple_of_8", "unused_frames", "directions", "blocks_not_found",
     "partial",      "empty",      "edge",              "damaged",       "halo"};
+
+// Why the pictures told no directions, by the finder's rules
+// (engine/findings/directions.h): "16 images are too few to tell where the
+// directions turn (23 at least)", or the confidence against the one needed.
+std::string DirectionsNotFound(const SlotReport& report);
 
 // The slot's warnings; none when all is well.
 std::vector<engine::Warning> Warnings(const SlotReport& report);

@@ -25,9 +25,7 @@ std::string DirectionCuts(const SlotReport& r) {
   std::ostringstream confidence;
   confidence.precision(2);
   confidence << std::fixed << r.directions.confidence;
-  if (!r.directions.found)
-    return "directions: no clear turn in the pictures (confidence " + confidence.str() +
-           "); blocks begin at images " + Starts(r.even);
+  if (!r.directions.found) return "directions: " + DirectionsNotFound(r) + "; blocks begin at images " + Starts(r.even);
   return "directions begin at images " + Starts(r.directions.blocks) + " (confidence " +
          confidence.str() + (r.directions.blocks == r.even ? "; the even split" : "; even split: " + Starts(r.even)) +
          ")" + (r.blocks_found ? ", converted from there" : "");

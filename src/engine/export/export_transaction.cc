@@ -247,50 +247,10 @@ std::vector<std::string> ExportTransaction::Begin() {
   taken_at_begin_ = TakenNames(folder_);
 
   if (options_.keep_others) {
-    const std::filesystem::path liste = PathInFolder(folder_, kFrameListName);
-    if (Exists(liste)) {
-      std::vector<std::uint8_t> bytes;
-      try {
-        bytes = platform::ReadFileShared(liste);
-      } catch (const platform::Exception& e) {
-        // Its records cannot be kept, nor may it be replaced unread.
-        throw platform::Exception(e.Message() + "; nothing was written");
-      }
-      std::string text(bytes.begin(), bytes.end());
-      if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-      std::vector<std::string> lines;
-      bool whole = text.empty() || text.ends_with("\r\n");
-      for (std::size_t at = 0; whole && at < text.size();) {
-        const std::size_t end = text.find("\r\n", at);
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-      }
-      whole = whole && lines.size() % 3 == 0;
-      for (std::size_t i = 0; whole && i < lines.size(); i += 3) {
-        const std::optional<FrameFileNumbers> numbers = RecordNumbers(lines[i]);
-        if (!numbers || !lines[i + 1].starts_with("CenterX:") || lines[i + 2] != "CenterY:0") {
-          whole = false;
-          break;
-        }
-        const int slot = SlotOfGroup(numbers->group);
-        if (options_.slots.count(slot) > 0) continue;
-        // A record is kept only where its frame file is there and ours.
-        if (!IsFrameFileOfOurs(PathInFolder(folder_, FrameFileName(numbers->group, numbers->frame))))
-          continue;
-        auto& kept = kept_lines_[static_cast<std::size_t>(slot - 1)];
-        kept.insert(kept.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
-                    lines.begin() + static_cast<std::ptrdiff_t>(i + 3));
-        kept_frames_.insert(*numbers);
-      }
-      // Keeping part of a list we cannot read would mix it with ours: none
-      // of it is kept, and the run's list replaces it, as without
-      // keep_others.
-      if (!whole) {
-        for (auto& kept : kept_lines_) kept.clear();
-        kept_frames_.clear();
-        list_not_kept_ = true;
-      }
-    }
+    KeptRecords kept = ReadKeptRecords(folder_, options_.slots);
+    kept_lines_ = std::move(kept.lines);
+    kept_frames_ = std::move(kept.frames);
+    list_not_kept_ = kept.not_a_list;
   }
 
   staging_ = PathInFolder(folder_, kStagingPrefix + std::to_string(platform::CurrentProcessId()));
@@ -302,6 +262,52 @@ std::vector<std::string> ExportTransaction::Begin() {
                       0);
   }
   return told;
+}
+
+KeptRecords ReadKeptRecords(const std::filesystem::path& folder, const std::set<int>& slots) {
+  KeptRecords kept;
+  const std::filesystem::path liste = PathInFolder(folder, kFrameListName);
+  if (!Exists(liste)) return kept;
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = platform::ReadFileShared(liste);
+  } catch (const platform::Exception& e) {
+    // Its records cannot be kept, nor may it be replaced unread.
+    throw platform::Exception(e.Message() + "; nothing was written");
+  }
+  std::string text(bytes.begin(), bytes.end());
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  std::vector<std::string> lines;
+  bool whole = text.empty() || text.ends_with("\r\n");
+  for (std::size_t at = 0; whole && at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  whole = whole && lines.size() % 3 == 0;
+  for (std::size_t i = 0; whole && i < lines.size(); i += 3) {
+    const std::optional<FrameFileNumbers> numbers = RecordNumbers(lines[i]);
+    if (!numbers || !lines[i + 1].starts_with("CenterX:") || lines[i + 2] != "CenterY:0") {
+      whole = false;
+      break;
+    }
+    const int slot = SlotOfGroup(numbers->group);
+    if (slots.count(slot) > 0) continue;
+    // A record is kept only where its frame file is there and ours.
+    if (!IsFrameFileOfOurs(PathInFolder(folder, FrameFileName(numbers->group, numbers->frame)))) continue;
+    auto& records = kept.lines[static_cast<std::size_t>(slot - 1)];
+    records.insert(records.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
+                   lines.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    kept.frames.insert(*numbers);
+  }
+  // Keeping part of a list we cannot read would mix it with ours: none of
+  // it is kept, and the run's list replaces it, as without keep_others.
+  if (!whole) {
+    KeptRecords none;
+    none.not_a_list = true;
+    return none;
+  }
+  return kept;
 }
 
 bool ExportTransaction::TakenAtBegin(const std::filesystem::path& path) const {

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "engine/export_names.h"
+#include "engine/slot_table.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/errors.h"
@@ -53,6 +54,19 @@ using KeptFiles = std::map<std::string, platform::KeptFile>;
 // name is one.
 inline constexpr const char* kStagingPrefix = ".tessevar-staging-";
 bool IsStagingFolderName(const std::string& name);
+
+// The records of the folder's liste.txt that a run converting `slots`
+// keeps: those of every other slot whose frame file is there and ours, in
+// the list's order, by slot (index 0 for slot 1). A liste.txt that cannot
+// be read as a frame list this program wrote keeps none (not_a_list); one
+// that cannot be read at all raises platform::Exception with the sentence
+// to tell. No liste.txt keeps none.
+struct KeptRecords {
+  std::vector<std::vector<std::string>> lines = std::vector<std::vector<std::string>>(kSlotCount);
+  std::set<FrameFileNumbers> frames;
+  bool not_a_list = false;
+};
+KeptRecords ReadKeptRecords(const std::filesystem::path& folder, const std::set<int>& slots);
 
 class ExportTransaction {
  public:
@@ -162,7 +176,7 @@ class ExportTransaction {
   bool done_ = false;
   bool list_not_kept_ = false;
   // Per slot (index 0 for slot 1), the records kept from the old liste.txt.
-  std::vector<std::vector<std::string>> kept_lines_ = std::vector<std::vector<std::string>>(13);
+  std::vector<std::vector<std::string>> kept_lines_ = std::vector<std::vector<std::string>>(kSlotCount);
   std::set<FrameFileNumbers> kept_frames_;
   std::set<std::string> taken_at_begin_;  // names as FolderNameKey gives them
   std::mutex kept_mutex_;

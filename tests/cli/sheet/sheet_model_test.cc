@@ -103,5 +103,43 @@ TEST(ContactSheetInput, GroupsFramesMarksWarningsAndDrift) {
   EXPECT_GT(page.find("1_0.bmp"), page.find("group 1</h3>"));
 }
 
+// Where the pictures told no directions, the slot's line gives the same
+// reason as the warning of --blocks found: too few images, or the
+// confidence (rounded down) against the one needed.
+TEST(ContactSheetInput, TheDirectionsLineSaysWhyNoneWereFound) {
+  struct Case {
+    int images;
+    double confidence;
+    std::string why;
+  };
+  const Case cases[] = {
+      {16, 0.49, "16 images are too few to tell where the directions turn (23 at least)"},
+      {24, 0.249, "the pictures show no clear turn between directions (confidence 0.24, 0.25 needed with blocks of "
+                  "fewer than 4 images on average)"},
+      {40, 0.1, "the pictures show no clear turn between directions (confidence 0.10, 0.20 needed)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.images);
+    SlotReport r;
+    r.slot = 1;
+    r.gif = "/a/walk.gif";
+    r.frames = r.images = c.images;
+    r.block_length = c.images / 8;
+    r.frames_written = 5 * r.block_length;
+    r.even = engine::EvenBlocks(c.images);
+    r.pictures_read = true;
+    r.blocks_asked = true;
+    r.directions.blocks = r.even;
+    r.directions.confidence = c.confidence;
+    const std::vector<SheetSlot> sheet = SheetSlots({r}, {});
+    ASSERT_EQ(sheet.size(), 1u);
+    EXPECT_EQ(sheet[0].cuts.rfind("directions: " + c.why + "; blocks begin at images 0 ", 0), 0u) << sheet[0].cuts;
+    ASSERT_EQ(sheet[0].warnings.size(), 1u);
+    EXPECT_EQ(sheet[0].warnings[0].kind, "blocks_not_found");
+    EXPECT_EQ(sheet[0].warnings[0].words, "--blocks found converted the even split (blocks of " +
+                                              std::to_string(r.block_length) + "): " + c.why);
+  }
+}
+
 }  // namespace
 }  // namespace cli
