@@ -15,6 +15,8 @@ inline constexpr std::uint32_t kBombPixel = 0xFF0000;
 // Eight images of 16,384 x 16,384 (the raster limit, 2^28 pixels each) on a
 // screen of that size.
 GifBytes EightHugeImagesOfOneCode();
+// The same eight images, each drawing its pixels transparent.
+GifBytes EightHugeTransparentImagesOfOneCode();
 // 200 images of 4,000 x 4,000 on a screen of that size.
 GifBytes ManyLargeImagesOfOneCode();
 
