@@ -1,12 +1,19 @@
 // What --steady costs: tessevar-convert as a whole process on the 13
-// generated creature animations (96 frames of 200 x 200 each), plain and
-// with --steady=group, slot and all, into a fresh folder each run. The four
-// take turns within each round; the benchmark prints for each the best
-// processor time (user and system) and wall clock of its rounds, the median
-// of its rounds' processor time over the plain run's of the same round, and
-// the bytes it wrote. Asserts nothing.
+// generated creature animations (96 frames of 200 x 200 each, one per
+// slot), plain and with --steady=group, slot and all. Every run converts
+// the same 13 GIF files into a fresh folder (the last run's folder is
+// removed first, outside the timed process). The four take turns within each
+// round, and the order turns from round to round, so that none of them is
+// always the first or the last after another; a round's ratio compares
+// runs made moments apart, under the same load. The processor time is the
+// child's user and system time as the system counts it when it ends, the
+// writer thread's included. The benchmark prints for each kind the best
+// processor time and wall clock of its rounds, the median of its rounds'
+// processor time over the plain run's of the same round (the figure the
+// target is for), and the bytes it wrote, and for the steady scopes how
+// many more that is than the plain run's. Asserts nothing.
 //
-//   steady_bench [rounds]      (default 9)
+//   steady_bench [rounds]      (default 21)
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +57,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   const fs::path work = fs::temp_directory_path() / ("tessevar-steady-" + std::to_string(::getpid()));
   fs::create_directories(work);
   const std::vector<fs::path> gifs = bench::WriteCreatureGifs(work);

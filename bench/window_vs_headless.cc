@@ -6,15 +6,31 @@
 // processing with the preview's paints in it and the other controls'
 // paints named control by control (which of them a run repaints, how often
 // and at what cost), the progress bar and the field colours; then each kind
-// of repaint alone, many times over. Asserts nothing. The window may cost
-// little more: the target is 1.35. Both write as the window writes: each
-// file staged in a transaction on Export and the set swapped in at the end.
-// Beside them the window's run into an Export that holds the previous run's
-// files, staged, against the same run writing each file in place (no
-// staging, no swap, no lock: the floor of its writing); the transaction may
-// cost at most 1.3 times that.
+// of repaint alone, many times over. Asserts nothing.
 //
-//   window_vs_headless_bench [rounds]   (default 5; the best round counts)
+// What each figure compares:
+// - window / headless (target at most 1.35): the click through the window
+//   against the same run with plain values, both writing as the window
+//   writes (each file staged in a transaction on Export at its frame's
+//   step, the set swapped in at the end), so the ratio is the window's own
+//   share: the preview raster's road, the repaints, message processing.
+// - staged / in place (target at most 1.3): the window's click against the
+//   same window run writing each file in place as it comes (no staging, no
+//   swap, no lock: the floor of its writing), each over the previous run's
+//   files, so the ratio is what the transaction costs.
+//
+// To be fair to each side, every kind of run writes into an Export of its
+// own that holds its own previous run's files (a first round of each, not
+// measured, writes them), and the order of the runs turns by one every
+// round, so that no kind always follows the same other (whose writing to
+// disk, which the system finishes later, would then always fall on it).
+// The processor time is this process's, all its threads together: the
+// threads a run starts (the staged writing's start of the write-back and
+// its removal of replaced files) end within the run and are counted on the
+// side that starts them; what the system's own threads do later (writing
+// the pages to disk, the journal) is counted on neither side.
+//
+//   window_vs_headless_bench [rounds]   (default 8; the best round counts)
 //
 // The files go below TMPDIR (default /tmp). On a RAM disk (TMPDIR=/dev/shm)
 // writing costs almost nothing and the window's share shows most.
@@ -28,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,14 +114,13 @@ double CpuSeconds() {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
   int qt_argc = 1;
   TimedApplication application(qt_argc, argv);
   application.SetTitle(QStringLiteral("Tessevar"));
 
   const fs::path folder = fs::temp_directory_path() / ("tessevar-window-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder / "window");
-  fs::create_directories(folder / "headless");
+  for (const char* part : {"window", "headless", "raster", "in_place"}) fs::create_directories(folder / part);
   const std::vector<fs::path> gifs = bench::WriteCreatureGifs(folder);
 
   TimedForm form;
@@ -115,25 +131,32 @@ int main(int argc, char** argv) {
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "the window was not exposed\n");
   bench::BenchHost host(gifs, folder / "headless" / "tessevar");
-
-  // A first round of each writes the files, so that every measured round
-  // overwrites them alike.
-  engine::Button1Click(host);
-  QTest::mouseClick(form.Button1, Qt::LeftButton);
   // The engine's road through the preview raster, as the window has it, with
   // nothing shown.
-  bench::BenchHost raster_host(gifs, folder / "headless" / "tessevar");
+  bench::BenchHost raster_host(gifs, folder / "raster" / "tessevar");
   raster_host.shows_preview = true;
   bench::Times window, headless, raster, in_place;
-  const fs::path window_export = folder / "window" / "Export";
+  const fs::path in_place_export = folder / "in_place" / "Export";
+  struct Kind {
+    bench::Times* times;
+    std::function<void()> run;
+  };
+  const std::vector<Kind> kinds = {
+      {&headless, [&] { engine::Button1Click(host); }},
+      {&raster, [&] { engine::Button1Click(raster_host); }},
+      {&window, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }},
+      // The same window run, each file written in place as it comes.
+      {&in_place, [&] { engine::RunConversion(form.Form(), in_place_export); }},
+  };
+  // A first round of each writes its files, so that every measured round
+  // overwrites them alike.
+  for (const Kind& kind : kinds) kind.run();
   for (int round = 0; round < rounds; ++round) {
     // Alternating, so that a busy machine slows all alike.
-    bench::Measure(headless, CpuSeconds, [&] { engine::Button1Click(host); });
-    bench::Measure(raster, CpuSeconds, [&] { engine::Button1Click(raster_host); });
-    bench::Measure(window, CpuSeconds, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
-    // The same window run, each file written in place over the previous
-    // run's.
-    bench::Measure(in_place, CpuSeconds, [&] { engine::RunConversion(form.Form(), window_export); });
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      const Kind& kind = kinds[(k + static_cast<std::size_t>(round)) % kinds.size()];
+      bench::Measure(*kind.times, CpuSeconds, kind.run);
+    }
   }
   // One more window run, its shares timed.
   form.timing = application.timing = true;

@@ -47,10 +47,10 @@ fi
 # What --steady costs the converter, per scope, and the bytes it adds.
 if [[ -x "$build/bin/steady_bench" ]]; then
   echo "== Benchmarks: --steady"
-  (cd "$build" && timeout 300 bin/steady_bench 9) || echo "steady_bench: no figures this time"
+  (cd "$build" && timeout 300 bin/steady_bench 21) || echo "steady_bench: no figures this time"
 fi
 if [[ -x "$build/bin/window_vs_headless_bench" ]]; then
-  (cd "$build" && QT_QPA_PLATFORM=offscreen timeout 300 bin/window_vs_headless_bench 5) ||
+  (cd "$build" && QT_QPA_PLATFORM=offscreen timeout 300 bin/window_vs_headless_bench 8) ||
     echo "window_vs_headless_bench: no figures this time"
 fi
 

@@ -179,6 +179,27 @@ held_run liste.txt
 [[ "$(ls -A "$work/held-liste.txt")" == liste.txt ]] || fail "held liste.txt: the folder holds more than it did"
 held_run 0_0.bmp
 
+# --- Ctrl+C in a run's console ----------------------------------------------
+# ctrl_c_run.exe holds the export folder's lock, starts a run with --wait in
+# a console of its own and presses Ctrl+C there once the run says it waits
+# (a program that Wine starts from a shell has no console that an event could
+# reach): the run ends as Ctrl+C ends a program, 0xC000013A, says that
+# nothing was changed, and the older export stays as it was.
+stopped="$work/stopped"
+"$lin_exe" -q -o "$stopped" "${lin_args[@]}" >/dev/null
+cp -r "$stopped" "$work/stopped-before"
+command="\"$(winpath "$win_exe")\" --wait -o \"$(winpath "$stopped")\""
+for arg in "${win_args[@]}"; do command+=" \"$arg\""; done
+ended="$(wine "$cross/bin/ctrl_c_run.exe" "$(winpath "$stopped")" "$command" 2>"$work/stderr-stopped" | tr -d '\r')" ||
+  fail "ctrl_c_run.exe: $(tr -d '\r' <"$work/stderr-stopped")"
+message="$(tr -d '\r' <"$work/stderr-stopped")"
+[[ "$ended" == "exit code 0xc000013a" ]] || fail "Ctrl+C under Wine: $ended; $message"
+[[ "$message" == *"waiting for another run writing into \"$(winpath "$stopped")\" to end"* &&
+  "$message" == *"tessevar-convert: stopped: nothing in \"$(winpath "$stopped")\" was changed" ]] ||
+  fail "Ctrl+C under Wine: $message"
+[[ "$(ls -A "$stopped")" == "$(ls "$stopped")" ]] || fail "Ctrl+C under Wine left a hidden file: $(ls -A "$stopped")"
+same_files "$work/stopped-before" "$stopped" "Ctrl+C while the run waits for the folder: exit code 0xC000013A, the older export"
+
 # --- long paths: 13 slots into an export folder 300 characters deep ----------
 # The Windows half hands such paths to the system in the long form (\\?\).
 # Wine has no 260-character limit of its own, so this shows that the long

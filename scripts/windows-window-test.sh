@@ -17,7 +17,7 @@
 # tessevar-convert and make_sample_gifs), TESSEVAR_WINDOWS_BUILD_DIR (default
 # build-mingw/), TESSEVAR_TESTDATA_DIR (default ../shared/testdata beside the
 # project), TESSEVAR_WINDOW_BENCH_ROUNDS (rounds of the closing benchmark,
-# default 3), CI.
+# default 4), CI.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 wine_script_name=windows-window-test
@@ -201,7 +201,7 @@ same_files "$work/lin" "$work/package-out" "the package's tessevar-convert.exe"
 
 # --- the benchmark: the window's run against the headless one ------------------
 say "benchmark, the window against the headless run:"
-wine "$cross/bin/window_vs_convert_bench.exe" "${TESSEVAR_WINDOW_BENCH_ROUNDS:-3}" | sed 's/\r$//; s/^/    /'
+wine "$cross/bin/window_vs_convert_bench.exe" "${TESSEVAR_WINDOW_BENCH_ROUNDS:-4}" | sed 's/\r$//; s/^/    /'
 
 # --- done: Wine's processes go with the display -------------------------------
 stop_virtual_display

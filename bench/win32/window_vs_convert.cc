@@ -2,21 +2,35 @@
 // frame is painted) against the same run headless, as tessevar-convert.exe
 // does it, and against tessevar-convert.exe itself as a process. Under Wine
 // on a virtual display in the Windows check; prints the times and their
-// ratios and asserts nothing. The window may cost at most 1.15 times the
-// headless run in this process (which leaves out the converter's start);
-// tessevar-convert.exe as a process is printed beside it. Both the window
-// and the headless run write as the window writes (staged in a transaction
-// on Export, swapped in at the end); the window's run is also printed
-// against the same run writing each file in place over the previous run's
-// (the floor of its writing), which it may cost at most 1.3 times. Where the
-// window's own time goes in a run is printed too: the preview's repaints,
-// the progress bar's position handed to it (where it paints), the other
-// messages (split into the first look at the queue after a frame's work,
-// the further looks, and the paints the queue brings), the progress bar's
-// setting and the field colours; then what Wine charges for the calls
+// ratios and asserts nothing.
+//
+// What each figure compares:
+// - window / headless run (target at most 1.15): the click through the
+//   window against the same run in this process with plain values (which
+//   leaves out the converter's start), both writing as the window writes
+//   (each file staged in a transaction on Export at its frame's step, the
+//   set swapped in at the end), so the ratio is the window's own share;
+//   tessevar-convert.exe as a process is printed beside it.
+// - staged / in place (target at most 1.3): the window's click against the
+//   same window run writing each file in place as it comes (no staging, no
+//   swap, no lock: the floor of its writing), each over the previous run's
+//   files, so the ratio is what the transaction costs.
+//
+// Every kind of run writes into a folder of its own that holds its own
+// previous run's files (a first round of each, not measured, writes them),
+// and the order of the runs turns by one every round, so that no kind
+// always follows the same other. The processor time is this process's, all
+// its threads together; what Wine's server and the X server do for the
+// window is in the wall clock alone.
+//
+// Where the window's own time goes in a run is printed too: the preview's
+// repaints, the progress bar's position handed to it (where it paints), the
+// other messages (split into the first look at the queue after a frame's
+// work, the further looks, and the paints the queue brings), the progress
+// bar's setting and the field colours; then what Wine charges for the calls
 // those are made of, each on its own.
 //
-//   window_vs_convert_bench [rounds]   (default 3; the best round counts)
+//   window_vs_convert_bench [rounds]   (default 4; the best round counts)
 //
 // tessevar-convert.exe is taken from the bench's own folder.
 #include <windows.h>
@@ -29,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,10 +216,10 @@ void RunConverter(const fs::path& converter, const fs::path& output, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
   const fs::path converter = platform::ExeName().parent_path() / "tessevar-convert.exe";
   const fs::path folder = fs::temp_directory_path() / ("tessevar-window-bench-" + std::to_string(::GetCurrentProcessId()));
-  for (const char* part : {"window", "headless", "converter"}) fs::create_directories(folder / part);
+  for (const char* part : {"window", "headless", "converter", "in_place"}) fs::create_directories(folder / part);
   const std::vector<fs::path> gifs = bench::WriteCreatureGifs(folder);
 
   ui::win32::TApplication& application = ui::win32::Application();
@@ -218,22 +233,30 @@ int main(int argc, char** argv) {
   const HWND convert = form.Control(*ui::form::FindControl("Button1"));
   bench::BenchHost host(gifs, folder / "headless" / "tessevar.exe");
 
-  // A first round of each writes the files, so that every measured round
-  // overwrites them alike. The click is sent, so it returns with the run.
-  engine::Button1Click(host);
-  ::SendMessageW(convert, BM_CLICK, 0, 0);
-  RunConverter(converter, folder / "converter", gifs);
   const auto cpu = [] { return CpuSeconds(::GetCurrentProcess()); };
   bench::Times window, headless, process, in_place;
-  const fs::path window_export = folder / "window" / "Export";
+  const fs::path in_place_export = folder / "in_place" / "Export";
+  struct Kind {
+    bench::Times* times;
+    std::function<void()> run;
+  };
+  const std::vector<Kind> kinds = {
+      {&headless, [&] { engine::Button1Click(host); }},
+      // The click is sent, so it returns with the run.
+      {&window, [&] { ::SendMessageW(convert, BM_CLICK, 0, 0); }},
+      {&process, [&] { RunConverter(converter, folder / "converter", gifs); }},
+      // The same window run, each file written in place as it comes.
+      {&in_place, [&] { engine::RunConversion(form.Form(), in_place_export); }},
+  };
+  // A first round of each writes its files, so that every measured round
+  // overwrites them alike.
+  for (const Kind& kind : kinds) kind.run();
   for (int round = 0; round < rounds; ++round) {
     // Alternating, so that a busy machine slows all alike.
-    bench::Measure(headless, cpu, [&] { engine::Button1Click(host); });
-    bench::Measure(window, cpu, [&] { ::SendMessageW(convert, BM_CLICK, 0, 0); });
-    bench::Measure(process, cpu, [&] { RunConverter(converter, folder / "converter", gifs); });
-    // The same window run, each file written in place over the previous
-    // run's.
-    bench::Measure(in_place, cpu, [&] { engine::RunConversion(form.Form(), window_export); });
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      const Kind& kind = kinds[(k + static_cast<std::size_t>(round)) % kinds.size()];
+      bench::Measure(*kind.times, cpu, kind.run);
+    }
   }
   // One more window run, its shares timed.
   form.timing = true;

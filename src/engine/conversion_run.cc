@@ -2,8 +2,6 @@
 
 #include <array>
 #include <exception>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,45 +52,35 @@ void RestoreControls(WindowOperations& window) {
   for (int slot = 1; slot <= kSlotCount; ++slot) window.SetSlotColor(slot, SlotColor::Window);
 }
 
-// With SteadyScope::All, what the run finds before its first slot: every
-// given slot's GIF, loaded once for the boxes and its conversion (so both
-// see the same file), and the anchor of all of them. The frames decoded
-// for the boxes are not held for the conversion as a slot's are: a full
-// creature's 31 MB of indices, in memory at once, cost more in fresh pages
-// than decoding each frame again. The slots' texts are read as they stand before the first
-// slot: only the converter asks for it, and its texts do not change during
-// a run. A slot whose GIF cannot be read gives no boxes; its conversion
-// then loads it again and fails as it would.
-struct RunSteadiness {
-  std::array<std::u16string, kSlotCount> texts;
-  std::array<std::unique_ptr<formats::TGIFImage>, kSlotCount> gifs;
-  SteadyAnchor anchor;
-
-  RunSteadiness(WindowOperations& window, const RunHooks& hooks) {
-    std::vector<Rect> boxes;
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-      const auto k = static_cast<std::size_t>(slot - 1);
-      const std::u16string text = window.SlotText(slot);
-      if (text == SlotDefaultTexts[k]) continue;
-      try {
-        auto gif = std::make_unique<formats::TGIFImage>();
-        LoadGif(text, *gif);
-        const std::vector<Rect> slot_boxes = KeptFigureBoxes(*gif, hooks);
-        boxes.insert(boxes.end(), slot_boxes.begin(), slot_boxes.end());
-        gifs[k] = std::move(gif);
-        texts[k] = text;
-      } catch (const std::exception&) {
-      }
+// With SteadyScope::All, what the run finds before its first slot: the
+// anchor of every given slot's kept frames. Each GIF is loaded for its
+// boxes and let go before the next, and its conversion loads it again, as
+// it would without a steady scope: on the machines measured a fresh page of
+// memory costs more than decoding a frame, so the run holds neither the
+// slots' GIFs nor their frames' indices meanwhile (a full creature's 13
+// GIFs take 4 MB, their kept frames' indices 31 MB), and decodes each kept
+// frame twice instead. Should a GIF change between its look and its
+// conversion, its frames are still cropped around their own figures,
+// widened to the anchor (SteadyBox never narrows a box): only the
+// steadiness suffers. The slots' texts are read as they stand before the
+// first slot: only the converter asks for it, and its texts do not change
+// during a run. A slot whose GIF cannot be read gives no boxes; its
+// conversion then fails as it would.
+SteadyAnchor RunAnchor(WindowOperations& window, const RunHooks& hooks) {
+  std::vector<Rect> boxes;
+  formats::TGIFImage gif;
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    const std::u16string text = window.SlotText(slot);
+    if (text == SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]) continue;
+    try {
+      LoadGif(text, gif);
+      const std::vector<Rect> slot_boxes = KeptFigureBoxes(gif, hooks);
+      boxes.insert(boxes.end(), slot_boxes.begin(), slot_boxes.end());
+    } catch (const std::exception&) {
     }
-    anchor = FindAnchor(boxes);
   }
-
-  // The slot's GIF as loaded for the boxes, if the field still names it.
-  const formats::TGIFImage* Loaded(int slot, const std::u16string& text) const {
-    const auto k = static_cast<std::size_t>(slot - 1);
-    return gifs[k] != nullptr && texts[k] == text ? gifs[k].get() : nullptr;
-  }
-};
+  return FindAnchor(boxes);
+}
 
 }  // namespace
 
@@ -113,14 +101,13 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
                    const RunHooks& given_hooks) {
   // With one anchor for the whole run, every slot's boxes are known before
   // the first frame is written.
-  std::optional<RunSteadiness> steadiness;
+  const bool run_anchor = given_hooks.steady == SteadyScope::All;
   RunHooks steady_hooks;
-  if (given_hooks.steady == SteadyScope::All) {
-    steadiness.emplace(window, given_hooks);
+  if (run_anchor) {
     steady_hooks = given_hooks;
-    steady_hooks.run_anchor = steadiness->anchor;
+    steady_hooks.run_anchor = RunAnchor(window, given_hooks);
   }
-  const RunHooks& hooks = steadiness ? steady_hooks : given_hooks;
+  const RunHooks& hooks = run_anchor ? steady_hooks : given_hooks;
   platform::TStringList frame_list;
   // The hooks stay the caller's; the run tells its events through its own
   // copy of the list.
@@ -137,12 +124,7 @@ void RunConversion(WindowOperations& window, const std::filesystem::path& export
     if (text != SlotDefaultTexts[static_cast<std::size_t>(slot - 1)]) {
       window.SetSlotColor(slot, SlotColor::Yellow);
       observers.SlotStarted(slot);
-      const formats::TGIFImage* loaded = steadiness ? steadiness->Loaded(slot, text) : nullptr;
-      if (loaded != nullptr) {
-        ConvertAnimation(window, FirstGroupNumber(slot), *loaded, export_folder, frame_list, hooks);
-      } else {
-        ConvertAnimation(window, FirstGroupNumber(slot), text, export_folder, frame_list, hooks);
-      }
+      ConvertAnimation(window, FirstGroupNumber(slot), text, export_folder, frame_list, hooks);
       // A file of this slot that fails fails this slot, not the one after.
       hooks.sink->CatchUp();
       observers.SlotFinished(slot);

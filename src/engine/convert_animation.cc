@@ -78,7 +78,8 @@ BlockPlan BlocksToConvert(const formats::TGIFImage& gif, const RunHooks& hooks) 
 }
 
 // Each output group's anchor for the slot's frames; the frames the look for
-// the boxes decoded go to `held`.
+// the boxes decoded go to `held`. With one anchor for the run, the run
+// looked for the boxes before its first slot.
 std::array<SteadyAnchor, kGroupsPerSlot> SlotAnchors(const formats::TGIFImage& gif, const BlockPlan& blocks,
                                                       const RunHooks& hooks, std::vector<HeldFrame>& held) {
   std::array<SteadyAnchor, kGroupsPerSlot> anchors;
@@ -130,6 +131,7 @@ class SlotConversion {
     formats::FrameDamage damage;
     platform::TBitmap32 frame;
     Rect box;
+    Rect placed;  // the part of the source the frame file holds
     // An image that covers the screen without transparency plays as it is:
     // composing it would give the same pixels the long way.
     const bool composed = composer_ && !composer_->CoversScreen(index);
@@ -140,29 +142,35 @@ class SlotConversion {
     bool has_figure = false;
     bool clamp = false;  // the check box, read once for a frame with a figure
     if (by_indices) {
-      has_figure = CutOutByIndices(frame, box, clamp);
+      has_figure = CutOutByIndices(frame, group, box, placed, clamp);
       if (directions_) directions_->Add(index, indices_, box);
     } else {
       has_figure = CutOutByPreview(source, index, composed, *preview, frame, box, damage, clamp);
+      if (has_figure) {
+        placed = Placed(box, group);
+        PadToSteadyBox(frame, box, placed);
+      }
       if (directions_ && (composed || directions_->Wants(index))) directions_->Add(index, *preview);
     }
     // A frame without figure still gets a file of its own, one opaque black
     // pixel, so the group keeps its length and its numbering.
     if (!has_figure) {
+      placed = box;
       frame.SetSize(1, 1);
       frame.SetPixelS(0, 0, kBlack);
     }
     const SourceFrame seen = by_indices ? SourceFrame(indices_) : SourceFrame(*preview);
     // The mend works on the recoloured cut-out, whichever road made it, so
     // both roads give the same bytes; a composed frame is mended as the
-    // picture it plays.
+    // picture it plays. The fringe lies in the figure's own box, which the
+    // frame holds at its place in the placed box: what the mend changes
+    // lies where the frame file has it.
     std::vector<MendedPixel> mended;
     if (hooks_.mend_halo && has_figure) {
       const std::vector<FringePixel> fringe =
           by_indices ? FindFringe(indices_, box) : FindFringe(*preview, box);
-      mended = MendHalo(frame, box, fringe, clamp);
+      mended = MendHalo(frame, placed, fringe, clamp);
     }
-    const Rect placed = Steady(frame, box, has_figure, group, mended);
     observers_.FrameConverted(FrameObservation{group, frame_number, seen, box, has_figure, damage, frame, index,
                                                hooks_.mend_halo ? &mended : nullptr, placed});
     window_.ProcessMessages();
@@ -184,39 +192,45 @@ class SlotConversion {
 
  private:
   // The frame's indices: those the look for the steady boxes decoded, when
-  // it held them, else decoded now.
+  // it held them (held_frame_ then names them, with their box), else
+  // decoded now.
   bool DecodeIndices(const formats::TGIFFrame& source, int index, formats::FrameDamage& damage) {
-    if (next_held_ < held_.size() && held_[next_held_].image == index) {
+    held_frame_ = nullptr;
+    if (next_held_ < held_.size() && held_[next_held_].Image() == index) {
       HeldFrame& held = held_[next_held_++];
-      indices_ = std::move(held.pixels);
-      held.pixels = formats::IndexedPixels();
-      damage = held.damage;
+      held.RestoreInto(indices_);
+      damage = held.Damage();
+      held_frame_ = &held;
       return true;
     }
     return source.DecodeIndices(indices_, damage);
   }
 
-  // The box the frame file holds. With a steady scope the cut-out, its
-  // passes and its mend done on the figure's own box, is padded to the
-  // box around the group's anchor, and what the mend changed moves with it.
-  Rect Steady(platform::TBitmap32& frame, const Rect& box, bool has_figure, int group,
-              std::vector<MendedPixel>& mended) const {
+  // The box the frame file holds for a figure with the crop box `box`: the
+  // box itself, or with a steady scope the box around the group's anchor.
+  // The passes and the mend work on the figure's own box either way; the
+  // padding around it is key black.
+  Rect Placed(const Rect& box, int group) const {
     const SteadyAnchor& anchor = anchors_[static_cast<std::size_t>(group - first_group_)];
-    if (!has_figure || !anchor.any) return box;
-    const Rect steady = SteadyBox(box, anchor);
-    PadToSteadyBox(frame, box, steady);
-    for (MendedPixel& p : mended) {
-      p.x += box.left - steady.left;
-      p.y += box.top - steady.top;
-    }
-    return steady;
+    return anchor.any ? SteadyBox(box, anchor) : box;
   }
 
-  bool CutOutByIndices(platform::TBitmap32& frame, Rect& box, bool& clamp) {
-    const bool has_figure = FindCropBox(indices_, box);
+  // The cut-out straight into the placed box: no padded copy afterwards.
+  bool CutOutByIndices(platform::TBitmap32& frame, int group, Rect& box, Rect& placed, bool& clamp) {
+    bool has_figure = false;
+    if (held_frame_ != nullptr) {
+      box = held_frame_->Box();
+      has_figure = held_frame_->HasFigure();
+    } else {
+      has_figure = FindCropBox(indices_, box);
+    }
     if (has_figure) {
       clamp = window_.ClampChecked();
-      CutOutIndices(frame, indices_, box, clamp);
+      placed = Placed(box, group);
+      if (placed == box)
+        CutOutIndices(frame, indices_, box, clamp);
+      else
+        CutOutIndices(frame, indices_, box, clamp, placed);
     }
     return has_figure;
   }
@@ -265,6 +279,7 @@ class SlotConversion {
   // they are converted, and the next one to take.
   std::vector<HeldFrame> held_;
   std::size_t next_held_ = 0;
+  const HeldFrame* held_frame_ = nullptr;  // the frame being converted, if held
   // The indices of one frame after another, in one buffer.
   formats::IndexedPixels indices_;
 };

@@ -221,11 +221,20 @@ Rect ScanCropBox(const formats::IndexedPixels& source) {
       });
 }
 
-void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const Rect& box,
-                   bool clamp) {
-  // Both passes once per index.
+namespace {
+
+// Both passes once per index: the colour each index becomes.
+std::array<TColor32, 256> RecoloredIndices(const formats::IndexedPixels& source, bool clamp) {
   std::array<TColor32, 256> recolored;
   for (std::size_t i = 0; i < recolored.size(); ++i) recolored[i] = RecolorPixel(source.colours[i], clamp);
+  return recolored;
+}
+
+}  // namespace
+
+void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const Rect& box,
+                   bool clamp) {
+  const std::array<TColor32, 256> recolored = RecoloredIndices(source, clamp);
   const int width = box.Width();
   const int height = box.Height();
   // Every pixel is written below.
@@ -234,6 +243,36 @@ void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& sou
     const std::uint8_t* in = source.Row(box.top + y) + box.left;
     TColor32* out = frame.ScanLine(y);
     for (int x = 0; x < width; ++x) out[x] = recolored[in[x]];
+  }
+  frame.Changed();
+}
+
+void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const Rect& box,
+                   bool clamp, const Rect& placed) {
+  const std::array<TColor32, 256> recolored = RecoloredIndices(source, clamp);
+  // Locals, not the boxes' fields: the stores below could otherwise be
+  // taken to change them.
+  const int width = placed.Width();
+  const int height = placed.Height();
+  const int figure_width = box.Width();
+  const int left = box.left - placed.left;
+  const int right = left + figure_width;
+  const int top = box.top - placed.top;
+  const int bottom = top + box.Height();
+  const int source_left = box.left;
+  // Every pixel is written below.
+  frame.SetSizeForOverwrite(width, height);
+  for (int y = 0; y < height; ++y) {
+    TColor32* out = frame.ScanLine(y);
+    if (y < top || y >= bottom) {
+      std::fill(out, out + width, kBlack);
+      continue;
+    }
+    const std::uint8_t* in = source.Row(box.top + y - top) + source_left;
+    std::fill(out, out + left, kBlack);
+    TColor32* figure = out + left;
+    for (int x = 0; x < figure_width; ++x) figure[x] = recolored[in[x]];
+    std::fill(out + right, out + width, kBlack);
   }
   frame.Changed();
 }

@@ -78,5 +78,11 @@ inline bool FindCropBox(const formats::IndexedPixels& source, Rect& box) {
 // takes the box's size. The box must hold a figure.
 void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const Rect& box,
                    bool clamp);
+// The same cut-out padded to `placed`, a box around `box` (a steady box,
+// engine/steady.h): the frame takes placed's size, the box's pixels lie at
+// their place in it and every other pixel is kBlack, in one sweep, as
+// padding the box's cut-out afterwards gives them.
+void CutOutIndices(platform::TBitmap32& frame, const formats::IndexedPixels& source, const Rect& box,
+                   bool clamp, const Rect& placed);
 
 }  // namespace engine

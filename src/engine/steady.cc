@@ -1,12 +1,14 @@
 #include "engine/steady.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 
 #include "engine/convert_animation.h"
 #include "formats/gif_compose.h"
+#include "formats/gif_lzw.h"
 
 namespace engine {
 namespace {
@@ -101,6 +103,76 @@ void PadToSteadyBox(platform::TBitmap32& frame, const Rect& figure, const Rect& 
   frame.Changed();
 }
 
+namespace {
+
+// The one index of the background's colour, if only one has it: every
+// index outside a crop box is that one then (ScanCropBox).
+std::optional<std::uint8_t> OnlyBackgroundIndex(const formats::IndexedPixels& pixels) {
+  std::optional<std::uint8_t> only;
+  for (std::size_t i = 0; i < pixels.colours.size(); ++i) {
+    if (pixels.colours[i] != kBackgroundGray) continue;
+    if (only) return std::nullopt;
+    only = static_cast<std::uint8_t>(i);
+  }
+  return only;
+}
+
+// The part of the frame a HeldFrame holds: the crop box (nothing for a
+// frame without figure) where the rest is one background index, else the
+// whole frame.
+Rect HeldPart(const formats::IndexedPixels& pixels, bool has_figure, const Rect& box,
+              std::optional<std::uint8_t>& background) {
+  background = OnlyBackgroundIndex(pixels);
+  if (!background) return Rect{0, 0, pixels.width, pixels.height};
+  return has_figure ? box : Rect{};
+}
+
+std::size_t PartBytes(const Rect& part) {
+  return static_cast<std::size_t>(part.Width()) * static_cast<std::size_t>(part.Height());
+}
+
+}  // namespace
+
+HeldFrame::HeldFrame(int image, const formats::IndexedPixels& pixels, const formats::FrameDamage& damage,
+                     bool has_figure, const Rect& box)
+    : image_(image), damage_(damage), has_figure_(has_figure), box_(box), width_(pixels.width),
+      height_(pixels.height), colours_(pixels.colours) {
+  std::optional<std::uint8_t> background;
+  held_ = HeldPart(pixels, has_figure, box, background);
+  background_ = background.value_or(0);
+  const auto width = static_cast<std::ptrdiff_t>(held_.Width());
+  indices_.reserve(PartBytes(held_));
+  for (int y = held_.top; y < held_.bottom; ++y) {
+    const std::uint8_t* row = pixels.Row(y) + held_.left;
+    indices_.insert(indices_.end(), row, row + width);
+  }
+}
+
+std::size_t HeldFrame::BytesFor(const formats::IndexedPixels& pixels, bool has_figure, const Rect& box) {
+  std::optional<std::uint8_t> background;
+  return sizeof(HeldFrame) + PartBytes(HeldPart(pixels, has_figure, box, background));
+}
+
+void HeldFrame::RestoreInto(formats::IndexedPixels& pixels) {
+  const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  // As the decoding sizes it: room for the decoder after the frame.
+  if (pixels.indices.size() < size + formats::kLzwIndexSlack) pixels.indices.resize(size + formats::kLzwIndexSlack);
+  pixels.width = width_;
+  pixels.height = height_;
+  pixels.colours = colours_;
+  std::uint8_t* const out = pixels.indices.data();
+  const auto width = static_cast<std::size_t>(width_);
+  const auto held_width = static_cast<std::size_t>(held_.Width());
+  const auto left = static_cast<std::size_t>(held_.left);
+  // The background in one sweep, then the held rows over it: short fills
+  // on each row's sides would cost more than filling the box twice.
+  if (held_ != Rect{0, 0, width_, height_}) std::memset(out, background_, size);
+  for (int y = held_.top; y < held_.bottom; ++y)
+    std::memcpy(out + static_cast<std::size_t>(y) * width + left,
+                indices_.data() + static_cast<std::size_t>(y - held_.top) * held_width, held_width);
+  indices_ = std::vector<std::uint8_t>();
+}
+
 std::array<std::vector<Rect>, 5> KeptFigureBoxes(const formats::TGIFImage& gif, const BlockPlan& blocks,
                                                  bool compose, std::vector<HeldFrame>* held, std::size_t* budget) {
   std::array<std::vector<Rect>, 5> boxes;
@@ -124,11 +196,12 @@ std::array<std::vector<Rect>, 5> KeptFigureBoxes(const formats::TGIFImage& gif, 
           has_figure = FindCropBox(picture, picture.Width(), picture.Height(), box);
         } else if (source.DecodeIndices(indices, damage)) {
           has_figure = FindCropBox(indices, box);
-          const std::size_t bytes = indices.indices.size() + sizeof indices;
-          if (held != nullptr && budget != nullptr && bytes <= *budget) {
-            *budget -= bytes;
-            held->push_back(HeldFrame{index, std::move(indices), damage});
-            indices = formats::IndexedPixels();
+          if (held != nullptr && budget != nullptr) {
+            const std::size_t bytes = HeldFrame::BytesFor(indices, has_figure, box);
+            if (bytes <= *budget) {
+              *budget -= bytes;
+              held->emplace_back(index, indices, damage, has_figure, box);
+            }
           }
         } else {
           source.AssignTo(raster, damage);

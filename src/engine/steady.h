@@ -72,15 +72,46 @@ long long AddedPixels(const Rect& figure, const Rect& steady);
 // to the steady box with the key black.
 void PadToSteadyBox(platform::TBitmap32& frame, const Rect& figure, const Rect& steady);
 
-// A kept frame's indices as the look for the boxes decoded them, held for
-// its conversion, which then does not decode it a second time.
-struct HeldFrame {
-  int image = -1;  // the frame item's index in the GIF
-  formats::IndexedPixels pixels;
-  formats::FrameDamage damage;
+// A kept frame as the look for the boxes decoded it, and the crop box it
+// found, held for its conversion, which then neither decodes the frame nor
+// looks for its box a second time. Where one index alone has the
+// background's colour (the usual case) every index outside the crop box is
+// that one, so only the box's indices are held and the rest is filled in
+// again: a figure's box is a fraction of its frame, and what is held costs
+// fresh memory. Otherwise the whole frame is held.
+class HeldFrame {
+ public:
+  // Holds the decoded frame's indices; `pixels` keeps its memory, for the
+  // next frame to be decoded into.
+  HeldFrame(int image, const formats::IndexedPixels& pixels, const formats::FrameDamage& damage,
+            bool has_figure, const Rect& box);
+
+  int Image() const { return image_; }  // the frame item's index in the GIF
+  const formats::FrameDamage& Damage() const { return damage_; }
+  bool HasFigure() const { return has_figure_; }
+  const Rect& Box() const { return box_; }  // as FindCropBox gives it
+  // The frame's indices and colours into `pixels`, as the frame's decoding
+  // gives them, in memory `pixels` already has where it is large enough;
+  // the held indices' memory is given up.
+  void RestoreInto(formats::IndexedPixels& pixels);
+  // The bytes HeldFrame would hold for the frame.
+  static std::size_t BytesFor(const formats::IndexedPixels& pixels, bool has_figure, const Rect& box);
+
+ private:
+  int image_ = -1;
+  formats::FrameDamage damage_;
+  bool has_figure_ = false;
+  Rect box_;
+  int width_ = 0;
+  int height_ = 0;
+  std::array<platform::TColor32, 256> colours_{};
+  Rect held_;  // the part of the frame held: the crop box (none without figure) or the whole frame
+  std::uint8_t background_ = 0;  // every index outside held_
+  std::vector<std::uint8_t> indices_;  // held_'s rows, back to back
 };
-// The most bytes of indices a slot holds: a full creature's 60 kept frames
-// of 200 x 200 take 2.4 MB; beyond it a frame is decoded again.
+// The most bytes a slot holds (a full creature's 60 kept frames of
+// 200 x 200 take 2.4 MB of indices, their boxes' indices about a quarter
+// of it): beyond it a frame is decoded again.
 inline constexpr std::size_t kHeldBytes = std::size_t{64} << 20;
 
 // The crop boxes of a slot's kept frames with a figure, per output group,

@@ -180,6 +180,12 @@ bool FolderExists(const std::filesystem::path& path);
 // not (the reason shows when a file is written into it).
 bool CreateFolders(const std::filesystem::path& path);
 
+// The first `count` bytes of the regular file at the path, or all of a
+// shorter one; empty when no regular file is there (a link is never
+// followed) or it cannot be read. What tells a frame file of this program's
+// by its header, without reading the whole file.
+std::vector<std::uint8_t> ReadFileStart(const std::filesystem::path& path, std::size_t count);
+
 // Reads a whole file opened for reading only; other processes may read it
 // meanwhile but not write it. Only regular files are read: a folder, a pipe or
 // a device raises EFOpenError like a missing file, so nothing can hang or read

@@ -73,6 +73,10 @@ struct FileIdentity {
 // when there is none (missing, a dangling link, no access).
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
+// The size of the regular file at the path, links followed; nothing for
+// anything else (missing, a folder, a pipe, no access).
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path);
+
 // An entry of a folder: its name (UTF-8 on Windows, the bytes on Linux) and
 // what it is, a link counting as neither a folder nor a regular file.
 struct FolderEntry {

@@ -19,6 +19,7 @@
 #include "platform/console_output.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folder_handle_posix.h"
 #include "platform/folder_lock.h"
 #include "platform/paths.h"
 #include "platform/seams.h"
@@ -98,33 +99,39 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  if (StatAt(path, &status, 0) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path) {
+  struct stat status {};
+  if (StatAt(path, &status, 0) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::string RemoveFile(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return SystemErrorText(errno);
+  if (UnlinkAt(path, 0) != 0) return SystemErrorText(errno);
   FileStepDone(FileStep::Removed, path);
   return {};
 }
 
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+  if (RenameAt(from, to) != 0) return errno;
   FileStepDone(FileStep::Renamed, to);
   return 0;
 }
 
 int LinkAside(const std::filesystem::path& existing, const std::filesystem::path& aside) {
   // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
-  if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, aside.c_str(), 0) != 0) return errno;
+  if (LinkAt(existing, aside) != 0) return errno;
   FileStepDone(FileStep::Linked, aside);
   return 0;
 }
 
 std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
   std::vector<FolderEntry> entries;
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = OpenDirAt(folder);
   if (dir == nullptr) return entries;
   const int fd = ::dirfd(dir);
   while (const dirent* entry = ::readdir(dir)) {
@@ -148,10 +155,10 @@ std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder) {
 
 bool EntryExists(const std::filesystem::path& path) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  return StatAt(path, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool RemoveEmptyFolder(const std::filesystem::path& path) { return ::rmdir(path.c_str()) == 0; }
+bool RemoveEmptyFolder(const std::filesystem::path& path) { return UnlinkAt(path, AT_REMOVEDIR) == 0; }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
 
@@ -208,7 +215,7 @@ bool LeasesGrantedOn(const std::filesystem::path& folder, dev_t device) {
   const std::lock_guard<std::mutex> lock(mutex);
   if (const auto found = known.find(device); found != known.end()) return found->second;
   bool granted = false;
-  const int probe = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const int probe = OpenAt(folder.empty() ? std::filesystem::path(".") : folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (probe >= 0) {
     granted = SetLease(probe, F_WRLCK) == 0;
     if (granted) SetLease(probe, F_UNLCK);
@@ -256,16 +263,18 @@ const std::filesystem::path& Shown(const std::filesystem::path& path, const std:
   return shown.empty() ? path : shown;
 }
 
-// Opens the file at the name for the checks a replacement must pass, and
-// holds it: with its exclusive flock taken, after the write lease answered
-// that nobody else has it open. -1 when there is nothing to hold: no file at
-// the name, or a symbolic link (replaced, never followed). Raises the
-// refusal otherwise; nothing has changed then.
-int HoldExisting(const std::filesystem::path& path, const std::filesystem::path& shown) {
+// Opens the file at the name for the checks a replacement must pass: a
+// regular file we may write, and, where the write lease is granted, held by
+// nobody else (*leased tells whether it was; it is still held then). -1
+// when there is nothing to check: no file at the name, or a symbolic link
+// (replaced, never followed). Raises the refusal otherwise; nothing has
+// changed then.
+int OpenExisting(const std::filesystem::path& path, const std::filesystem::path& shown, bool* leased) {
+  *leased = false;
   // O_RDWR asks for the right to write, so that a file the user may not
   // write is refused as ever, though the rename alone would replace it;
   // O_NOFOLLOW leaves a link alone; O_NONBLOCK keeps a fifo from waiting.
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = OpenAt(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     // A missing folder shows in the creation of the temporary file, with
     // the final path named all the same.
@@ -284,21 +293,33 @@ int HoldExisting(const std::filesystem::path& path, const std::filesystem::path&
   // without a lock is invisible to flock. A write lease is granted only while
   // no other descriptor of the file is open anywhere, so taking it answers
   // "does anybody else have this file open?". It is held until the flock is
-  // ours: a process that opens the file meanwhile waits in its open until we
-  // give the lease back, so nobody gets in between the answer and the lock.
+  // ours (for a check alone, until the file is closed): a process that opens
+  // the file meanwhile waits in its open until we give the lease back, so
+  // nobody gets in between the answer and the lock.
   IgnoreLeaseBreakSignal();
   const int lease_error = SetLease(fd, F_WRLCK);
-  const bool leased = lease_error == 0;
+  *leased = lease_error == 0;
   if (lease_error == EAGAIN && LeasesGrantedOn(path.parent_path(), info.st_dev))
     throw EFCreateError(shown, kFileBusy);
   // Without the lease (a file system without leases or one that refuses
   // every write lease, leases switched off, a file of another owner without
-  // the right to lease it: EAGAIN, EINVAL, EACCES, ...) only the flock below
+  // the right to lease it: EAGAIN, EINVAL, EACCES, ...) only the flock
   // guards the file: a program that holds the file locked still keeps it,
   // one that merely has it open does not, and no file is called busy only
   // because it could not be leased.
-  if (leased && while_lease_held != nullptr) while_lease_held(path);
+  if (*leased && while_lease_held != nullptr) while_lease_held(path);
+  closer.fd = -1;
+  return fd;
+}
 
+// Opens the file at the name for the checks a replacement must pass
+// (OpenExisting), and holds it with its exclusive flock taken. -1 when
+// there is nothing to hold.
+int HoldExisting(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  bool leased = false;
+  const int fd = OpenExisting(path, shown, &leased);
+  if (fd < 0) return -1;
+  FailureCloser closer{fd};
   LockExclusively(fd, shown);
   if (leased) SetLease(fd, F_UNLCK);
   closer.fd = -1;
@@ -308,8 +329,14 @@ int HoldExisting(const std::filesystem::path& path, const std::filesystem::path&
 }  // namespace
 
 void CheckReplaceable(const std::filesystem::path& path, const std::filesystem::path& shown) {
-  const int held = HoldExisting(path, Shown(path, shown));
-  if (held >= 0) CloseRetryingNothing(held);
+  bool leased = false;
+  const int fd = OpenExisting(path, Shown(path, shown), &leased);
+  if (fd < 0) return;
+  FailureCloser closer{fd};
+  // With the lease granted nobody else has the file open, so nobody holds
+  // its flock either (a flock lives on an open file): only without it is
+  // the flock asked. Closing the file gives the lease back.
+  if (!leased) LockExclusively(fd, Shown(path, shown));
 }
 
 ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std::filesystem::path& shown) {
@@ -320,7 +347,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std
   // the user who runs the program.
   std::filesystem::path temporary = TemporaryPathBeside(path);
   const int fd =
-      ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+      OpenAt(temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
   if (fd < 0) throw EFCreateError(named, errno);
   FileStepDone(FileStep::TemporaryCreated, temporary);
   const int held_fd = held.fd;
@@ -329,7 +356,7 @@ ExclusiveFile ExclusiveFile::Create(const std::filesystem::path& path, const std
 }
 
 ExclusiveFile ExclusiveFile::CreateNew(const std::filesystem::path& path, const std::filesystem::path& shown) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+  const int fd = OpenAt(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
   if (fd < 0) throw EFCreateError(Shown(path, shown), errno);
   FileStepDone(FileStep::TemporaryCreated, path);
   // The file is its own temporary file: removed on failure, never renamed.
@@ -348,7 +375,7 @@ void ExclusiveFile::Discard() noexcept {
   if (handle_ != kClosed) CloseRetryingNothing(static_cast<int>(handle_));
   handle_ = kClosed;
   if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
+    UnlinkAt(temporary_, 0);
     FileStepDone(FileStep::Removed, temporary_);
   }
   temporary_.clear();
@@ -434,7 +461,7 @@ void ExclusiveFile::Close() {
   }
   // rename replaces whatever stands at the name in one step: a link, a
   // hard-linked name (the other name keeps its file), the older file.
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (RenameAt(temporary_, path_) != 0) {
     const int error = errno;
     Discard();
     throw EFCreateError(shown_, error);
@@ -446,7 +473,7 @@ void ExclusiveFile::Close() {
 }
 
 std::optional<FolderLock> FolderLock::Take(const std::filesystem::path& folder, bool wait) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenAt(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     throw Exception("Cannot lock the folder \"" + DisplayPath(folder) + "\". " + SystemErrorText(errno));
   int locked;
@@ -475,7 +502,7 @@ std::optional<FolderLock> FolderLock::Take(const std::filesystem::path& folder, 
 
 bool FolderLock::Names(const std::filesystem::path& folder) const {
   struct stat info {};
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+  return StatAt(folder, &info, 0) == 0 && S_ISDIR(info.st_mode) &&
          static_cast<std::uint64_t>(info.st_dev) == volume_ && static_cast<std::uint64_t>(info.st_ino) == file_;
 }
 
@@ -484,12 +511,12 @@ FolderLock::~FolderLock() {
 }
 
 bool FolderExists(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(path, ignored);
+  struct stat info {};
+  return StatAt(path, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string CreateHiddenFolder(const std::filesystem::path& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorText(errno);
+  if (MkdirAt(path, 0777) != 0) return SystemErrorText(errno);
   FileStepDone(FileStep::FolderMade, path);
   return {};
 }
@@ -502,7 +529,7 @@ bool CreateFolders(const std::filesystem::path& path) {
 
 std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path) {
   // O_NONBLOCK keeps a fifo from holding the open until a writer comes.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = OpenAt(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw EFOpenError(path, errno);
   struct FdCloser {
     int fd;
@@ -542,6 +569,28 @@ std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw EFOpenError(path, errno);
     if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+std::vector<std::uint8_t> ReadFileStart(const std::filesystem::path& path, std::size_t count) {
+  std::vector<std::uint8_t> bytes;
+  const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return bytes;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { CloseRetryingNothing(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return bytes;
+  bytes.resize(count);
+  std::size_t filled = 0;
+  while (filled < count) {
+    const ssize_t got = ::read(fd, bytes.data() + filled, count - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);

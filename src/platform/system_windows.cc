@@ -191,18 +191,40 @@ Utf8Console::~Utf8Console() {
   Restore(std::cerr, error_, saved_error_);
 }
 
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
-  // No access asked for: the identity can be had even of a file that another
-  // process holds without sharing; folders need the backup flag to open.
+namespace {
+
+// What the system tells of the file or folder at the path, links followed;
+// false when it cannot be opened. No access asked for: the information can
+// be had even of a file that another process holds without sharing; folders
+// need the backup flag to open. `disk_file`: whether it is a file on a disk
+// (no device, pipe or console).
+bool FileInformation(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION* info, bool* disk_file) {
   const HANDLE handle =
       ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (handle == INVALID_HANDLE_VALUE) return false;
   const HandleCloser closer{handle};
+  *disk_file = IsDiskFile(handle);
+  return ::GetFileInformationByHandle(handle, info) != 0;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  bool disk_file = false;
+  if (!FileInformation(path, &info, &disk_file)) return std::nullopt;
   return FileIdentity{info.dwVolumeSerialNumber,
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool disk_file = false;
+  if (!FileInformation(path, &info, &disk_file) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      !disk_file)
+    return std::nullopt;
+  return (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 }
 
 std::string RemoveFile(const std::filesystem::path& path) {
@@ -553,6 +575,30 @@ std::vector<std::uint8_t> ReadFileShared(const std::filesystem::path& path) {
     if (!::ReadFile(handle, bytes.data() + filled, request, &got, nullptr))
       throw EFOpenError(path, LastError());
     if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+std::vector<std::uint8_t> ReadFileStart(const std::filesystem::path& path, std::size_t count) {
+  std::vector<std::uint8_t> bytes;
+  // A link is opened itself, and then refused below, never followed.
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return bytes;
+  HandleCloser closer{handle};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!IsDiskFile(handle) || !::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return bytes;
+  bytes.resize(count);
+  std::size_t filled = 0;
+  while (filled < count) {
+    const DWORD request = static_cast<DWORD>(std::min(count - filled, kMaxRequest));
+    DWORD got = 0;
+    if (!::ReadFile(handle, bytes.data() + filled, request, &got, nullptr) || got == 0) break;
     filled += got;
   }
   bytes.resize(filled);

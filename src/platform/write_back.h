@@ -9,6 +9,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -31,8 +32,14 @@ class WriteBackStarter {
   static constexpr bool kStarts = true;
 #endif
 
-  // Queues the file, a whole file closed by its writer.
+  // Queues the file, a whole file closed by its writer. An idle thread is
+  // woken for a batch of kWakeFiles files, not for each one: it keeps up
+  // with any writer easily, so it would otherwise sleep and be woken again
+  // for every file, a system call a file on each side and a switch between
+  // threads. The files of a batch not yet full when the writer is done are
+  // left to the system, as files not reached are.
   void Start(const std::filesystem::path& file);
+  static constexpr std::size_t kWakeFiles = 8;
   // Waits until the writing of every file queued so far has been started.
   void Drain();
 
@@ -43,6 +50,7 @@ class WriteBackStarter {
   std::condition_variable work_;
   std::condition_variable drained_;
   bool busy_ = false;  // the thread has a file in its hands
+  bool idle_ = false;  // the thread waits for files
   std::deque<std::filesystem::path> queue_;
   bool stopping_ = false;
   bool no_thread_ = false;  // none could be started: the system does it all

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/reference_passes.h"
+#include "engine/steady.h"
 
 namespace engine {
 namespace {
@@ -212,6 +213,19 @@ TEST_P(IndexedFrames, GiveTheBoxAndCutOutOfTheirColours) {
     const platform::Rect box = ScanCropBox(indexed);
     ASSERT_EQ(box, reference::ScanCropBox(colours, indexed.width, indexed.height))
         << indexed.width << " x " << indexed.height << " round " << round;
+    // What the look for the steady boxes holds of the frame gives its
+    // indices and colours back, into memory that held a larger frame.
+    formats::IndexedPixels restored;
+    restored.indices.assign(indexed.indices.size() + 40, 0x5A);
+    HeldFrame held(7, indexed, formats::FrameDamage{}, !box.Empty(), box);
+    held.RestoreInto(restored);
+    ASSERT_EQ(restored.width, indexed.width);
+    ASSERT_EQ(restored.height, indexed.height);
+    ASSERT_EQ(restored.colours, indexed.colours);
+    const std::size_t count = static_cast<std::size_t>(indexed.width * indexed.height);
+    ASSERT_TRUE(std::equal(indexed.indices.begin(), indexed.indices.begin() + static_cast<std::ptrdiff_t>(count),
+                           restored.indices.begin()))
+        << indexed.width << " x " << indexed.height << " round " << round;
     if (box.Empty()) continue;
     for (const bool clamp : {true, false}) {
       platform::TBitmap32 fast, plain;
@@ -220,6 +234,17 @@ TEST_P(IndexedFrames, GiveTheBoxAndCutOutOfTheirColours) {
       ASSERT_EQ(fast.Width(), plain.Width());
       ASSERT_EQ(fast.Height(), plain.Height());
       ASSERT_TRUE(std::equal(fast.Bits(), fast.Bits() + fast.PixelCount(), plain.Bits()))
+          << indexed.width << " x " << indexed.height << " round " << round << " clamp " << clamp;
+      // Cut out straight into a steady box around it: the cut-out padded
+      // afterwards, pixel for pixel.
+      const auto grow = [&] { return static_cast<int>(random() % 3); };
+      const platform::Rect placed{box.left - grow(), box.top - grow(), box.right + grow(), box.bottom};
+      platform::TBitmap32 padded;
+      CutOutIndices(padded, indexed, box, clamp, placed);
+      PadToSteadyBox(plain, box, placed);
+      ASSERT_EQ(padded.Width(), plain.Width());
+      ASSERT_EQ(padded.Height(), plain.Height());
+      ASSERT_TRUE(std::equal(padded.Bits(), padded.Bits() + padded.PixelCount(), plain.Bits()))
           << indexed.width << " x " << indexed.height << " round " << round << " clamp " << clamp;
     }
   }

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/deep_folder.h"
 #include "support/file_size_limit.h"
 #endif
 
@@ -634,3 +635,87 @@ TEST(ReadFileShared, FileHeldForWritingCannotBeOpened) {
 
 }  // namespace
 }  // namespace platform
+
+#ifndef _WIN32
+namespace platform {
+namespace {
+
+// A folder whose own path fits Linux's limit of a path (PATH_MAX, 4096 with
+// the NUL) though the paths of what it holds do not: every operation the
+// program makes inside an export folder works there as in a short folder,
+// and its messages name the full path.
+TEST(LongPaths, EveryFileOperationWorksBeyondTheLimitOfAPath) {
+  TempDir dir;
+  for (const std::size_t length : {std::size_t{4060}, std::size_t{4085}, std::size_t{4095}}) {
+    SCOPED_TRACE(std::to_string(length) + " characters");
+    const testing_support::DeepFolder deep(dir.path(), length);
+    const std::filesystem::path folder = deep.path();
+    ASSERT_EQ(folder.native().size(), length);
+    const std::filesystem::path staging = folder / ".tessevar-staging-1234567";
+    // The temporary files in the staging folder are past the limit even at
+    // 4,060 characters; the staged files themselves from 4,085 on.
+    ASSERT_GE((staging / ".tessevar-1234567-0.tmp").native().size(), std::size_t{PATH_MAX});
+
+    EXPECT_EQ(CreateHiddenFolder(staging), "");
+    EXPECT_TRUE(FolderExists(staging));
+    const std::vector<std::uint8_t> bytes = {'a', 'b', 'c'};
+    KeptFile kept = WriteNewFileKept(staging / "0_0.bmp", {ConstBytes{bytes.data(), bytes.size()}});
+    WriteWholeFile(staging / "liste.txt", {ConstBytes{"list", 4}});
+    WriteWholeFile(staging / "liste.txt", {ConstBytes{"list2", 5}});  // over an older file
+    EXPECT_EQ(ReadFileShared(staging / "liste.txt"), (std::vector<std::uint8_t>{'l', 'i', 's', 't', '2'}));
+    EXPECT_EQ(ReadFileStart(staging / "0_0.bmp", 2), (std::vector<std::uint8_t>{'a', 'b'}));
+    EXPECT_EQ(RegularFileSize(staging / "0_0.bmp"), std::uint64_t{3});
+    EXPECT_TRUE(EntryExists(staging / "0_0.bmp"));
+    EXPECT_TRUE(IdentityOf(staging / "0_0.bmp").has_value());
+    EXPECT_NO_THROW(CheckReplaceable(staging / "0_0.bmp"));
+    EXPECT_EQ(LinkAside(staging / "0_0.bmp", staging / ".replaced-0_0.bmp"), 0);
+    EXPECT_EQ(IdentityOf(staging / "0_0.bmp"), IdentityOf(staging / ".replaced-0_0.bmp"));
+    EXPECT_EQ(RenameReplacing(std::move(kept), staging / "0_0.bmp", folder / "0_0.bmp"), 0);
+    EXPECT_EQ(RemoveFile(staging / ".replaced-0_0.bmp"), "");
+    RemoveFiles({staging / "liste.txt"});
+    EXPECT_EQ(testing_support::NamesIn(staging), std::vector<std::string>{});
+    EXPECT_TRUE(RemoveEmptyFolder(staging));
+    EXPECT_FALSE(EntryExists(staging));
+
+    // A temporary file of a process that no longer runs beside the file.
+    const std::string stale = ".tessevar-999999999-0.tmp";
+    testing_support::WriteIn(folder, stale, {});
+    RemoveStaleTemporaryFiles(folder);
+    EXPECT_EQ(testing_support::NamesIn(folder), std::vector<std::string>{"0_0.bmp"});
+    EXPECT_EQ(testing_support::FilesIn(folder)["0_0.bmp"], bytes);
+    {
+      const std::optional<FolderLock> lock = FolderLock::Take(folder, false);
+      ASSERT_TRUE(lock.has_value());
+      EXPECT_TRUE(lock->Names(folder));
+    }
+    // The messages name the full path, and the system's own reason.
+    const std::filesystem::path missing = folder / "missing-folder-with-a-long-name" / "liste.txt";
+    EXPECT_THROW(
+        {
+          try {
+            WriteWholeFile(missing, {ConstBytes{"x", 1}});
+          } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), CannotCreate(missing, ENOENT));
+            throw;
+          }
+        },
+        EFCreateError);
+    EXPECT_THROW(
+        {
+          try {
+            ReadFileShared(missing);
+          } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message(), CannotOpen(missing, ENOENT));
+            throw;
+          }
+        },
+        EFOpenError);
+    EXPECT_FALSE(EntryExists(missing));
+    EXPECT_EQ(ListFolder(missing.parent_path()).size(), 0u);
+    EXPECT_EQ(RemoveFile(folder / "0_0.bmp"), "");
+  }
+}
+
+}  // namespace
+}  // namespace platform
+#endif

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -26,6 +27,7 @@
 #include "platform/folder_lock.h"
 #include "platform/system.h"
 #include "support/animation_gif.h"
+#include "support/deep_folder.h"
 #include "support/gif_writer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -699,6 +701,129 @@ TEST_F(TransactionTest, KeepOthersConvertsOneActionWithoutLosingTheRest) {
   ASSERT_EQ(Convert({"run=" + run.string()}, TESSEVAR_CONVERT_PROGRAM, {"--only-given"}).exit_code, 0);
   EXPECT_EQ(Visible(folder).at("liste.txt"), expected_run.at("liste.txt"));
 }
+
+// An export folder whose own path fits the system's limit of a path
+// (PATH_MAX, 4096 with the NUL) while the paths inside it do not (its
+// staging folder's files, the temporary files, a contact sheet): every run
+// goes there as in a short folder, file for file and byte for byte, and the
+// user's files in it stay. The long folder is read through its handle
+// (support/deep_folder.h), by the test's own calls.
+class LongExportFolder : public TransactionTest, public ::testing::WithParamInterface<std::size_t> {
+ protected:
+  // The same run into the short folder (`folder`) and the long one; "@" at
+  // the start of an argument stands for the folder run into.
+  testing_support::ProgramResult ConvertInto(const std::filesystem::path& into, std::vector<std::string> arguments,
+                                             const std::filesystem::path& program = TESSEVAR_CONVERT_PROGRAM) {
+    for (std::string& argument : arguments)
+      if (argument.starts_with("@")) argument = into.string() + argument.substr(1);
+    arguments.insert(arguments.begin(), {program.string(), "-q", "-o", into.string()});
+    testing_support::ProgramOptions options;
+    options.timeout_seconds = 30;
+    return testing_support::RunProgram(arguments, options);
+  }
+
+  static Snapshot VisibleIn(const std::filesystem::path& at) {
+    Snapshot files;
+    for (const auto& [name, bytes] : testing_support::FilesIn(at))
+      if (name[0] != '.') files[name] = bytes;
+    return files;
+  }
+
+  static std::vector<std::string> HiddenIn(const std::filesystem::path& at) {
+    std::vector<std::string> names;
+    for (const std::string& name : testing_support::NamesIn(at))
+      if (name[0] == '.') names.push_back(name);
+    return names;
+  }
+};
+
+TEST_P(LongExportFolder, ConvertsAsAShortOneDoes) {
+  const std::size_t length = GetParam();
+  const testing_support::DeepFolder deep(dir.path(), length - std::string("/Export").size());
+  const std::filesystem::path long_folder = deep.path() / "Export";
+  ASSERT_EQ(long_folder.native().size(), length);
+  // Past the limit: the staging folder's temporary files from 4,060
+  // characters on, its frame files from 4,085 on.
+  ASSERT_GE((long_folder / ".tessevar-staging-1/.tessevar-1-0.tmp").native().size(), std::size_t{PATH_MAX});
+  const std::string in_long = "\"" + long_folder.string() + "\"";
+
+  // The run into both folders, each ending as it should, and the two alike.
+  auto both = [&](const std::string& what, const std::vector<std::string>& arguments) {
+    SCOPED_TRACE(what);
+    const testing_support::ProgramResult short_run = ConvertInto(folder, arguments);
+    const testing_support::ProgramResult long_run = ConvertInto(long_folder, arguments);
+    EXPECT_EQ(short_run.exit_code, 0) << short_run.err;
+    EXPECT_EQ(long_run.exit_code, 0) << long_run.err;
+    EXPECT_EQ(VisibleIn(long_folder), Visible(folder));
+    EXPECT_EQ(HiddenIn(long_folder), std::vector<std::string>{});
+    return long_run;
+  };
+  auto with = [](std::vector<std::string> slots, const std::vector<std::string>& flags) {
+    slots.insert(slots.end(), flags.begin(), flags.end());
+    return slots;
+  };
+
+  // The folder made by the run, then the user's own files put in beside the
+  // export: a note, and a file named as a frame file that is none of ours.
+  both("into a folder not made yet", OldSlots());
+  const Bytes notes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+  const Bytes not_a_frame = {'m', 'i', 'n', 'e'};
+  for (const std::filesystem::path& at : {folder, long_folder}) {
+    testing_support::WriteIn(at, "notes.txt", notes);
+    testing_support::WriteIn(at, "0_9.bmp", not_a_frame);
+  }
+  // One slot again, the other's records kept, and a contact sheet whose own
+  // path is past the limit where the folder's is 4,085 characters.
+  both("one slot again with a contact sheet", with({"walk=" + walk.string()}, {"--sheet", "@/sheet.html"}));
+  EXPECT_GT(VisibleIn(long_folder)["sheet.html"].size(), 0u);
+
+  // Killed after every fifth step of a run over the other export, and
+  // settled by the next run.
+  bool finished_told = false;
+  bool discarded_told = false;
+  for (int step = 1; step < 400; step += 5) {
+    SCOPED_TRACE("killed after step " + std::to_string(step));
+    const std::vector<std::string> slots = (step / 5) % 2 == 0 ? NewSlots() : OldSlots();
+    testing_support::ProgramResult crashed;
+    {
+      const CrashCopySetting at("TESSEVAR_CRASH_AT", std::to_string(step));
+      crashed = ConvertInto(long_folder, slots, TESSEVAR_CONVERT_CRASH_PROGRAM);
+    }
+    ASSERT_FALSE(crashed.timed_out);
+    const testing_support::ProgramResult settled = both("the next run", slots);
+    finished_told |= settled.err.find("finished the swap of an earlier run that was stopped in " + in_long) !=
+                     std::string::npos;
+    discarded_told |= settled.err.find("discarded the staged export of an earlier run that was stopped before "
+                                       "its swap in " + in_long) != std::string::npos;
+    if (crashed.exit_code == 0) break;  // the run went past its last step
+  }
+  EXPECT_TRUE(finished_told);
+  EXPECT_TRUE(discarded_told);
+
+  // --clean over the older export: its leftovers go, the user's files stay.
+  both("the older export again", OldSlots());
+  both("--clean", with(NewSlots(), {"--clean"}));
+  EXPECT_EQ(VisibleIn(long_folder).count("0_2.bmp"), 0u);
+
+  // The window's run, into the Export beside it.
+  for (const std::filesystem::path& program_folder : {dir.path(), deep.path()}) {
+    engine::FakeWindow window(program_folder / "tessevar");
+    window.SetPath(1, old_walk);
+    window.SetPath(2, old_run);
+    EXPECT_NO_THROW(engine::Button1Click(window));
+  }
+  EXPECT_EQ(VisibleIn(long_folder), Visible(folder));
+  EXPECT_EQ(HiddenIn(long_folder), std::vector<std::string>{});
+
+  const Snapshot after = VisibleIn(long_folder);
+  EXPECT_EQ(after.at("notes.txt"), notes);
+  EXPECT_EQ(after.at("0_9.bmp"), not_a_frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongExportFolder, ::testing::Values(std::size_t{4060}, std::size_t{4085}),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::to_string(info.param) + "Characters";
+                         });
 
 }  // namespace
 }  // namespace reliability

@@ -15,9 +15,10 @@ inline constexpr std::uint32_t kBombPixel = 0xFF0000;
 // Eight images of 16,384 x 16,384 (the raster limit, 2^28 pixels each) on a
 // screen of that size.
 GifBytes EightHugeImagesOfOneCode();
-// The same eight images, each drawing its pixels transparent.
-GifBytes EightHugeTransparentImagesOfOneCode();
 // 200 images of 4,000 x 4,000 on a screen of that size.
 GifBytes ManyLargeImagesOfOneCode();
+// The eight images of EightHugeImagesOfOneCode with a transparent index (3),
+// so that composing them has to look through each to the screen below.
+GifBytes EightHugeTransparentImagesOfOneCode();
 
 }  // namespace testing_support

@@ -54,15 +54,12 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
   // sheet is written only after a run that succeeded.
   if (!platform::FolderExists(folder) && !platform::SameFile(folder, export_folder))
     return what + " cannot be written: its folder " + Quoted(folder) + " does not exist";
-  std::error_code ignored;
-  if (std::filesystem::is_directory(std::filesystem::status(sheet, ignored)))
-    return what + " is a folder";
+  if (platform::FolderExists(sheet)) return what + " is a folder";
   for (const std::filesystem::path& input : inputs)
     if (platform::SameFile(sheet, input)) return what + " is an input GIF of this run";
   if (engine::IsExportSetFile(sheet, export_folder))
     return what + " is a file of the export folder (liste.txt or a frame file)";
-  const std::filesystem::file_status status = std::filesystem::symlink_status(sheet, ignored);
-  if (!std::filesystem::exists(status)) return {};
+  if (!platform::EntryExists(sheet)) return {};
   bool ours = false;
   try {
     ours = is_ours(platform::ReadFileShared(sheet));

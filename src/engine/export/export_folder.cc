@@ -1,25 +1,17 @@
 #include "engine/export/export_folder.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "engine/export_names.h"
 #include "formats/bitmap_file.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace engine {
 namespace {
-
-std::vector<std::uint8_t> FirstBytes(const std::filesystem::path& path, std::size_t count) {
-  std::vector<std::uint8_t> bytes(count);
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return bytes;
-}
 
 bool SameName(const std::string& a, const std::string& b) {
   return FolderNameKey(a) == FolderNameKey(b);
@@ -41,7 +33,7 @@ std::vector<std::string> Leftovers(const std::filesystem::path& folder,
     const std::optional<FrameFileNumbers> numbers = ParseFrameFileName(entry.name);
     if (!numbers || listed.count(*numbers) > 0 || !entry.regular_file) continue;
     const std::filesystem::path path = PathInFolder(folder, entry.name);
-    if (!formats::IsFrameFileHeader(FirstBytes(path, formats::kBitmapHeaderSize))) continue;
+    if (!formats::IsFrameFileHeader(platform::ReadFileStart(path, formats::kBitmapHeaderSize))) continue;
     const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
     if (!identity || std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) continue;
     found.push_back(entry.name);
@@ -51,9 +43,8 @@ std::vector<std::string> Leftovers(const std::filesystem::path& folder,
 }
 
 bool IsFrameFileOfOurs(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) &&
-         formats::IsFrameFileHeader(FirstBytes(path, formats::kBitmapHeaderSize));
+  // A link is never followed: ReadFileStart reads regular files alone.
+  return formats::IsFrameFileHeader(platform::ReadFileStart(path, formats::kBitmapHeaderSize));
 }
 
 Removal RemoveFiles(const std::filesystem::path& folder, const std::vector<std::string>& names) {
@@ -85,29 +76,25 @@ std::optional<std::size_t> FirstExportSetFile(const std::vector<std::filesystem:
   struct Existing {
     std::size_t index;
     platform::FileIdentity identity;
-    std::uintmax_t size;
+    std::uint64_t size;
   };
   std::vector<Existing> existing;
   for (std::size_t i = 0; i < (first ? *first : paths.size()); ++i) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(paths[i], error);
-    if (error) continue;  // not there, or no regular file: it has no other name here
+    const std::optional<std::uint64_t> size = platform::RegularFileSize(paths[i]);
+    if (!size) continue;  // not there, or no regular file: it has no other name here
     if (const std::optional<platform::FileIdentity> identity = platform::IdentityOf(paths[i]))
-      existing.push_back(Existing{i, *identity, size});
+      existing.push_back(Existing{i, *identity, *size});
   }
   if (existing.empty()) return first;
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return first;
-  for (const std::filesystem::directory_entry& entry : it) {
-    if (!IsExportSetName(FileNameOf(entry.path()), groups)) continue;
-    std::error_code size_error;
-    const std::uintmax_t size = entry.file_size(size_error);
-    if (size_error) continue;
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    if (!IsExportSetName(entry.name, groups)) continue;
+    const std::filesystem::path path = PathInFolder(folder, entry.name);
+    const std::optional<std::uint64_t> size = platform::RegularFileSize(path);
+    if (!size) continue;
     std::optional<platform::FileIdentity> identity;  // asked only when a size matches
     for (const Existing& e : existing) {
-      if (e.size != size || (first && *first <= e.index)) continue;
-      if (!identity) identity = platform::IdentityOf(entry.path());
+      if (e.size != *size || (first && *first <= e.index)) continue;
+      if (!identity) identity = platform::IdentityOf(path);
       if (identity == e.identity) first = e.index;
     }
   }
