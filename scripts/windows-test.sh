@@ -4,8 +4,10 @@
 # tests under Wine, and compares what tessevar-convert.exe writes with what
 # the Linux build writes from the same GIFs, byte for byte. Also checks that a
 # file held open by a second Windows process fails with the system's
-# sharing-violation text and keeps its bytes, then works the window on a
-# virtual display (windows-window-test.sh, which also runs on its own).
+# sharing-violation text and keeps its bytes, that a watching converter
+# exports a save in place and one by rename and ends on the console's Ctrl+C,
+# then works the window on a virtual display (windows-window-test.sh, which
+# also runs on its own).
 #
 # It installs its own packages (they are not part of the normal build). When
 # they cannot be installed it says why and skips, with exit status 0, except
@@ -222,6 +224,62 @@ wine "$win_exe" -q -o "$(winpath "$deep/Export")" "${win_long[@]}" >/dev/null ||
   fail "13 slots into an export folder ${#deep} characters deep"
 same_files "$work/lin-long" "$deep/Export" "13 slots into an export folder $((${#deep} + 7)) characters deep"
 # --- end of long paths --------------------------------------------------------
+# --- the watch: saves in place and by rename, then Ctrl+C ------------------------
+# ReadDirectoryChangesW tells the watching converter of saves made from the
+# Linux side as well. Each export's liste.txt is the one a Linux run of the
+# same GIFs writes, and the sheet's news count the exports.
+watch_dir="$work/watch"
+mkdir -p "$watch_dir"
+cp "$gifs/walk.gif" "$gifs/run.gif" "$watch_dir/"
+# The Linux run that each save should give: liste.txt of walk=$1, run=run.gif.
+lin_liste() { "$lin_exe" -q -o "$work/lin-watch-$1" "walk=$gifs/$1.gif" "run=$gifs/run.gif" >/dev/null 2>&1; }
+watch_wait() { # $1: what the file $2 comes to hold; $3: what is awaited
+  local waited=0
+  until grep -q "$1" "$2" 2>/dev/null; do
+    ((waited++ < 300)) || fail "the watch under Wine: no $3: $(tr -d '\r' <"$watch_dir/err.txt")"
+    sleep 0.1
+  done
+}
+watch_args=(--watch -o "$(winpath "$watch_dir/out")" --sheet "$(winpath "$watch_dir/sheet.html")"
+  "walk=$(winpath "$watch_dir/walk.gif")" "run=$(winpath "$watch_dir/run.gif")")
+# Started through console_ctrl.exe, which sends the console's Ctrl+C once a
+# line comes on its standard input.
+rm -f "$watch_dir/ctrl" && mkfifo "$watch_dir/ctrl"
+wine "$cross/bin/console_ctrl.exe" "$win_exe" "${watch_args[@]}" <"$watch_dir/ctrl" \
+  >"$watch_dir/out.txt" 2>"$watch_dir/err.txt" &
+watcher=$!
+exec 4>"$watch_dir/ctrl"
+watch_wait "for saves" "$watch_dir/err.txt" "first export"
+lin_liste walk
+cmp "$work/lin-watch-walk/liste.txt" "$watch_dir/out/liste.txt" || fail "the watch's first export"
+# In place: the file truncated and written again.
+cat "$gifs/idle.gif" >"$watch_dir/walk.gif"
+watch_wait '"generation":2' "$watch_dir/sheet.watch.js" "export after a save in place"
+lin_liste idle
+cmp "$work/lin-watch-idle/liste.txt" "$watch_dir/out/liste.txt" || fail "the watch after a save in place"
+# By a new file renamed over the old, as most editors save.
+cp "$gifs/turns.gif" "$watch_dir/.walk.gif.new"
+mv "$watch_dir/.walk.gif.new" "$watch_dir/walk.gif"
+watch_wait '"generation":3' "$watch_dir/sheet.watch.js" "export after a save by rename"
+lin_liste turns
+cmp "$work/lin-watch-turns/liste.txt" "$watch_dir/out/liste.txt" || fail "the watch after a save by rename"
+[[ "$(tr -d '\r' <"$watch_dir/out.txt" | grep -c ' exported slot 1 (walk): ')" == 2 ]] ||
+  fail "the watch under Wine: not one line per re-export: $(cat "$watch_dir/out.txt")"
+say "the watch under Wine: a save in place and one by rename each exported, liste.txt as on Linux"
+# Ctrl+C, as the console gives it (console_ctrl.exe makes the console and
+# sends the event): the watch ends as a console program stopped by Ctrl+C
+# (STATUS_CONTROL_C_EXIT), with no staging folder left and the lock released.
+echo >&4
+exec 4>&-
+wait "$watcher" || true
+ctrl_said="$(tr -d '\r' <"$watch_dir/out.txt" | grep -E '^(no console|sent|not sent|not ended)' | paste -sd ' ')"
+[[ "$(tr -d '\r' <"$watch_dir/out.txt" | tail -n 1)" == C000013A ]] ||
+  fail "Ctrl+C under Wine did not end the watch: $ctrl_said, exit $(tr -d '\r' <"$watch_dir/out.txt" | tail -n 1)"
+! ls -A "$watch_dir/out" | grep -q '^\.tessevar-' || fail "Ctrl+C under Wine left a staging folder"
+wine "$win_exe" -q -o "$(winpath "$watch_dir/out")" "walk=$(winpath "$watch_dir/walk.gif")" >/dev/null 2>&1 ||
+  fail "after Ctrl+C under Wine the export folder's lock was still held"
+say "Ctrl+C under Wine (GenerateConsoleCtrlEvent $ctrl_said): the watch ended with C000013A, no staging folder, the lock released"
+wine_restart
 # --- speed of writing the frame files (figures only) ------------------------------
 say "tessevar-convert.exe against a plain writer of the same bytes"
 (cd "$cross" && timeout 600 wine bin/export_speed_bench.exe 9 | sed 's/\r$//') || say "export_speed_bench.exe: no figures this time"

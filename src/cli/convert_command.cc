@@ -267,7 +267,11 @@ class ConvertCommand {
     if (refusal.empty() && !options_.sheet.empty()) {
       std::vector<std::filesystem::path> inputs;
       for (const GivenSlot& g : given_) inputs.push_back(g.gif);
-      refusal = SheetRefusal(platform::PathFromUtf8(options_.sheet), run_.export_folder, inputs);
+      const std::filesystem::path sheet = platform::PathFromUtf8(options_.sheet);
+      refusal = SheetRefusal(sheet, run_.export_folder, inputs);
+      if (refusal.empty() && watch_ != nullptr && watch_->sheet != nullptr)
+        refusal = SheetRefusal(SheetNewsPath(sheet), run_.export_folder, inputs, "the contact sheet's news file",
+                               "a news file", IsSheetNewsScript);
       if (!refusal.empty()) refusal += "; nothing was written";
     }
     return refusal;
@@ -558,8 +562,13 @@ class ConvertCommand {
       return;
     }
     const std::filesystem::path sheet = platform::PathFromUtf8(options_.sheet);
+    SheetFollow* const follow = watch_ != nullptr ? watch_->sheet : nullptr;
+    if (follow != nullptr) follow->Exported(collector_.Slots(), collector_.Frames());
     try {
-      WriteContactSheet(sheet, run_.export_folder, collector_.Slots(), collector_.Frames());
+      if (follow != nullptr)
+        WriteContactSheet(sheet, run_.export_folder, follow->Slots(), follow->Frames(), &follow->News());
+      else
+        WriteContactSheet(sheet, run_.export_folder, collector_.Slots(), collector_.Frames());
       // The page's absolute path, as the report's other paths are.
       run_.sheet = std::filesystem::absolute(sheet);
     } catch (const platform::Stopped&) {

@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "cli/report/report_collector.h"
 #include "cli/report/run_outcome.h"
+#include "cli/sheet/sheet_follow.h"
 #include "platform/folder_lock.h"
 
 namespace cli {
@@ -26,6 +27,10 @@ struct WatchExport {
   // failures nor a summary: the watch tells what changed. The first export
   // tells what a plain run tells, but for the JSON report.
   bool re_export = false;
+  // With --sheet: what the watch's sheet shows. An export that is swapped
+  // in is taken into it, and the sheet written from it shows every slot the
+  // watch exported, with its news file beside it.
+  SheetFollow* sheet = nullptr;
 
   // What the export came to.
   std::vector<SlotReport> slots;

@@ -136,7 +136,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--report", options.report, "print the report of every slot on standard output");
   app.add_flag("--json", options.json, "the report as one JSON object on standard output");
   app.add_option("--sheet", options.sheet,
-                 "after the run, write an HTML contact sheet of every frame file it wrote into FILE")
+                 "after the run, write an HTML contact sheet of every frame file it wrote into FILE (under "
+                 "--watch after every export, and an open sheet follows the export)")
       ->type_name("FILE");
   app.add_flag("--only-given", options.only_given,
                "liste.txt lists the given slots alone; the records of the other slots are not kept "
@@ -223,9 +224,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return Usage(std::string(options.clean ? "--clean" : "--clean-all") + " removes files; --check changes nothing",
                  json);
   if (options.check && options.watch) return Usage("--watch exports on every save; --check writes nothing", json);
-  // A sheet written once would soon show an export that is gone.
-  if (options.watch && !options.sheet.empty())
-    return Usage("--watch writes no contact sheet: make one with a run without --watch", json);
   options.clamp = !no_clamp;
   options.blocks_found = blocks == "found";
   if (app.count("--steady") > 0) {

@@ -102,12 +102,18 @@ const ToldWarning* Find(const ToldWarnings& warnings, const std::string& kind) {
 
 class Watch {
  public:
-  explicit Watch(const ConvertOptions& options) : options_(options), files_(platform::StopWaitHandle()) {}
+  explicit Watch(const ConvertOptions& options) : options_(options), files_(platform::StopWaitHandle()) {
+    if (!options.sheet.empty())
+      sheet_.emplace(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count());
+  }
 
   int Run() {
     if (!WatchGifs()) return kExitConversionFailed;
     WatchExport first;
     first.lock = &lock_;
+    first.sheet = sheet_ ? &*sheet_ : nullptr;
     const int code = RunConvertCommand(options_, &first);
     PrintJsonLine(first.json);
     // Stopped (told as a stopped run tells it), refused, or no lock: the
@@ -207,6 +213,7 @@ class Watch {
     WatchExport done;
     done.lock = &lock_;
     done.re_export = true;
+    done.sheet = sheet_ ? &*sheet_ : nullptr;
     const Clock::time_point start = Clock::now();
     const int code = RunConvertCommand(options, &done);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -253,6 +260,7 @@ class Watch {
   std::map<int, std::vector<WatchedName>> gifs_;  // by slot
   SaveDebouncer debouncer_;
   std::optional<platform::FolderLock> lock_;
+  std::optional<SheetFollow> sheet_;  // with --sheet: what the sheet shows
   std::map<int, ToldWarnings> told_;  // by slot: what its last export warned of
   std::set<int> owed_;  // the slots no export has written yet, taken into the next one
 };

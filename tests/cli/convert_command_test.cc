@@ -243,7 +243,6 @@ TEST_F(ConvertCommandTest, BadUsageExitsTwoAndConvertsNothing) {
       {{"--check", "--sheet", "sheet.html", "walk=walk.gif"}, "--check writes none"},
       {{"--check", "--clean", "walk=walk.gif"}, "--check changes nothing"},
       {{"--watch", "--check", "walk=walk.gif"}, "--check writes nothing"},
-      {{"--watch", "--sheet", "sheet.html", "walk=walk.gif"}, "--watch writes no contact sheet"},
       {{"--sheet", "", "walk=walk.gif"}, "the contact sheet's path is empty"},
       {{"-o"}, "-o needs a FOLDER after it"},
       {{"--frobnicate=1", "walk=walk.gif"}, "unknown option --frobnicate"},

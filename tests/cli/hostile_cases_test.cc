@@ -154,6 +154,25 @@ TEST_F(HostileCasesTest, SheetAtAForbiddenPathIsRefusedAndNothingIsWritten) {
   }
 }
 
+// A script of the user's where a watch's sheet would put its news file
+// (sheet.watch.js beside sheet.html): the watch is refused before anything
+// is written, and a plain run, which writes no news file, leaves it alone.
+TEST_F(HostileCasesTest, AUsersFileAtTheNewsFilesPathIsNeverReplaced) {
+  const std::string script = "// my own script\nconsole.log('walk');\n";
+  WriteBytes(work / "sheet.watch.js", {script.begin(), script.end()});
+  const Snapshot before = Take(work);
+  const auto refused = Run({"-q", "--watch", "-o", "out", "--sheet", "sheet.html", "walk=walk.gif"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("the contact sheet's news file \"" + testing_support::Utf8(work / "sheet.watch.js") +
+                             "\" is a file that tessevar-convert did not write (it replaces only a news file of its "
+                             "own); nothing was written"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Changed(before, Take(work)), std::set<std::string>{});
+  ASSERT_EQ(Run({"-q", "-o", "out", "--sheet", "sheet.html", "walk=walk.gif"}).exit_code, 0);
+  EXPECT_EQ(ReadBytes(work / "sheet.watch.js"), std::vector<std::uint8_t>(script.begin(), script.end()));
+}
+
 #ifndef _WIN32
 // A link at the path to a sheet of ours: the link is replaced by the new
 // sheet, and the file it pointed to keeps its bytes.

@@ -4,6 +4,7 @@
 // is owed). POSIX: the child is started, signalled and waited for with
 // fork, kill and waitpid.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -360,9 +361,11 @@ TEST_F(WatchTest, SignalsEndItWithTheFolderWhole) {
     ASSERT_TRUE(watcher.Watching()) << watcher.Err();
     const auto start = std::chrono::steady_clock::now();
     if (c.converting) {
-      // A large save, signalled once its conversion has begun.
+      // A large save, signalled once its conversion has begun: its staging
+      // folder is there (on a busy machine the quiet time alone may not
+      // have passed by a fixed time), or the export is over already.
       WriteBytes(walk, Animation(96, 800));
-      std::this_thread::sleep_for(kQuiet + 60ms);
+      EXPECT_TRUE(watcher.WaitFor([&] { return !NoStagingFolder(out) || watcher.Exports() == 1; }));
     }
     const int status = watcher.Stop(c.signal);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
@@ -405,6 +408,51 @@ TEST_F(WatchTest, AMissingFolderIsRefusedBeforeAnythingIsWritten) {
   EXPECT_NE(result.err.find("slot 1 (walk): cannot watch the folder \"" + Utf8(dir / "nowhere") + "\""),
             std::string::npos)
       << result.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The system's limit of inotify watches, met in a user namespace of the
+// child's own where the limit is 1 (it counts per namespace, so nothing
+// else on the machine is touched): the second GIF's folder cannot be
+// watched, which is told before anything is written, and the watch exits 1.
+TEST_F(WatchTest, AWatchTheSystemRefusesSaysWhichAndExits1) {
+  std::filesystem::create_directory(dir / "a");
+  std::filesystem::create_directory(dir / "b");
+  WriteBytes(dir / "a" / "walk.gif", Animation(16));
+  WriteBytes(dir / "b" / "run.gif", Animation(16));
+  const std::filesystem::path err = dir / "watch.err";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
+    const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
+    auto write = [](const char* file, const std::string& text) {
+      const int fd = ::open(file, O_WRONLY);
+      const bool done = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) ::close(fd);
+      return done;
+    };
+    if (::unshare(CLONE_NEWUSER) != 0 || !write("/proc/self/setgroups", "deny") ||
+        !write("/proc/self/uid_map", uid) || !write("/proc/self/gid_map", gid) ||
+        !write("/proc/sys/user/max_inotify_watches", "1"))
+      ::_exit(125);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 2);
+    std::vector<std::string> argv = {TESSEVAR_CONVERT_PROGRAM, "--watch", "-o", "out", "walk=a/walk.gif",
+                                     "run=b/run.gif"};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 125) GTEST_SKIP() << "no user namespace of our own here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(ReadText(err), "tessevar-convert: slot 2 (run): cannot watch the folder \"" + Utf8(dir / "b") +
+                               "\": the system's limit of inotify watches is reached (raise "
+                               "fs.inotify.max_user_watches); nothing was written\n");
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -41,7 +41,14 @@ bool IsContactSheet(const std::vector<std::uint8_t>& page) {
 std::string SheetRefusal(const std::filesystem::path& sheet,
                          const std::filesystem::path& export_folder,
                          const std::vector<std::filesystem::path>& inputs) {
-  const std::string what = "the contact sheet " + Quoted(sheet);
+  return SheetRefusal(sheet, export_folder, inputs, "the contact sheet", "a contact sheet", IsContactSheet);
+}
+
+std::string SheetRefusal(const std::filesystem::path& sheet,
+                         const std::filesystem::path& export_folder,
+                         const std::vector<std::filesystem::path>& inputs, const std::string& named,
+                         const std::string& kind, bool (*is_ours)(const std::vector<std::uint8_t>&)) {
+  const std::string what = named + " " + Quoted(sheet);
   const std::filesystem::path folder = platform::NormalPath(sheet).parent_path();
   // The export folder itself may be missing yet: the run creates it, and the
   // sheet is written only after a run that succeeded.
@@ -55,13 +62,12 @@ std::string SheetRefusal(const std::filesystem::path& sheet,
   if (!platform::EntryExists(sheet)) return {};
   bool ours = false;
   try {
-    ours = IsContactSheet(platform::ReadFileShared(sheet));
+    ours = is_ours(platform::ReadFileShared(sheet));
   } catch (const platform::Exception&) {
     ours = false;  // a dangling link, a pipe, a file we may not read
   }
   if (!ours)
-    return what + " is a file that tessevar-convert did not write (it replaces only a contact "
-                  "sheet of its own)";
+    return what + " is a file that tessevar-convert did not write (it replaces only " + kind + " of its own)";
   return {};
 }
 

@@ -29,6 +29,13 @@ bool IsContactSheet(const std::vector<std::uint8_t>& page);
 std::string SheetRefusal(const std::filesystem::path& sheet,
                          const std::filesystem::path& export_folder,
                          const std::vector<std::filesystem::path>& inputs);
+// The same for another file written beside the sheet (a watch's news file,
+// sheet_follow.h): `what` names it ("the contact sheet's news file"),
+// `kind` is what it replaces ("a news file"), `ours` tells one of ours.
+std::string SheetRefusal(const std::filesystem::path& file,
+                         const std::filesystem::path& export_folder,
+                         const std::vector<std::filesystem::path>& inputs, const std::string& what,
+                         const std::string& kind, bool (*ours)(const std::vector<std::uint8_t>&));
 
 // Writes the text to a temporary file beside `sheet` and renames it over
 // the path, after removing the temporary files that killed runs left in

@@ -1,6 +1,7 @@
 #include "cli/sheet/sheet_html.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/sheet/contact_sheet_assets.h"
@@ -224,7 +225,8 @@ std::string FrameFolderUrl(const std::filesystem::path& page_folder,
 // How far down the page (in pixels at 1x) every group is laid out at once.
 constexpr int kLaidOutAtOnce = 2400;
 
-std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::string& frame_folder) {
+std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::string& frame_folder,
+                             const SheetNews* news, const std::string& news_url) {
   std::ostringstream page;
   page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
        << "<meta name=\"generator\" content=\"tessevar-convert contact sheet\">\n"
@@ -292,7 +294,18 @@ std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::str
     }
     page << "</section>\n";
   }
-  page << "<script>\n" << kContactSheetJs << "</script>\n</body>\n</html>\n";
+  page << "<script>\n" << kContactSheetJs << "</script>\n";
+  if (news != nullptr) {
+    // The news the page was written with, which its script compares with
+    // the news file's; a URL and numbers, so nothing in it ends the element.
+    nlohmann::json changed = nlohmann::json::object();
+    for (const auto& [slot, generation] : news->changed) changed[std::to_string(slot)] = generation;
+    const nlohmann::json own = {
+        {"file", news_url}, {"watch", news->watch}, {"generation", news->generation}, {"changed", changed}};
+    page << "<script type=\"application/json\" id=\"watch\">" << own.dump() << "</script>\n<script>\n"
+         << kContactSheetFollowJs << "</script>\n";
+  }
+  page << "</body>\n</html>\n";
   return page.str();
 }
 
@@ -305,10 +318,13 @@ std::string ContactSheetHtml(const std::vector<SlotReport>& slots,
 void WriteContactSheet(const std::filesystem::path& page,
                        const std::filesystem::path& export_folder,
                        const std::vector<SlotReport>& slots,
-                       const std::vector<WrittenFrame>& frames) {
-  const std::string text =
-      ContactSheetHtml(slots, frames, FrameFolderUrl(platform::AbsolutePath(page).parent_path(), export_folder));
+                       const std::vector<WrittenFrame>& frames, const SheetNews* news) {
+  const std::string folder = FrameFolderUrl(platform::AbsolutePath(page).parent_path(), export_folder);
+  const std::filesystem::path news_file = SheetNewsPath(page);
+  const std::string text = ContactSheetHtml(SheetSlots(slots, frames), folder, news,
+                                            PercentEncoded(news_file.filename().generic_u8string()));
   WriteSheetFile(page, text);
+  if (news != nullptr) WriteSheetNewsFile(news_file, *news);
 }
 
 }  // namespace cli

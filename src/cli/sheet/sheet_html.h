@@ -17,13 +17,18 @@
 #include <vector>
 
 #include "cli/report/report_collector.h"
+#include "cli/sheet/sheet_follow.h"
 #include "cli/sheet/sheet_model.h"
 
 namespace cli {
 
 // The page's text. frame_folder is how the page reaches the frame files: a
-// URL prefix ending in "/" (empty for files beside the page).
-std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::string& frame_folder);
+// URL prefix ending in "/" (empty for files beside the page). A watch's
+// sheet gives its news and the news file's URL relative to the page
+// (sheet_follow.h): the page then follows the export; without them it is
+// the plain page, which looks for nothing.
+std::string ContactSheetHtml(const std::vector<SheetSlot>& slots, const std::string& frame_folder,
+                             const SheetNews* news = nullptr, const std::string& news_url = {});
 std::string ContactSheetHtml(const std::vector<SlotReport>& slots,
                              const std::vector<WrittenFrame>& frames,
                              const std::string& frame_folder);
@@ -35,9 +40,11 @@ std::string FrameFolderUrl(const std::filesystem::path& page_folder,
                            const std::filesystem::path& export_folder);
 
 // Writes the page to `page`; raises platform errors like any file the
-// program writes.
+// program writes. With a watch's news, the news file follows the page
+// (SheetNewsPath), so that an open page never hears of an export whose
+// page is not in place yet.
 void WriteContactSheet(const std::filesystem::path& page, const std::filesystem::path& export_folder,
                        const std::vector<SlotReport>& slots,
-                       const std::vector<WrittenFrame>& frames);
+                       const std::vector<WrittenFrame>& frames, const SheetNews* news = nullptr);
 
 }  // namespace cli
