@@ -1,12 +1,8 @@
 // A watch's contact sheet open in headless Chromium follows the export: the
 // test saves a GIF against a watching converter and reads the open page,
 // which it never reloads itself, over the DevTools protocol
-// (support/browser_page.h). POSIX: the watch runs in a child process.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// (support/browser_page.h). POSIX: the watch runs in a child process
+// (watcher.h).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,24 +18,20 @@
 #include "support/headless_chromium.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "watcher.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
+using testing_support::ReadText;
+using testing_support::Watcher;
 
 testing_support::GifBytes Animation(int images, int width) {
   std::vector<testing_support::Picture> frames;
   for (int i = 0; i < images; ++i) frames.push_back(testing_support::MarkedFrame(i, width, 12));
   return testing_support::AnimationGif(frames);
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return {};
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 int BmpWidth(const std::filesystem::path& file) {
@@ -52,44 +44,6 @@ std::set<std::string> Names(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
 }
-
-// tessevar-convert --watch in a child process, its standard error in a file.
-class Watcher {
- public:
-  Watcher(const std::filesystem::path& work, std::vector<std::string> argv) : err_(work / "watch.err") {
-    argv.insert(argv.begin(), {TESSEVAR_CONVERT_PROGRAM, "--watch"});
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(work.c_str()) != 0) ::_exit(126);
-      const int out = ::open((work / "watch.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      std::vector<char*> args;
-      for (std::string& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-  }
-  ~Watcher() {
-    ::kill(pid_, SIGINT);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  std::string Err() const { return ReadText(err_); }
-  bool Watching() const {
-    for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
-      if (Err().find("for saves (Ctrl+C ends the watch)") != std::string::npos) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
- private:
-  std::filesystem::path err_;
-  pid_t pid_ = -1;
-};
 
 class SheetFollowsTheExport : public ::testing::Test {
  protected:
@@ -150,7 +104,7 @@ TEST_F(SheetFollowsTheExport, APlainRunsSheetHasNoNews) {
 
 TEST_F(SheetFollowsTheExport, TheOpenPageShowsTheNewFramesInItsViewWithTheChangedSlotMarked) {
   Watcher watcher(dir_.path(), {"-o", "Export", "--sheet", "sheets/sheet.html", "walk=walk.gif", "run=run.gif"});
-  ASSERT_TRUE(watcher.Watching()) << watcher.Err();
+  ASSERT_TRUE(watcher.Watching(20s)) << watcher.Err();
   EXPECT_EQ(Names(dir_ / "sheets"), (std::set<std::string>{"sheet.html", "sheet.watch.js"}));
 
   testing_support::BrowserPage page(chromium_, dir_ / "profile",

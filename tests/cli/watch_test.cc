@@ -23,6 +23,7 @@
 #include "support/animation_gif.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "watcher.h"
 
 namespace {
 
@@ -31,21 +32,11 @@ using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::Utf8;
 using testing_support::WriteBytes;
+using testing_support::Count;
+using testing_support::ReadText;
+using testing_support::Watcher;
 
 constexpr auto kQuiet = 200ms;  // the converter's quiet time
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return {};
-  const auto bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 testing_support::GifBytes Animation(int images, int width = 64) {
   std::vector<testing_support::Picture> frames;
@@ -79,77 +70,6 @@ bool NoStagingFolder(const std::filesystem::path& folder) {
     if (entry.path().filename().string().starts_with(".tessevar-")) return false;
   return true;
 }
-
-// A converter watching in the background, its output in files.
-class Watcher {
- public:
-  Watcher(const std::filesystem::path& work, const std::vector<std::string>& arguments)
-      : out_(work / "watch.out"), err_(work / "watch.err") {
-    std::vector<std::string> argv = {TESSEVAR_CONVERT_PROGRAM, "--watch"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    // Emptied before the child starts, so that what an earlier watcher
-    // wrote there is never read as this one's.
-    std::ofstream(out_, std::ios::trunc).close();
-    std::ofstream(err_, std::ios::trunc).close();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(work.c_str()) != 0) ::_exit(126);
-      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      std::vector<char*> args;
-      for (std::string& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-  }
-  ~Watcher() {
-    if (pid_ > 0) Stop(SIGKILL);
-  }
-
-  std::string Out() const { return ReadText(out_); }
-  std::string Err() const { return ReadText(err_); }
-  std::size_t Exports() const { return Count(Out(), " exported "); }
-
-  // Waits up to 10 s for the condition; whether it came.
-  bool WaitFor(const std::function<bool()>& condition) const {
-    for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-  }
-  bool Watching() const {
-    return WaitFor([&] { return Err().find("for saves (Ctrl+C ends the watch)") != std::string::npos; });
-  }
-
-  // Sends the signal and waits for the end; the wait status.
-  int Stop(int signal) {
-    ::kill(pid_, signal);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-  // Whether the child has ended by itself within the time; its status.
-  std::optional<int> Ended(std::chrono::milliseconds within) {
-    for (const auto until = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < until;) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return status;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::filesystem::path out_, err_;
-  pid_t pid_ = -1;
-};
 
 class WatchTest : public ::testing::Test {
  public:
